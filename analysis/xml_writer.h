@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Minimal writer of the XML result documents: declaration, start and end tags, one-line elements.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+class cXmlWriter {
+public:
+    // Opens (truncating) the file and writes the us-ascii declaration.
+    explicit cXmlWriter(const std::string& path);
+    cXmlWriter(const cXmlWriter&) = delete;
+    cXmlWriter& operator=(const cXmlWriter&) = delete;
+    ~cXmlWriter();
+
+    bool isOpen() const;
+    // True when every write so far reached the file.
+    bool good() const;
+
+    void writeStart(std::string tag, int indent);
+    void writeEnd(std::string name, int indent, bool newline);
+    template <typename T>
+    void writeElement(std::string name, const T& value, int indent);
+
+    // Text content with &, < and > escaped and bytes above 0x7F as Latin-1 character references.
+    static std::string escapeText(const std::string& text);
+
+private:
+    void writeIndent(int indent);
+    void writeContent(const std::string& text);
+    void writeContent(const char* text);
+    template <typename T>
+    void writeContent(const T& value) { output << value; }
+
+    std::ofstream output;
+};
+
+template <typename T>
+void cXmlWriter::writeElement(std::string name, const T& value, int indent)
+{
+    writeIndent(indent);
+    output << '<' << name << '>';
+    writeContent(value);
+    output << "</" << name << '>' << std::endl;
+}

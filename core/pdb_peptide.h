@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One structure read from a PDB file: it owns every atom, residue, chain and contact.
+#pragma once
+
+#include "addition.h"
+#include "chain_residue.h"
+#include "compute_options.h"
+#include "contact_table.h"
+#include "protein_chain.h"
+#include "residue_atom.h"
+#include "residue_contact.h"
+
+#include <istream>
+#include <set>
+#include <string>
+#include <vector>
+
+// Per-axis maximum and minimum of the centres of atomCount atoms; both stay as they were when
+// atomCount is 0.
+void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxPoint, sPoint* minPoint);
+
+class cPdbPeptide {
+public:
+    cPdbPeptide() = default;
+    // A self-contained copy: atoms with their values, residues and chains rebuilt over the
+    // copy's arrays with fresh computed values, no contacts.
+    cPdbPeptide(const cPdbPeptide& other);
+    cPdbPeptide& operator=(const cPdbPeptide&) = delete;
+
+    // Reads the first model; 0 when the input was read to its end, otherwise the number of the
+    // line that stopped reading.
+    unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound);
+
+    // Whole structure (bound) and chain by chain (unbound).
+    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
+    void setAccessibleSurfaceAreaUnbound(double probeRadius, double sliceThickness,
+                                         const sComputeOptions& options = {});
+    void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
+    void setHydrophobicity(tHydrophobicityTable hydrophobicities);
+    void setDepthIndex(const sComputeOptions& options = {});
+    void setProtrusionIndex(double sphereRadius, double atomVolume, const sComputeOptions& options = {});
+
+    // Inter-chain contacts.
+    void resolveContacts(eInteractionCriterion criterion, double threshold, double vdwThreshold,
+                         const tContactMap* contactMap, const sComputeOptions& options = {});
+    void resolveThresholdContacts(double threshold, const sComputeOptions& options = {});
+    void resolvePRISMContacts(double threshold, const sComputeOptions& options = {});
+    void resolveOskelNYMContacts(double vdwThreshold, double searchThreshold, const tContactMap& contactMap,
+                                 const sComputeOptions& options = {});
+    void resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice,
+                               const sComputeOptions& options = {});
+
+    std::string pdbId;
+    sPoint maxPoint;
+    sPoint minPoint;
+    // Never resized once residues and chains point into them.
+    std::vector<cResidueAtom> atoms;
+    std::vector<cChainResidue> residues;
+    std::vector<cProteinChain> chains;
+    std::vector<cResidueContact> residueContacts;
+    double asaTotal = 0;
+    double asaSideChain = 0;
+    double asaBackbone = 0;
+    double asaPolar = 0;
+    double asaNonPolar = 0;
+};

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One atom of a structure: identity, geometry and the values the analyses compute for it.
+#pragma once
+
+#include <string>
+
+class cChainResidue;
+
+// A point in angstrom; used for bounding corners.
+struct sPoint {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+class cResidueAtom {
+public:
+    cResidueAtom() = default;
+    cResidueAtom(const std::string& atomName, const std::string& atomId, double x, double y, double z,
+                 double radius);
+
+    // Centre distance d with 0 < d <= range.
+    bool isInRangeByCenter(const cResidueAtom& other, double range) const;
+    // Centre distance d with 0 < d <= radius + other.radius + 2 * probeRadius.
+    bool doesIntersect(const cResidueAtom& other, double probeRadius) const;
+
+    // Number of z planes through the probe-expanded sphere (2k - 1), or -1 when there are none.
+    void sliceOnZ(double sliceThickness, double probeRadius);
+    // Lee & Richards slice area of this atom against the given candidate neighbours.
+    void setFreeSurface(const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness,
+                        double probeRadius);
+
+    std::string atomName;
+    std::string atomId;
+    double asa = 0;
+    double protrusionIndex = 0;
+    double depthIndex = 0;
+    double x = 0;
+    double y = 0;
+    double z = 0;
+    double radius = 0;
+    double zTop = 0;
+    double zBottom = 0;
+    int sliceCount = 0;
+    cChainResidue* residue = nullptr;
+};

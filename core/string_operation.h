@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Byte-string helpers shared by the readers of the PDB and parameter formats.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// -1, 0 or 1 as a sorts before, equal to or after b, ignoring letter case (C tolower on signed bytes).
+int caseInvarStrCmp(const std::string& a, const std::string& b);
+
+// Removes leading and trailing blanks and tabs; every other character stays.
+std::string trimString(std::string text);
+
+// Fields separated by runs of blanks and tabs; leading separators give one empty first field.
+std::vector<std::string> splitString(std::string text);
+
+// True when the whole text is a plain decimal number: optional sign, digits, optional point,
+// at least one digit after it, nothing else ([-+]?[0-9]*\.?[0-9]+ anchored at both ends).
+bool isDecimalNumber(std::string_view text);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the Debian packages the build needs (and, with --test, what the tests need), then
+# configures and builds into the given folder.
+#   scripts/setup.sh [--test] [--sanitize] [BUILD_DIR]
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+with_tests=0
+sanitize=OFF
+build_dir=""
+for arg in "$@"; do
+    case "$arg" in
+        --test) with_tests=1 ;;
+        --sanitize) sanitize=ON ;;
+        *) build_dir=$arg ;;
+    esac
+done
+[ -n "$build_dir" ] || build_dir="$here/build"
+
+packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
+if [ "$with_tests" = 1 ]; then
+    packages+=(freesasa libxml2-utils parallel clang-14 libclang-rt-14-dev python3)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELKON_SANITIZE="$sanitize" -DZELKON_WERROR="$werror" > /dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
