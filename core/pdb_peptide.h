@@ -15,10 +15,6 @@
 #include <string>
 #include <vector>
 
-// Per-axis maximum and minimum of the centres of atomCount atoms; both stay as they were when
-// atomCount is 0.
-void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxPoint, sPoint* minPoint);
-
 class cPdbPeptide {
 public:
     cPdbPeptide() = default;

@@ -13,6 +13,12 @@ struct sPoint {
     double z = 0;
 };
 
+class cResidueAtom;
+
+// Per-axis maximum and minimum of the centres of atomCount atoms; both corners stay as they were
+// when atomCount is 0. Radii play no part.
+void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxPoint, sPoint* minPoint);
+
 class cResidueAtom {
 public:
     cResidueAtom() = default;

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "xml_writer.h"
+
+#include <cstdio>
+
+cXmlWriter::cXmlWriter(const std::string& path)
+    : output(path, std::ios::out | std::ios::trunc | std::ios::binary)
+{
+    writeStart("?xml version=\"1.0\" encoding=\"us-ascii\"?", 0);
+}
+
+cXmlWriter::~cXmlWriter() = default;
+
+bool cXmlWriter::isOpen() const
+{
+    return output.is_open();
+}
+
+bool cXmlWriter::good() const
+{
+    return output.is_open() && output.good();
+}
+
+void cXmlWriter::writeIndent(int indent)
+{
+    for (int i = 0; i < indent; ++i)
+        output.put(' ');
+}
+
+void cXmlWriter::writeStart(std::string tag, int indent)
+{
+    writeIndent(indent);
+    output << '<' << tag << '>' << std::endl;
+}
+
+void cXmlWriter::writeEnd(std::string name, int indent, bool newline)
+{
+    writeIndent(indent);
+    output << "</" << name << '>';
+    if (newline)
+        output << std::endl;
+    else
+        output.flush();
+}
+
+void cXmlWriter::writeContent(const std::string& text)
+{
+    output << escapeText(text);
+}
+
+void cXmlWriter::writeContent(const char* text)
+{
+    output << escapeText(text);
+}
+
+std::string cXmlWriter::escapeText(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default:
+            if (byte > 0x7F) {
+                // The document declares us-ascii: every 8-bit byte is read as Latin-1.
+                char reference[8];
+                std::snprintf(reference, sizeof reference, "&#%u;", static_cast<unsigned>(byte));
+                escaped += reference;
+            } else if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+                // XML 1.0 admits no other control character, not even as a reference.
+                escaped += "&#xFFFD;";
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
