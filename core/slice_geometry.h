@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <new>
 #include <cmath>
 #include <vector>
 
@@ -27,13 +29,10 @@ inline double truncateDecimals(double value, double scale)
 // See cCircle::locationTowardsMe; d is the centre distance, radius this circle's.
 inline int location(double radius, double d, double otherRadius)
 {
-    if (radius > d + otherRadius)
-        return 1;
-    if (d - otherRadius >= radius)
-        return 0;
-    if (otherRadius < d + radius)
-        return 2;
-    return 3;
+    const bool inside = radius > d + otherRadius;
+    const bool apart = d - otherRadius >= radius;
+    const bool crossing = otherRadius < d + radius;
+    return inside ? 1 : apart ? 0 : crossing ? 2 : 3;
 }
 
 // Half-angle of the arc covered by a crossing circle (location 2). Rounding can push the cosine
@@ -54,9 +53,21 @@ inline double halfAngle(int where, double radius, double d, double otherRadius)
     return crossingHalfAngle(radius, d, otherRadius);
 }
 
+// angle - 2 pi floor(angle / 2 pi). The angles of a plane lie within one turn of [0, 2 pi), where
+// the floor is found by comparison; multiplying by 0 keeps the sign of a zero quotient as floor does.
 inline double reduceAngle(double angle)
 {
-    return angle - fullTurn * std::floor(angle / fullTurn);
+    const double turns = angle / fullTurn;
+    double whole;
+    if (turns >= 0 && turns < 1)
+        whole = turns * 0.0;
+    else if (turns >= 1 && turns < 2)
+        whole = 1;
+    else if (turns >= -1 && turns < 0)
+        whole = -1;
+    else
+        whole = std::floor(turns);
+    return angle - fullTurn * whole;
 }
 
 // The covered interval [direction - half, direction + half], split in two where it passes
@@ -81,15 +92,9 @@ inline double direction(double dx, double dy)
     return phi;
 }
 
-inline void sortByStart(std::vector<cCircleSegment>& segments)
+inline void insertionSortByStart(cCircleSegment* segments, std::size_t count)
 {
-    // Planes hold few arcs: insertion sort beats the general sort there.
-    if (segments.size() > 48) {
-        std::sort(segments.begin(), segments.end(),
-                  [](const cCircleSegment& a, const cCircleSegment& b) { return a.start < b.start; });
-        return;
-    }
-    for (std::size_t i = 1; i < segments.size(); ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         const cCircleSegment moving = segments[i];
         std::size_t j = i;
         while (j > 0 && moving.start < segments[j - 1].start) {
@@ -98,6 +103,43 @@ inline void sortByStart(std::vector<cCircleSegment>& segments)
         }
         segments[j] = moving;
     }
+}
+
+// Sorts by start angle. The starts lie in [0, 2 pi]; a plane holds few arcs, so they are first
+// distributed over equal angular buckets (an order the final insertion pass only refines) and no
+// comparison sort is needed.
+inline void sortByStart(std::vector<cCircleSegment>& segments)
+{
+    constexpr std::size_t bucketCount = 32;
+    constexpr std::size_t bucketedLimit = 256;
+    const std::size_t count = segments.size();
+    if (count <= 12) {
+        insertionSortByStart(segments.data(), count);
+        return;
+    }
+    if (count > bucketedLimit) {
+        std::sort(segments.begin(), segments.end(),
+                  [](const cCircleSegment& a, const cCircleSegment& b) { return a.start < b.start; });
+        return;
+    }
+    constexpr double bucketsPerRadian = bucketCount / fullTurn;
+    auto bucketOf = [](double start) {
+        const double scaled = start * bucketsPerRadian;
+        if (!(scaled > 0))
+            return std::size_t(0);
+        return std::min(static_cast<std::size_t>(scaled), bucketCount - 1);
+    };
+    std::size_t bucketStart[bucketCount + 1] = {};
+    for (const cCircleSegment& segment : segments)
+        ++bucketStart[bucketOf(segment.start) + 1];
+    for (std::size_t b = 0; b < bucketCount; ++b)
+        bucketStart[b + 1] += bucketStart[b];
+    alignas(16) unsigned char storage[bucketedLimit * sizeof(cCircleSegment)];
+    cCircleSegment* bucketed = reinterpret_cast<cCircleSegment*>(storage);
+    for (const cCircleSegment& segment : segments)
+        new (&bucketed[bucketStart[bucketOf(segment.start)]++]) cCircleSegment(segment);
+    insertionSortByStart(bucketed, count);
+    std::copy(bucketed, bucketed + count, segments.begin());
 }
 
 // Sum of the gaps between the sorted covered segments, the closing (2 pi, 2 pi) included,

@@ -17,19 +17,40 @@ struct sSliceSphere {
     double zTop;
 };
 
-// A neighbour's circle in the current plane, relative to the atom's own circle.
-struct sPlaneCircle {
+// A neighbour as seen from the atom: the offset of its centre in the planes, fixed for all of
+// them, and its direction, computed when a plane first needs it.
+struct sSliceNeighbour {
     double dx;
     double dy;
     double distance;
-    double radius;
-    int location;
+    double expandedSquare;
+    double z;
+    double direction;
+    bool hasDirection;
 };
 
-// Working storage of one thread; it grows to the largest plane seen and is then reused.
+// A neighbour's circle in the current plane.
+struct sPlaneCircle {
+    unsigned neighbour;
+    double radius;
+};
+
+// Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
-    std::vector<sPlaneCircle> circles;
+    std::vector<sSliceNeighbour> neighbours;
+    // Planes [firstPlane, endPlane) cut the neighbour's expanded sphere.
+    std::vector<unsigned> firstPlane;
+    std::vector<unsigned> endPlane;
+    std::vector<unsigned char> apart;
+    std::vector<unsigned> byFirstPlane;
+    std::vector<unsigned> planeStart;
+    std::vector<double> planeHeights;
+    std::vector<unsigned> activeOverlapping;
+    std::vector<unsigned> activeSeparate;
+    std::vector<sPlaneCircle> crossing;
+    std::vector<sPlaneCircle> notCrossing;
     std::vector<cCircleSegment> segments;
+    std::vector<cCircleSegment> gaps;
 };
 
 // Number of planes 2k - 1 through the probe-expanded sphere, k counted by repeated addition of
