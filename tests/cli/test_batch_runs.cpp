@@ -219,7 +219,8 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     const QString inputs = folder(QStringLiteral("inputs"));
     // A file the reader rejects in its second line: an ATOM record cut before its coordinates.
     writeTextFile(inputs + QStringLiteral("/cut.pdb"),
-                  "HEADER    CUT\nATOM      1  N   MET A   1      27.340  24.430\n");
+                  "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67           N\n"
+                  "ATOM      2  CA  MET A   1      26.266  25.413\n");
     QStringList list;
     for (int copy = 0; copy < 6; ++copy) {
         const QString name = QStringLiteral("%1/copy%2.pdb").arg(inputs).arg(copy);
@@ -255,8 +256,8 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     }
     EXPECT_EQ(serial.exitCode, 1);
     EXPECT_EQ(parallel.exitCode, 1);
-    EXPECT_EQ(progressLines(serial.err), expected);
-    EXPECT_EQ(parallel.err, serial.err);
+    EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(parallel.err.toStdString(), serial.err.toStdString());
     expectSameFiles(scratch.filePath(QStringLiteral("serial")), scratch.filePath(QStringLiteral("parallel")));
 
     // Quiet keeps the two error lines only.
@@ -264,9 +265,9 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
                                             "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")),
                                             "--list", listPath});
     EXPECT_EQ(quiet.exitCode, 1);
-    EXPECT_EQ(quiet.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-              (QStringList{expected.filter(QStringLiteral("Could not open")).first(),
-                           expected.filter(QStringLiteral("There was an error")).first()}));
+    EXPECT_EQ(quiet.err.toStdString(), (expected.filter(QStringLiteral("Could not open")).first() + QLatin1Char('\n')
+                                        + expected.filter(QStringLiteral("There was an error")).first() + QLatin1Char('\n'))
+                                           .toStdString());
 }
 
 TEST_F(BatchRuns, CompressedEntriesGiveTheResultsOfThePlainOnes)
