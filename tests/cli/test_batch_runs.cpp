@@ -181,17 +181,22 @@ TEST_P(BatchInteraction, ResultsEqualTheWindowRunByteForByte)
     const QString expected = folder(QStringLiteral("in_process"));
     runInteractionInProcess(criterionCase, inputs, expected);
 
+    // The interaction configuration file as the window writes it for this criterion: the
+    // criterion's own parameter lines, then the seven common ones.
     const QString actual = folder(QStringLiteral("batch"));
-    QStringList arguments = {"interaction", "--contact-criterion", QString::number(criterionCase.criterion),
-                             "--write-contacts", "--write-binding-residues", "--write-binding-state",
-                             "--write-xml", "--write-table", "--output-dir", actual, "--timestamp", stamp};
+    QByteArray config = "contact_criterion:\t" + QByteArray::number(criterionCase.criterion) + "\n";
     if (criterionCase.criterion == IC_HALVIK)
-        arguments << "--delta-asa" << QString::number(criterionCase.threshold) << "--z-slice" << "0.25"
-                  << "--r-solvent" << "1.4";
+        config += "delta_asa:\t" + QByteArray::number(criterionCase.threshold) + "\nz_slice:\t0.25\nr_solvent:\t1.4\n";
     else if (criterionCase.criterion != IC_MERIX)
-        arguments << "--threshold" << QString::number(criterionCase.threshold);
+        config += "threshold:\t" + QByteArray::number(criterionCase.threshold) + "\n";
+    config += "radii_filename:\t\nwrite_contacts:\t" + QByteArray(criterionCase.criterion == IC_HALVIK ? "0" : "1")
+        + "\nwrite_binding_residues:\t1\nwrite_binding_state:\t1\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t"
+        + actual.toLocal8Bit() + "\n";
+    const QString configPath = scratch.filePath(QStringLiteral("vex.cfg"));
+    writeTextFile(configPath, config);
     // The working directory holds no "aa_contacts.txt", so the bundled table is used.
-    const sToolResult result = runBatchTool(arguments + inputs, scratch.path());
+    const sToolResult result =
+        runBatchTool(QStringList{"interaction", "--config", configPath, "--timestamp", stamp} + inputs, scratch.path());
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     expectSameFiles(expected, actual);
 }
