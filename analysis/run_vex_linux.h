@@ -57,6 +57,13 @@ signals:
     void progressChanged(int filesDone, int filesTotal, QString currentPath);
 
 private:
+    void writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName);
+    void writeTableHead(std::ostream& output, cPdbPeptide& peptide);
+    void sendStatus(const QColor& colour, const QString& text);
+    void resolve(cPdbPeptide& structure, const sComputeOptions& options);
+    // Writes the chosen result files; false when one of them could not be written completely.
+    bool writeResults(cPdbPeptide& structure, const QString& baseName);
+
     eInteractionCriterion interactionCriterion = IC_UNDEFINED;
     double threshold = 0;
     double zSlice = 0;
