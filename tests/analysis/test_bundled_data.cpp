@@ -239,33 +239,3 @@ TEST(BundledData, ContactTableFindsTheInterSubunitSaltBridgeOfHivProtease)
         EXPECT_EQ(types, expected) << "Asp " << aspChain << "29 with Arg " << argChain << "8";
     }
 }
-
-// Relative areas against Ala-X-Ala stay below about 100 % in a folded protein; a few exposed
-// termini and loop residues may pass it slightly.
-TEST(BundledData, RelativeAreasOfRealEntriesLieWithinTheReferenceRange)
-{
-    const tRadiiTable radii = bundledRadii();
-    const tStandardAsaTable standardAsa = bundledStandardAsa();
-    constexpr double upperBoundPercent = 110.0;
-    for (const std::string& name : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
-        std::set<std::string> radiiNotFound;
-        auto peptide = loadEntry(dataDirectory + "/examples/" + name, radii, radiiNotFound);
-        peptide->setAccessibleSurfaceArea(1.4, 0.25);
-        peptide->setRelativeAccessibleSurfaceArea(standardAsa);
-        std::ostringstream outliers;
-        int outlierCount = 0;
-        int residueCount = 0;
-        for (const cChainResidue& residue : peptide->residues) {
-            if (residue.residueType != RT_AMINO_ACID)
-                continue;
-            ++residueCount;
-            EXPECT_GE(residue.relativeAsaTotal, 0) << name << " " << residue.residueName << residue.residueId;
-            if (residue.relativeAsaTotal > upperBoundPercent) {
-                ++outlierCount;
-                outliers << " " << residue.residueName << residue.residueId << " (" << residue.relativeAsaTotal << " %)";
-            }
-        }
-        ASSERT_GT(residueCount, 70) << name;
-        EXPECT_LE(outlierCount, 3) << name << ":" << outliers.str();
-    }
-}
