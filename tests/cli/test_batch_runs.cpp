@@ -307,6 +307,40 @@ TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
         << result.err.toStdString();
 }
 
+// On a terminal (here a pseudo-terminal from script(1)) the red line is coloured and a progress
+// bar redraws itself in place; NO_COLOR keeps the bar and drops the colours.
+TEST_F(BatchRuns, TerminalGetsColoursAndAProgressBar)
+{
+    const QString scriptTool = QStandardPaths::findExecutable(QStringLiteral("script"));
+    ASSERT_FALSE(scriptTool.isEmpty()) << "script(1) is needed (Debian package bsdutils)";
+    auto runOnTerminal = [&](bool noColour) {
+        QProcess terminal;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+        environment.remove(QStringLiteral("NO_COLOR"));
+        if (noColour)
+            environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+        terminal.setProcessEnvironment(environment);
+        const QString command = QStringLiteral("'%1' interaction --contact-criterion 2 --write-binding-state --write-xml "
+                                               "--output-dir '%2' '%3' '%4/absent.pdb'")
+                                    .arg(QStringLiteral(ZELKON_BATCH_TOOL), folder(QStringLiteral("out")),
+                                         testData("1ubq.pdb"), scratch.path());
+        terminal.start(scriptTool, {"-q", "-e", "-c", command, "/dev/null"});
+        EXPECT_TRUE(terminal.waitForFinished(120000));
+        EXPECT_EQ(terminal.exitCode(), 1);
+        return terminal.readAllStandardOutput();
+    };
+    const QByteArray coloured = runOnTerminal(false);
+    EXPECT_TRUE(coloured.contains("\033[31mCould not open file " + scratch.path().toLocal8Bit() + "/absent.pdb\033[0m"))
+        << coloured.toStdString();
+    EXPECT_TRUE(coloured.contains("\r\033[K")) << coloured.toStdString();
+    EXPECT_TRUE(coloured.contains("] 2/2")) << coloured.toStdString();
+
+    const QByteArray plain = runOnTerminal(true);
+    EXPECT_FALSE(plain.contains("\033[31m")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("] 2/2")) << plain.toStdString();
+}
+
 // The README's recipe for many machines, run here with two shards on this one.
 TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
 {
