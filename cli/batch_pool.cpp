@@ -68,7 +68,8 @@ public:
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)
                 pending += colour;
-            pending += line.text.toLocal8Bit();
+            // The paths in the lines hold their file-system bytes one per character.
+            pending += line.text.toLatin1();
             if (colour)
                 pending += "\033[0m";
             pending += '\n';
@@ -109,7 +110,7 @@ private:
         const int columns = static_cast<int>(terminalColumns()) - 1;
         if (text.size() > columns)
             text.truncate(columns);
-        return text.toLocal8Bit();
+        return text.toLatin1();
     }
 
     sPoolOptions options;

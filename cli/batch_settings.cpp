@@ -166,10 +166,11 @@ bool typeValues(eBatchCommand command, const tRawValues& raw, sTypedValues& type
     return true;
 }
 
-// Strips the line end and, for values other than paths, surrounding blanks.
+// Reads "key:<tab>value" lines; blank lines and lines starting with "#" are skipped. Values
+// keep everything after the blanks that follow the colon, so a path may hold blanks.
 bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValues& values, QString& error)
 {
-    QFile file(path);
+    QFile file(qtFileName(path));
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Could not open file ") + path;
         return false;
@@ -325,9 +326,19 @@ bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInterac
 
 } // namespace
 
+QString qtFileName(const QString& bytePath)
+{
+    return QFile::decodeName(bytePath.toLatin1());
+}
+
+QString bytePath(const QString& qtFileName)
+{
+    return QString::fromLatin1(QFile::encodeName(qtFileName));
+}
+
 bool readInputList(const QString& path, QStringList& files)
 {
-    QFile file(path);
+    QFile file(qtFileName(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     while (!file.atEnd()) {

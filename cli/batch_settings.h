@@ -76,3 +76,8 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
 bool readInputList(const QString& path, QStringList& files);
 
 QString batchUsage();
+
+// The batch tool holds every path as its file-system bytes, one character per byte (Latin-1),
+// as the runs take it. These convert to and from the names Qt's file classes take.
+QString qtFileName(const QString& bytePath);
+QString bytePath(const QString& qtFileName);

@@ -307,6 +307,31 @@ TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
         << result.err.toStdString();
 }
 
+// UTF-8 file names, from the command line and from a list file, are opened and give result
+// names and status lines in UTF-8.
+TEST_F(BatchRuns, NonAsciiPathsReachTheFileSystemUnchanged)
+{
+    const QString inputs = folder(QStringLiteral("donn\u00e9es"));
+    const QString output = folder(QStringLiteral("r\u00e9sultats"));
+    const QString ubiquitin = inputs + QStringLiteral("/ubiquitin\u00e9.pdb");
+    const QString protease = inputs + QStringLiteral("/prot\u00e9ase.pdb");
+    ASSERT_TRUE(QFile::copy(testData("1ubq.pdb"), ubiquitin));
+    ASSERT_TRUE(QFile::copy(testData("1hpv.pdb"), protease));
+    const QString listPath = scratch.filePath(QStringLiteral("liste_\u00e9.fls"));
+    writeTextFile(listPath, protease.toUtf8() + "\n");
+
+    const sToolResult result = runBatchTool({"structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound",
+                                             "--write-table", "--output-dir", output, "--timestamp", stamp, ubiquitin,
+                                             "--list", listPath});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(filesIn(output).join(QLatin1Char(' ')).toStdString(),
+              (QStringLiteral("prot\u00e9ase_") + stamp + QStringLiteral("_bound.tbl ubiquitin\u00e9_") + stamp
+               + QStringLiteral("_bound.tbl"))
+                  .toStdString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Analysing structure of peptide from ") + ubiquitin))
+        << result.err.toStdString();
+}
+
 // On a terminal (here a pseudo-terminal from script(1)) the red line is coloured and a progress
 // bar redraws itself in place; NO_COLOR keeps the bar and drops the colours.
 TEST_F(BatchRuns, TerminalGetsColoursAndAProgressBar)
