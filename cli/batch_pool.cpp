@@ -68,8 +68,7 @@ public:
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)
                 pending += colour;
-            // The paths in the lines hold their file-system bytes one per character.
-            pending += line.text.toLatin1();
+            pending += line.text.toLocal8Bit();
             if (colour)
                 pending += "\033[0m";
             pending += '\n';
@@ -110,7 +109,7 @@ private:
         const int columns = static_cast<int>(terminalColumns()) - 1;
         if (text.size() > columns)
             text.truncate(columns);
-        return text.toLatin1();
+        return text.toLocal8Bit();
     }
 
     sPoolOptions options;

@@ -19,7 +19,7 @@ namespace {
 // Opens a parameter file as the window does; on failure sets its "Could not open file" line.
 bool openParameterFile(const QString& path, std::ifstream& input, QString& error)
 {
-    if (!QFileInfo(qtFileName(path)).isDir())
+    if (!QFileInfo(path).isDir())
         input.open(toLocal8BitPath(path));
     if (!input.is_open()) {
         error = QStringLiteral("Could not open file ") + path;
@@ -30,7 +30,7 @@ bool openParameterFile(const QString& path, std::ifstream& input, QString& error
 
 QString orBundled(const QString& path, const char* bundledName)
 {
-    return path.isEmpty() ? bytePath(bundledDataFile(QString::fromLatin1(bundledName))) : path;
+    return path.isEmpty() ? bundledDataFile(QString::fromLatin1(bundledName)) : path;
 }
 
 QString missingNamesText(const std::set<std::string>& names)
@@ -66,7 +66,7 @@ bool checkOutputDirectory(const QString& directory, const QString& invalidMessag
         error = QStringLiteral("Please choose an output directory!");
         return false;
     }
-    if (!QFileInfo(qtFileName(directory)).isDir()) {
+    if (!QFileInfo(directory).isDir()) {
         error = directory + QStringLiteral(": ") + invalidMessage;
         return false;
     }
@@ -291,7 +291,7 @@ std::unique_ptr<cBatchAnalysis> prepareInteraction(const sBatchInvocation& invoc
         if (contactPath.isEmpty()) {
             contactPath = QStringLiteral("aa_contacts.txt");
             if (!QFileInfo::exists(contactPath) && !bundledDataFile(contactPath).isEmpty())
-                contactPath = bytePath(bundledDataFile(contactPath));
+                contactPath = bundledDataFile(contactPath);
         }
         std::ifstream input;
         if (!openParameterFile(contactPath, input, error))

@@ -72,12 +72,8 @@ struct sBatchInvocation {
 std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error);
 
 // Reads a list file: one path per line; blank lines and a carriage return before the line feed
-// are ignored. False when the file cannot be read.
+// are ignored. The window writes Latin-1, other tools UTF-8: a file that is valid UTF-8 is read
+// as such. False when the file cannot be read.
 bool readInputList(const QString& path, QStringList& files);
 
 QString batchUsage();
-
-// The batch tool holds every path as its file-system bytes, one character per byte (Latin-1),
-// as the runs take it. These convert to and from the names Qt's file classes take.
-QString qtFileName(const QString& bytePath);
-QString bytePath(const QString& qtFileName);

@@ -22,7 +22,7 @@ constexpr int exitUsageError = 2;
 
 void printError(const QString& message)
 {
-    const QByteArray text = QByteArrayLiteral("zelkon-batch: ") + message.toLatin1() + '\n';
+    const QByteArray text = QByteArrayLiteral("zelkon-batch: ") + message.toLocal8Bit() + '\n';
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
 }
 
@@ -40,13 +40,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("zelkon-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
 
-    // Paths travel as their bytes, one character per byte, as the runs and the list and
-    // configuration files hold them; so a UTF-8 file name reaches the file system unchanged.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLatin1(argv[i]);
     QString error;
-    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);
+    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(application.arguments().mid(1), error);
     if (!invocation) {
         printError(error);
         return exitUsageError;

@@ -307,28 +307,32 @@ TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
         << result.err.toStdString();
 }
 
-// UTF-8 file names, from the command line and from a list file, are opened and give result
-// names and status lines in UTF-8.
-TEST_F(BatchRuns, NonAsciiPathsReachTheFileSystemUnchanged)
+// UTF-8 file names from the command line, from a UTF-8 list and from a Latin-1 list as the
+// window writes it are all opened, and give UTF-8 result names and status lines.
+TEST_F(BatchRuns, NonAsciiPathsReachTheFileSystem)
 {
     const QString inputs = folder(QStringLiteral("donn\u00e9es"));
     const QString output = folder(QStringLiteral("r\u00e9sultats"));
     const QString ubiquitin = inputs + QStringLiteral("/ubiquitin\u00e9.pdb");
     const QString protease = inputs + QStringLiteral("/prot\u00e9ase.pdb");
+    const QString copy = inputs + QStringLiteral("/copi\u00e9.pdb");
     ASSERT_TRUE(QFile::copy(testData("1ubq.pdb"), ubiquitin));
     ASSERT_TRUE(QFile::copy(testData("1hpv.pdb"), protease));
-    const QString listPath = scratch.filePath(QStringLiteral("liste_\u00e9.fls"));
-    writeTextFile(listPath, protease.toUtf8() + "\n");
+    ASSERT_TRUE(QFile::copy(testData("1ubq.pdb"), copy));
+    const QString utf8List = scratch.filePath(QStringLiteral("utf8.fls"));
+    const QString latin1List = scratch.filePath(QStringLiteral("latin1.fls"));
+    writeTextFile(utf8List, copy.toUtf8() + "\n");
+    writeTextFile(latin1List, protease.toLatin1() + "\n");
 
     const sToolResult result = runBatchTool({"structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound",
                                              "--write-table", "--output-dir", output, "--timestamp", stamp, ubiquitin,
-                                             "--list", listPath});
+                                             "--list", latin1List, "--list", utf8List});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(filesIn(output).join(QLatin1Char(' ')).toStdString(),
-              (QStringLiteral("prot\u00e9ase_") + stamp + QStringLiteral("_bound.tbl ubiquitin\u00e9_") + stamp
-               + QStringLiteral("_bound.tbl"))
-                  .toStdString());
-    EXPECT_TRUE(result.err.contains(QStringLiteral("Analysing structure of peptide from ") + ubiquitin))
+    QStringList expected;
+    for (const char* base : {"copi\u00e9", "prot\u00e9ase", "ubiquitin\u00e9"})
+        expected << QString::fromUtf8(base) + QLatin1Char('_') + stamp + QStringLiteral("_bound.tbl");
+    EXPECT_EQ(filesIn(output).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Analysing structure of peptide from ") + protease))
         << result.err.toStdString();
 }
 
