@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <sstream>
 #include <tuple>
 
@@ -185,4 +188,143 @@ TEST(PeptideContacts, CancelStopsTheScan)
     options.cancelRequested = [] { return true; };
     peptide->resolveThresholdContacts(4.5, options);
     EXPECT_TRUE(peptide->residueContacts.empty());
+}
+
+namespace {
+
+std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name)
+{
+    std::ifstream input(std::string(ZELKON_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    auto peptide = std::make_unique<cPdbPeptide>();
+    std::set<std::string> radiiNotFound;
+    EXPECT_EQ(peptide->loadFromStream(input, {}, radiiNotFound), 0u) << name;
+    // Radii by element, enough for the radius criterion to differ from the plain distance.
+    for (cResidueAtom& atom : peptide->atoms) {
+        switch (atom.atomName.empty() ? 'C' : atom.atomName[0]) {
+        case 'N': atom.radius = 1.55; break;
+        case 'O': atom.radius = 1.52; break;
+        case 'S': atom.radius = 1.8; break;
+        default: atom.radius = 1.7; break;
+        }
+    }
+    return peptide;
+}
+
+// Every inter-chain residue pair with some atom pair at 0 < d <= reach(a, b), among residues
+// of known kind with at least two atoms: the answer without grids or representative atoms.
+template <typename tReach>
+std::set<tPairKey> bruteForcePairs(const cPdbPeptide& peptide, tReach reach)
+{
+    std::set<tPairKey> pairs;
+    for (std::size_t i = 0; i < peptide.chains.size(); ++i) {
+        for (std::size_t j = 0; j < peptide.chains.size(); ++j) {
+            if (i == j)
+                continue;
+            const cProteinChain& first = peptide.chains[i];
+            const cProteinChain& second = peptide.chains[j];
+            for (unsigned r = 0; r < first.residueCount; ++r) {
+                const cChainResidue& a = first.residues[r];
+                if (a.atomCount < 2 || a.residueType == RT_UNDEFINED)
+                    continue;
+                for (unsigned s = 0; s < second.residueCount; ++s) {
+                    const cChainResidue& b = second.residues[s];
+                    if (b.atomCount < 2 || b.residueType == RT_UNDEFINED)
+                        continue;
+                    bool touching = false;
+                    for (unsigned p = 0; p < a.atomCount && !touching; ++p) {
+                        for (unsigned q = 0; q < b.atomCount && !touching; ++q) {
+                            const cResidueAtom& x = a.atoms[p];
+                            const cResidueAtom& y = b.atoms[q];
+                            const double d = std::sqrt((x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y)
+                                                       + (x.z - y.z) * (x.z - y.z));
+                            touching = d > 0 && d <= reach(x, y);
+                        }
+                    }
+                    if (touching)
+                        pairs.emplace(first.chainId, a.residueId, second.chainId, b.residueId);
+                }
+            }
+        }
+    }
+    return pairs;
+}
+
+} // namespace
+
+// 1hpv (HIV-1 protease dimer with an inhibitor) and 1tii (nine chains): the grid and the
+// representative-atom margin must not lose a single pair the exhaustive search finds.
+TEST(PeptideContacts, RealEntriesAgreeWithBruteForce)
+{
+    for (const char* entry : {"1hpv.pdb", "1tii.pdb"}) {
+        SCOPED_TRACE(entry);
+        auto distance = loadEntry(entry);
+        distance->resolveThresholdContacts(4.5);
+        const std::vector<tPairKey> found = contactKeys(*distance);
+        const std::set<tPairKey> foundSet(found.begin(), found.end());
+        EXPECT_EQ(found.size(), foundSet.size());
+        const std::set<tPairKey> expected = bruteForcePairs(*distance, [](const cResidueAtom&, const cResidueAtom&) {
+            return 4.5;
+        });
+        EXPECT_GT(expected.size(), 50u);
+        EXPECT_EQ(foundSet, expected);
+        EXPECT_TRUE(std::is_sorted(distance->residueContacts.begin(), distance->residueContacts.end()));
+
+        auto prism = loadEntry(entry);
+        prism->resolvePRISMContacts(0.5);
+        const std::vector<tPairKey> prismFound = contactKeys(*prism);
+        const std::set<tPairKey> prismExpected = bruteForcePairs(*prism, [](const cResidueAtom& a, const cResidueAtom& b) {
+            return a.radius + b.radius + 2 * (0.5 * 0.5);
+        });
+        EXPECT_EQ(std::set<tPairKey>(prismFound.begin(), prismFound.end()), prismExpected);
+    }
+}
+
+TEST(PeptideContacts, HalvikOnARealComplex)
+{
+    const double probeRadius = 1.4;
+    const double zSlice = 0.25;
+    auto reference = loadEntry("1hpv.pdb");
+    reference->setAccessibleSurfaceArea(probeRadius, zSlice);
+    // The change of every residue, from the chains computed alone on an independent copy.
+    cPdbPeptide unbound(*reference);
+    std::vector<double> change(reference->residues.size(), 0);
+    for (std::size_t c = 0; c < unbound.chains.size(); ++c) {
+        unbound.chains[c].setAccessibleSurfaceArea(probeRadius, zSlice);
+        for (unsigned k = 0; k < unbound.chains[c].residueCount; ++k) {
+            const std::size_t index = reference->chains[c].residues + k - reference->residues.data();
+            change[index] = std::fabs(unbound.chains[c].residues[k].asaTotal - reference->chains[c].residues[k].asaTotal);
+        }
+    }
+    // The residue that is most buried on binding, and a threshold exactly at its change.
+    std::size_t mostBuried = 0;
+    for (std::size_t k = 0; k < change.size(); ++k) {
+        if (reference->residues[k].residueType != RT_UNDEFINED && change[k] > change[mostBuried])
+            mostBuried = k;
+    }
+    ASSERT_GT(change[mostBuried], 10.0);
+
+    for (const double deltaAsa : {change[mostBuried], std::nextafter(change[mostBuried], 0.0), 5.0}) {
+        auto peptide = loadEntry("1hpv.pdb");
+        peptide->setAccessibleSurfaceArea(probeRadius, zSlice);
+        peptide->resolveHalvikContacts(deltaAsa, probeRadius, zSlice);
+        EXPECT_TRUE(peptide->residueContacts.empty());
+        for (std::size_t k = 0; k < peptide->residues.size(); ++k) {
+            const cChainResidue& residue = peptide->residues[k];
+            const bool expected = residue.residueType != RT_UNDEFINED && change[k] > deltaAsa;
+            EXPECT_EQ(residue.bindingStatus, expected) << residue.residueName << residue.residueId;
+            // The complex keeps its own areas.
+            EXPECT_EQ(residue.asaTotal, reference->residues[k].asaTotal);
+        }
+        if (deltaAsa == 5.0) {
+            // Both sides of the interface are marked, each by its own change.
+            std::set<std::string> sides;
+            for (const cProteinChain& chain : peptide->chains) {
+                for (unsigned k = 0; k < chain.residueCount; ++k) {
+                    if (chain.residues[k].bindingStatus)
+                        sides.insert(chain.chainId);
+                }
+            }
+            EXPECT_EQ(sides, (std::set<std::string>{"A", "B"}));
+        }
+    }
 }
