@@ -18,3 +18,11 @@ std::vector<std::string> splitString(std::string text);
 // True when the whole text is a plain decimal number: optional sign, digits, optional point,
 // at least one digit after it, nothing else ([-+]?[0-9]*\.?[0-9]+ anchored at both ends).
 bool isDecimalNumber(std::string_view text);
+
+// The value of a text that isDecimalNumber accepts, read with a point as decimal separator
+// whatever the process locale; 0 for any other text.
+double decimalValue(std::string_view text);
+
+// True for the characters a parameter line may use between its fields: blank, tab, and the
+// other ASCII white space (line feed, vertical tab, form feed, carriage return).
+bool isFieldSpace(char c);
