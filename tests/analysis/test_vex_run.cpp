@@ -84,11 +84,11 @@ public:
     void setFiles(QStringList files) { run.setFilesForAnalysis(files); }
     void setOutput(QString directory) { run.setOutputDirectoryName(directory); }
 
-    std::vector<QString> texts() const
+    std::vector<std::string> texts() const
     {
-        std::vector<QString> result;
+        std::vector<std::string> result;
         for (const sStatusLine& line : lines)
-            result.push_back(line.text);
+            result.push_back(line.text.toStdString());
         return result;
     }
 
@@ -166,7 +166,8 @@ TEST(VexRun, FailuresAreReportedAndSkipped)
     const QString good = directory.filePath(QStringLiteral("good.pdb"));
     writeText(good, twoChainPdb());
     const QString truncated = directory.filePath(QStringLiteral("short.pdb"));
-    writeText(truncated, "HEADER    X\nATOM      1  N   GLY A   1       0.000   0.000\n");
+    // An ATOM line cut short before the z coordinate, after a REMARK line.
+    writeText(truncated, "REMARK   1 CUT SHORT\nATOM      1  N   GLY A   1       0.000   0.000\n");
     const QString missing = directory.filePath(QStringLiteral("missing.pdb"));
     const QString output = directory.filePath(QStringLiteral("out"));
     QDir().mkpath(output);
@@ -178,13 +179,13 @@ TEST(VexRun, FailuresAreReportedAndSkipped)
     fixture.setOutput(output);
     fixture.run.run();
 
-    const std::vector<QString> expected = {
-        QStringLiteral("Could not open file ") + missing,
-        QStringLiteral("Analysing contacts of peptide from ") + truncated + QStringLiteral("..."),
-        QStringLiteral("There was an error in PDB file ") + truncated + QStringLiteral(" at line 2"),
-        QStringLiteral("Analysing contacts of peptide from ") + good + QStringLiteral("..."),
-        QStringLiteral("The following radii were not found in radii file: GLY_C; GLY_O; "),
-        QStringLiteral("Contacts of peptide from ") + good + QStringLiteral(" analyzed"),
+    const std::vector<std::string> expected = {
+        "Could not open file " + missing.toStdString(),
+        "Analysing contacts of peptide from " + truncated.toStdString() + "...",
+        "There was an error in PDB file " + truncated.toStdString() + " at line 2",
+        "Analysing contacts of peptide from " + good.toStdString() + "...",
+        "The following radii were not found in radii file: GLY_C; GLY_O; ",
+        "Contacts of peptide from " + good.toStdString() + " analyzed",
     };
     EXPECT_EQ(fixture.texts(), expected);
     ASSERT_EQ(fixture.lines.size(), expected.size());
@@ -210,12 +211,10 @@ TEST(VexRun, UncreatableResultFileIsReported)
     fixture.setOutput(output);
     fixture.run.run();
 
-    const std::vector<QString> texts = fixture.texts();
+    const std::vector<std::string> texts = fixture.texts();
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[1], QStringLiteral("Could not create result file ") + output
-                            + QStringLiteral("/1abc_202601021530_contacts.xml"));
-    EXPECT_EQ(texts[2], QStringLiteral("Could not create result file ") + output
-                            + QStringLiteral("/1abc_202601021530_contacts.tbl"));
+    EXPECT_EQ(texts[1], "Could not create result file " + output.toStdString() + "/1abc_202601021530_contacts.xml");
+    EXPECT_EQ(texts[2], "Could not create result file " + output.toStdString() + "/1abc_202601021530_contacts.tbl");
     EXPECT_EQ(fixture.lines[1].colour, QColor(Qt::red));
     EXPECT_EQ(fixture.run.failedFileCount(), 1);
 }
