@@ -4,6 +4,7 @@
 #include "run_common.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fstream>
 #include <iomanip>
@@ -304,9 +305,11 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
     };
 
     bool complete = true;
-    auto reportUnwritable = [&](const QString& fileName) {
+    auto reportUnwritable = [&](const QString& fileName, bool opened) {
         // A partly written document is worse than none: it would open as a truncated result.
-        QFile::remove(fileName);
+        // A file that could not be opened is left alone; it may be someone else's.
+        if (opened && QFileInfo(fileName).isFile())
+            QFile::remove(fileName);
         sendStatus(Qt::red, QStringLiteral("Could not create result file ") + fileName);
         complete = false;
     };
@@ -317,15 +320,16 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
                 continue;
             const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".xml");
             xmlWriter = new cXmlWriter(toLocal8BitPath(fileName));
-            bool written = xmlWriter->isOpen();
-            if (written) {
+            const bool opened = xmlWriter->isOpen();
+            bool written = opened;
+            if (opened) {
                 (this->*output.writeXml)(*xmlWriter, structure);
                 written = xmlWriter->good();
             }
             delete xmlWriter;
             xmlWriter = nullptr;
             if (!written)
-                reportUnwritable(fileName);
+                reportUnwritable(fileName, opened);
         }
     }
     if (tableOutput) {
@@ -334,14 +338,15 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
                 continue;
             const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".tbl");
             std::ofstream table(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
-            bool written = table.is_open();
-            if (written) {
+            const bool opened = table.is_open();
+            bool written = opened;
+            if (opened) {
                 (this->*output.writeTable)(table, structure);
                 table.close();
                 written = !table.fail();
             }
             if (!written)
-                reportUnwritable(fileName);
+                reportUnwritable(fileName, opened);
         }
     }
     return complete;

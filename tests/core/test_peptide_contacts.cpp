@@ -116,6 +116,13 @@ TEST(PeptideContacts, MerixTableAloneAndMirroredLookup)
     });
     apart->resolveOskelNYMContacts(1.125, 6.0, fixtureTable());
     EXPECT_TRUE(apart->residueContacts.empty());
+
+    // A table of the title line only: van der Waals contacts alone remain.
+    auto fixture = threeChainFixture();
+    fixture->resolveOskelNYMContacts(1.125, 6.0, tContactMap());
+    ASSERT_EQ(fixture->residueContacts.size(), 8u);
+    for (const cResidueContact& contact : fixture->residueContacts)
+        EXPECT_EQ(contact.contactTypes, (std::set<eContactType>{CT_VAN_DER_WAALS}));
 }
 
 TEST(PeptideContacts, DistanceBoundaries)
