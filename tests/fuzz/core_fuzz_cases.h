@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzzcases {
 
@@ -186,28 +187,36 @@ inline std::string hydrophobicityReader(const uint8_t* data, size_t size)
     return {};
 }
 
-// Two short chains, ALA-GLY on A and GLY-ALA on B, close enough that "ALL" entries match.
-inline const cPdbPeptide& contactPartners()
+// Four residues, ALA and GLY on chain A and GLY and ALA on chain B, close enough that "ALL"
+// entries match; built by hand so that the table target needs nothing but the table code.
+struct sContactPartners {
+    std::vector<cResidueAtom> atoms;
+    std::vector<cChainResidue> residues;
+};
+
+inline const sContactPartners& contactPartners()
 {
-    static const cPdbPeptide* peptide = [] {
-        static const char* text
-            = "ATOM      1  N   ALA A   1       0.000   0.000   0.000  1.00  0.00           N\n"
-              "ATOM      2  CA  ALA A   1       1.458   0.000   0.000  1.00  0.00           C\n"
-              "ATOM      3  C   ALA A   1       2.009   1.420   0.000  1.00  0.00           C\n"
-              "ATOM      4  N   GLY A   2       3.326   1.536   0.000  1.00  0.00           N\n"
-              "ATOM      5  CA  GLY A   2       3.941   2.861   0.000  1.00  0.00           C\n"
-              "ATOM      6  N   GLY B   1       0.000   0.000   4.000  1.00  0.00           N\n"
-              "ATOM      7  CA  GLY B   1       1.458   0.000   4.000  1.00  0.00           C\n"
-              "ATOM      8  N   ALA B   2       2.009   1.420   4.000  1.00  0.00           N\n"
-              "ATOM      9  CA  ALA B   2       3.326   1.536   4.000  1.00  0.00           C\n"
-              "END\n";
-        std::istringstream input(text);
-        std::set<std::string> radiiNotFound;
-        auto* built = new cPdbPeptide;
-        built->loadFromStream(input, smallRadiiTable(), radiiNotFound);
+    static const sContactPartners* partners = [] {
+        auto* built = new sContactPartners;
+        const struct {
+            const char* residueName;
+            const char* atomName;
+            double x, y, z;
+        } atoms[] = {{"ALA", "N", 0, 0, 0},     {"ALA", "CA", 1.458, 0, 0}, {"ALA", "C", 2.009, 1.42, 0},
+                     {"GLY", "N", 3.326, 1.536, 0}, {"GLY", "CA", 3.941, 2.861, 0},
+                     {"GLY", "N", 0, 0, 4},     {"GLY", "CA", 1.458, 0, 4}, {"ALA", "N", 2.009, 1.42, 4},
+                     {"ALA", "CA", 3.326, 1.536, 4}};
+        built->atoms.reserve(std::size(atoms));
+        for (const auto& atom : atoms)
+            built->atoms.emplace_back(atom.atomName, "1", atom.x, atom.y, atom.z, 1.7);
+        cResidueAtom* base = built->atoms.data();
+        built->residues.emplace_back("ALA", "1", base, 3, RT_AMINO_ACID);
+        built->residues.emplace_back("GLY", "2", base + 3, 2, RT_AMINO_ACID);
+        built->residues.emplace_back("GLY", "1", base + 5, 2, RT_AMINO_ACID);
+        built->residues.emplace_back("ALA", "2", base + 7, 2, RT_AMINO_ACID);
         return built;
     }();
-    return *peptide;
+    return *partners;
 }
 
 // createStringContactMap on arbitrary bytes, then every residue pair of two chains against the
@@ -225,7 +234,7 @@ inline std::string contactTable(const uint8_t* data, size_t size)
                 return "entry " + entry.residueName1 + "_" + entry.residueName2 + " filed under " + key;
         }
     }
-    const cPdbPeptide& partners = contactPartners();
+    const sContactPartners& partners = contactPartners();
     for (const cChainResidue& first : partners.residues) {
         for (const cChainResidue& second : partners.residues) {
             std::set<eContactType> types;
