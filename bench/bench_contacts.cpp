@@ -29,9 +29,9 @@ std::string readText(const std::string& path)
     return text.str();
 }
 
-// Copies of the entry's first model on an n x n x n lattice, each copy shifted by the entry's
+// Copies of the entry's first model on a lattice of the given counts per axis, each copy shifted by the entry's
 // extent plus 2 A (so neighbouring copies nearly touch) and given its own chain identifiers.
-std::string tiledEntry(const std::string& pdbText, int copiesPerAxis)
+std::string tiledEntry(const std::string& pdbText, const int (&copies)[3])
 {
     std::istringstream lines(pdbText);
     std::vector<std::string> atomLines;
@@ -52,9 +52,9 @@ std::string tiledEntry(const std::string& pdbText, int copiesPerAxis)
     const std::string chainIds = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string tiled = "HEADER    TILED LATTICE                           01-JAN-26   TILE\n";
     int copy = 0;
-    for (int i = 0; i < copiesPerAxis; ++i) {
-        for (int j = 0; j < copiesPerAxis; ++j) {
-            for (int k = 0; k < copiesPerAxis; ++k, ++copy) {
+    for (int i = 0; i < copies[0]; ++i) {
+        for (int j = 0; j < copies[1]; ++j) {
+            for (int k = 0; k < copies[2]; ++k, ++copy) {
                 const int cell[3] = {i, j, k};
                 std::map<char, char> renamed;
                 for (std::string line : atomLines) {
@@ -93,8 +93,8 @@ std::unique_ptr<cPdbPeptide> loadStructure(const std::string& pdbText)
 const std::string& entryText(bool tiled)
 {
     static const std::string complex = readText(std::string(ZELKON_TEST_DATA_DIR) + "/1hpv.pdb");
-    // 5 x 5 x 5 copies of 1631 atoms: about 204 000 atoms.
-    static const std::string lattice = tiledEntry(complex, 5);
+    // 5 x 5 x 3 copies of the 1516 atoms the reader keeps: 113 700 atoms in 150 protein chains.
+    static const std::string lattice = tiledEntry(complex, {5, 5, 3});
     return tiled ? lattice : complex;
 }
 
@@ -150,11 +150,17 @@ void BM_AsaOfTheComplex(benchmark::State& state) { runWork(state, asaOnly); }
 
 } // namespace
 
-// Argument 0: 1hpv itself; 1: the tiled lattice.
-BENCHMARK(BM_MaximumDistance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Prism)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Merix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Halvik)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AsaOfTheComplex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Argument 0: 1hpv itself; 1: the tiled lattice, one iteration per repetition (the area
+// computations take seconds there).
+BENCHMARK(BM_MaximumDistance)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaximumDistance)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Prism)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Prism)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merix)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merix)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Halvik)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Halvik)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsaOfTheComplex)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsaOfTheComplex)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
