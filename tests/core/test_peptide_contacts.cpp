@@ -289,7 +289,8 @@ TEST(PeptideContacts, RealEntriesAgreeWithBruteForce)
 TEST(PeptideContacts, HalvikOnARealComplex)
 {
     const double probeRadius = 1.4;
-    const double zSlice = 0.25;
+    // A coarse slice keeps the test quick; the criterion only compares areas computed alike.
+    const double zSlice = 0.5;
     auto reference = loadEntry("1hpv.pdb");
     reference->setAccessibleSurfaceArea(probeRadius, zSlice);
     // The change of every residue, from the chains computed alone on an independent copy.
