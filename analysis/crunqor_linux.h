@@ -59,6 +59,14 @@ signals:
     void progressChanged(int filesDone, int filesTotal, QString currentPath);
 
 private:
+    // Whether every result file of one mode was written, or the run was asked to stop.
+    enum class eModeOutcome { complete, incomplete, interrupted };
+
+    void sendStatus(const QColor& colour, const QString& text);
+    void computeBound(const sComputeOptions& options);
+    void computeUnbound(const sComputeOptions& options);
+    eModeOutcome writeResults(const QString& inputPath, const QString& timeStamp, const std::string& analysisType);
+
     QStringList filesForAnalysis;
     QString outputDirectoryName;
     double rSolvent = 0;
@@ -84,6 +92,8 @@ private:
     std::string radiiFilename;
     std::string hydroFilename;
     std::string rasaFilename;
+
+    QTextStream tableStream;
 
     QString fixedTimeStamp;
     unsigned computeThreadCount = 0;

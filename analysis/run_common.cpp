@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_common.h"
 
+#include "xml_writer.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -73,4 +75,84 @@ QString missingRadiiText(const std::set<std::string>& radiiNotFound)
     for (const std::string& key : radiiNotFound)
         text += QString::fromLatin1(key.c_str()) + QStringLiteral("; ");
     return text;
+}
+
+QString resultFileName(const QString& directory, const QString& inputPath, const QString& timeStamp,
+                       const QString& suffix)
+{
+    return directory + resultBaseName(inputPath) + QLatin1Char('_') + timeStamp + suffix;
+}
+
+QString couldNotOpenText(const QString& path)
+{
+    return QStringLiteral("Could not open file ") + path;
+}
+
+QString pdbErrorText(const QString& path, unsigned lineNumber)
+{
+    return QStringLiteral("There was an error in PDB file ") + path + QStringLiteral(" at line ")
+        + QString::number(lineNumber);
+}
+
+QString couldNotCreateText(const QString& fileName)
+{
+    return QStringLiteral("Could not create result file ") + fileName;
+}
+
+namespace {
+
+eResultFileOutcome settle(const QString& fileName, bool opened, bool filled, bool complete)
+{
+    if (!opened)
+        return eResultFileOutcome::notCreated;
+    if (filled && complete)
+        return eResultFileOutcome::written;
+    // Only a regular file this run opened is removed: one it could not open may be someone
+    // else's, and a device such as a pipe is not a document.
+    if (QFileInfo(fileName).isFile())
+        QFile::remove(fileName);
+    return filled ? eResultFileOutcome::notCreated : eResultFileOutcome::interrupted;
+}
+
+} // namespace
+
+eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writer,
+                                      const std::function<bool(cXmlWriter&)>& fill)
+{
+    delete writer;
+    writer = new cXmlWriter(toLocal8BitPath(fileName));
+    const bool opened = writer->isOpen();
+    const bool filled = opened && fill(*writer);
+    const bool complete = writer->good();
+    delete writer;
+    writer = nullptr;
+    return settle(fileName, opened, filled, complete);
+}
+
+eResultFileOutcome writeTableResultFile(const QString& fileName, QFile& file, QTextStream& stream,
+                                        const std::function<bool(QTextStream&)>& fill)
+{
+    file.setFileName(fileName);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    bool filled = false;
+    bool complete = false;
+    if (opened) {
+        stream.setDevice(&file);
+        filled = fill(stream);
+        stream.flush();
+        complete = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
+        stream.setDevice(nullptr);
+        file.close();
+        complete = complete && file.error() == QFileDevice::NoError;
+    }
+    return settle(fileName, opened, filled, complete);
+}
+
+eResultFileOutcome writeTableResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill)
+{
+    std::ofstream table(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
+    const bool opened = table.is_open();
+    const bool filled = opened && fill(table);
+    table.close();
+    return settle(fileName, opened, filled, opened && !table.fail());
 }

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the structure and interaction runs share: result names, time stamps, input streams.
+// What the structure and interaction runs share: result names, time stamps, input streams, the
+// creation of result files and the texts of the status lines.
 #pragma once
 
+#include <QFile>
 #include <QString>
+#include <QTextStream>
 
+#include <functional>
 #include <istream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
+
+class cXmlWriter;
 
 // The input file's name without directory and without everything from its first ".".
 QString resultBaseName(const QString& path);
@@ -27,3 +34,35 @@ std::unique_ptr<std::istream> openPdbInput(const QString& path);
 
 // "The following radii were not found in radii file: " + every key followed by "; ".
 QString missingRadiiText(const std::set<std::string>& radiiNotFound);
+
+// directory + base name of inputPath + "_" + timeStamp + suffix; the directory already ends in
+// a separator (ensureTrailingSeparator).
+QString resultFileName(const QString& directory, const QString& inputPath, const QString& timeStamp,
+                       const QString& suffix);
+
+// Texts of the status lines both runs send.
+QString couldNotOpenText(const QString& path);
+QString pdbErrorText(const QString& path, unsigned lineNumber);
+QString couldNotCreateText(const QString& fileName);
+
+// How the writing of one result file ended. Unless it is written, the file is gone: a truncated
+// document would open in other tools as if it were a complete result.
+enum class eResultFileOutcome {
+    written,
+    // Could not be created, or not every byte reached the disk; report couldNotCreateText.
+    notCreated,
+    // The fill function returned false (the run was asked to stop while it wrote).
+    interrupted,
+};
+
+// Creates an XML result document through a writer held in `writer` (so that the run's owner can
+// release it if the run ends early), lets `fill` write the document and deletes the writer again.
+eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writer,
+                                      const std::function<bool(cXmlWriter&)>& fill);
+
+// The same for a table written through a Qt text stream on the run's table file.
+eResultFileOutcome writeTableResultFile(const QString& fileName, QFile& file, QTextStream& stream,
+                                        const std::function<bool(QTextStream&)>& fill);
+
+// The same for a table written through a standard stream.
+eResultFileOutcome writeTableResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill);

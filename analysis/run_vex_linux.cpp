@@ -11,10 +11,6 @@
 
 namespace {
 
-const char* const documentNamespaces = " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-                                       " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-                                       " xmlns=\"http://zelkon.org/nym/namespaces/PDB\"";
-
 // Fixed by the contact definition file's design: atoms count as touching in van der Waals
 // terms within their radii plus 1.125 A, and residue pairs are searched 6 A farther out.
 constexpr double merixVdwThresholdA = 1.125;
@@ -110,7 +106,7 @@ std::string cRunVEX::getContactTypeString(eContactType type)
 
 void cRunVEX::writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName)
 {
-    writer.writeStart(rootName + documentNamespaces, 0);
+    writer.writeStart(rootName + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
     writer.writeElement("radii_filename", radiiFilename, 2);
     switch (interactionCriterion) {
@@ -304,11 +300,11 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
     };
 
     bool complete = true;
-    auto reportUnwritable = [&](const QString& fileName) {
-        // A partly written document is worse than none: it would open as a truncated result.
-        QFile::remove(fileName);
-        sendStatus(Qt::red, QStringLiteral("Could not create result file ") + fileName);
-        complete = false;
+    auto settle = [&](eResultFileOutcome outcome, const QString& fileName) {
+        if (outcome != eResultFileOutcome::written) {
+            sendStatus(Qt::red, couldNotCreateText(fileName));
+            complete = false;
+        }
     };
 
     if (xmlOutput) {
@@ -316,16 +312,12 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
             if (!output.wanted)
                 continue;
             const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".xml");
-            xmlWriter = new cXmlWriter(toLocal8BitPath(fileName));
-            bool written = xmlWriter->isOpen();
-            if (written) {
-                (this->*output.writeXml)(*xmlWriter, structure);
-                written = xmlWriter->good();
-            }
-            delete xmlWriter;
-            xmlWriter = nullptr;
-            if (!written)
-                reportUnwritable(fileName);
+            settle(writeXmlResultFile(fileName, xmlWriter,
+                                      [&](cXmlWriter& writer) {
+                                          (this->*output.writeXml)(writer, structure);
+                                          return true;
+                                      }),
+                   fileName);
         }
     }
     if (tableOutput) {
@@ -333,15 +325,12 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
             if (!output.wanted)
                 continue;
             const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".tbl");
-            std::ofstream table(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
-            bool written = table.is_open();
-            if (written) {
-                (this->*output.writeTable)(table, structure);
-                table.close();
-                written = !table.fail();
-            }
-            if (!written)
-                reportUnwritable(fileName);
+            settle(writeTableResultFile(fileName,
+                                        [&](std::ostream& table) {
+                                            (this->*output.writeTable)(table, structure);
+                                            return true;
+                                        }),
+                   fileName);
         }
     }
     return complete;
@@ -365,7 +354,7 @@ void cRunVEX::run()
         emit progressChanged(filesDone, fileCount, path);
         std::unique_ptr<std::istream> input = openPdbInput(path);
         if (!input) {
-            sendStatus(Qt::red, QStringLiteral("Could not open file ") + path);
+            sendStatus(Qt::red, couldNotOpenText(path));
             ++failedFiles;
             ++filesDone;
             continue;
@@ -378,8 +367,7 @@ void cRunVEX::run()
         const unsigned errorLine = peptide->loadFromStream(*input, radii, radiiNotFound);
         if (errorLine != 0) {
             input.reset();
-            sendStatus(Qt::red, QStringLiteral("There was an error in PDB file ") + path + QStringLiteral(" at line ")
-                           + QString::number(errorLine));
+            sendStatus(Qt::red, pdbErrorText(path, errorLine));
             delete peptide;
             peptide = nullptr;
             ++failedFiles;

@@ -5,6 +5,11 @@
 #include <fstream>
 #include <string>
 
+// Namespace declarations of every result document's root start tag, to follow the root's name.
+inline constexpr const char* resultDocumentNamespaces = " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                                                        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                                                        " xmlns=\"http://zelkon.org/nym/namespaces/PDB\"";
+
 class cXmlWriter {
 public:
     // Opens (truncating) the file and writes the us-ascii declaration.

@@ -1,0 +1,488 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "crunqor_linux.h"
+
+#include "run_common.h"
+
+#include <memory>
+#include <set>
+
+namespace {
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The five areas in the order every "asa" and "relative_asa" element lists them.
+void writeAreas(cXmlWriter& writer, const char* name, int indent, double total, double backbone, double sideChain,
+                double nonPolar, double polar)
+{
+    writer.writeStart(name, indent);
+    writer.writeElement("total", total, indent + 2);
+    writer.writeElement("backbone", backbone, indent + 2);
+    writer.writeElement("side_chain", sideChain, indent + 2);
+    writer.writeElement("non_polar", nonPolar, indent + 2);
+    writer.writeElement("polar", polar, indent + 2);
+    writer.writeEnd(name, indent, true);
+}
+
+// The six residue statistics of a per-atom index, as the depth and protrusion elements list them.
+void writeIndex(cXmlWriter& writer, const char* name, int indent, double average, double averageDeviation,
+                double sideChainAverage, double sideChainAverageDeviation, double maximum, double minimum)
+{
+    writer.writeStart(name, indent);
+    writer.writeElement("average", average, indent + 2);
+    writer.writeElement("average_deviation", averageDeviation, indent + 2);
+    writer.writeElement("average_side_chain", sideChainAverage, indent + 2);
+    writer.writeElement("average_side_chain_deviation", sideChainAverageDeviation, indent + 2);
+    writer.writeElement("maximum", maximum, indent + 2);
+    writer.writeElement("minimum", minimum, indent + 2);
+    writer.writeEnd(name, indent, true);
+}
+
+// One table cell. The width stays in force afterwards, so the line end that follows the last
+// cell of a line is padded to that cell's width.
+template <typename T>
+void cell(QTextStream& stream, int width, const T& value)
+{
+    stream.setFieldWidth(width);
+    stream << value;
+}
+
+void endLine(QTextStream& stream)
+{
+    stream << QLatin1Char('\n');
+}
+
+} // namespace
+
+cRunQOR::cRunQOR(QObject* parent)
+    : QThread(parent)
+{
+}
+
+cRunQOR::~cRunQOR()
+{
+    delete xmlWriter;
+    delete peptide;
+    if (tableFile.isOpen())
+        tableFile.close();
+}
+
+void cRunQOR::setFilesfForAnalysis(QStringList& files)
+{
+    filesForAnalysis = files;
+}
+
+void cRunQOR::setOutputDirectoryName(QString& directory)
+{
+    outputDirectoryName = directory;
+}
+
+void cRunQOR::setOutputTypes(bool xml, bool table)
+{
+    xmlOutput = xml;
+    tableOutput = table;
+}
+
+void cRunQOR::setAnalysisTypes(bool bound, bool chain)
+{
+    analyseBound = bound;
+    analyseChain = chain;
+}
+
+void cRunQOR::setASAAttributes(bool calculate, double probeRadius, double sliceThickness, bool write)
+{
+    calcAsa = calculate;
+    rSolvent = probeRadius;
+    zSlice = sliceThickness;
+    writeAsa = write;
+}
+
+void cRunQOR::setRASAAttributes(bool calculate, tStandardAsaTable& table)
+{
+    calcRasa = calculate;
+    standardAsa = table;
+}
+
+void cRunQOR::setDPXAttributes(bool calculate)
+{
+    calcDpx = calculate;
+}
+
+void cRunQOR::setCXAttributes(bool calculate, double sphereRadius, double atomVolume)
+{
+    calcCx = calculate;
+    cxSphereRadius = sphereRadius;
+    cxAtomVolume = atomVolume;
+}
+
+void cRunQOR::setHydrophobicityAttributes(bool calculate, tHydrophobicityTable& table)
+{
+    calcHydrophobicity = calculate;
+    hydrophobicities = table;
+}
+
+void cRunQOR::setRadii(tRadiiTable& table)
+{
+    radii = table;
+}
+
+void cRunQOR::setRadiiFilename(std::string filename)
+{
+    radiiFilename = std::move(filename);
+}
+
+void cRunQOR::setRASAFilename(std::string filename)
+{
+    rasaFilename = std::move(filename);
+}
+
+void cRunQOR::setHydroFilename(std::string filename)
+{
+    hydroFilename = std::move(filename);
+}
+
+void cRunQOR::setTimeStamp(const QString& stamp)
+{
+    fixedTimeStamp = stamp;
+}
+
+void cRunQOR::setComputeThreadCount(unsigned threads)
+{
+    computeThreadCount = threads;
+}
+
+int cRunQOR::failedFileCount() const
+{
+    return failedFiles;
+}
+
+void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType)
+{
+    writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
+    writer.writeElement("pdb_id", peptide.pdbId, 2);
+    writer.writeElement("analysis_type", analysisType, 2);
+    writer.writeElement("radii_file", radiiFilename, 2);
+    if (calcAsa) {
+        writer.writeElement("ASA_zSice", zSlice, 2);
+        writer.writeElement("ASA_rSolvent", rSolvent, 2);
+    }
+    if (calcRasa)
+        writer.writeElement("rasa_filename", rasaFilename, 2);
+    if (calcCx) {
+        writer.writeElement("CX_sRadius", cxSphereRadius, 2);
+        writer.writeElement("CX_vAtom", cxAtomVolume, 2);
+    }
+    if (calcHydrophobicity)
+        writer.writeElement("hydrophobicity_filename", hydroFilename, 2);
+    if (writeAsa)
+        writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
+                   peptide.asaPolar);
+    writer.writeStart("chains", 2);
+    for (cProteinChain& chain : peptide.chains)
+        writeChainAttributeXml(writer, chain);
+    writer.writeEnd("chains", 2, true);
+    writer.writeEnd("cPdbPeptide", 0, false);
+}
+
+void cRunQOR::writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain)
+{
+    writer.writeStart("chain", 4);
+    writer.writeElement("serial_id", chain.chainId, 6);
+    if (writeAsa)
+        writeAreas(writer, "asa", 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar,
+                   chain.asaPolar);
+    writer.writeStart("residues", 6);
+    for (unsigned r = 0; r < chain.residueCount; ++r) {
+        const cChainResidue& residue = chain.residues[r];
+        writer.writeStart("residue", 8);
+        writer.writeElement("name", residue.residueName, 10);
+        writer.writeElement("serial_id", residue.residueId, 10);
+        if (writeAsa)
+            writeAreas(writer, "asa", 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain,
+                       residue.asaNonPolar, residue.asaPolar);
+        if (calcRasa)
+            writeAreas(writer, "relative_asa", 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
+                       residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
+        if (calcDpx)
+            writeIndex(writer, "depth_index", 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
+                       residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation,
+                       residue.depthIndexMax, residue.depthIndexMin);
+        if (calcCx)
+            writeIndex(writer, "protrusion_index", 10, residue.protrusionIndexAverage,
+                       residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
+                       residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax,
+                       residue.protrusionIndexMin);
+        if (calcHydrophobicity)
+            writer.writeElement("hydrophobicity", residue.hydrophobicity, 10);
+        writer.writeEnd("residue", 8, true);
+    }
+    writer.writeEnd("residues", 6, true);
+    writer.writeEnd("chain", 4, true);
+}
+
+void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& peptide, std::string analysisType)
+{
+    stream.reset();
+    stream << "pdb_id: " << latin1(peptide.pdbId);
+    endLine(stream);
+    stream << "analysis type: " << latin1(analysisType);
+    endLine(stream);
+    stream << "radii_file: " << latin1(radiiFilename);
+    endLine(stream);
+    stream.setRealNumberPrecision(5);
+    if (calcAsa) {
+        stream << "ASA_zSice: " << zSlice;
+        endLine(stream);
+        stream << "ASA_rSolvent: " << rSolvent;
+        endLine(stream);
+    }
+    if (calcRasa) {
+        stream << "rasa_file: " << latin1(rasaFilename);
+        endLine(stream);
+    }
+    if (calcCx) {
+        stream << "CX_sRadius: " << cxSphereRadius;
+        endLine(stream);
+        stream << "CX_vAtom: " << cxAtomVolume;
+        endLine(stream);
+    }
+    if (calcHydrophobicity) {
+        stream << "hydrophobicity_file: " << latin1(hydroFilename);
+        endLine(stream);
+    }
+    if (writeAsa) {
+        stream << "total ASA: " << peptide.asaTotal;
+        endLine(stream);
+        stream << "back-bone ASA: " << peptide.asaBackbone;
+        endLine(stream);
+        stream << "side-chain ASA: " << peptide.asaSideChain;
+        endLine(stream);
+        stream << "polar ASA: " << peptide.asaPolar;
+        endLine(stream);
+        stream << "non-polar ASA: " << peptide.asaNonPolar;
+        endLine(stream);
+    }
+    endLine(stream);
+
+    constexpr int chainTitleWidth = 11;
+    constexpr int chainValueWidth = 10;
+    constexpr int identityWidth = 11;
+    constexpr int valueWidth = 16;
+
+    cell(stream, chainTitleWidth, "chain id|");
+    if (writeAsa) {
+        for (const char* title : {"ch total ASA|", " ch b-bone ASA|", "ch s-chain ASA|", "ch polar ASA|",
+                                  "ch n-polar ASA|"})
+            cell(stream, valueWidth, title);
+    }
+    cell(stream, identityWidth, "res id|");
+    cell(stream, identityWidth, "res name|");
+    if (writeAsa) {
+        for (const char* title : {"total ASA|", "b-bone ASA|", "s-chain ASA|", "polar ASA|", "n-polar ASA|"})
+            cell(stream, valueWidth, title);
+    }
+    if (calcRasa) {
+        for (const char* title : {"total RASA|", "b-bone RASA|", "s-chain RASA|", "polar RASA|", "n-polar RASA|"})
+            cell(stream, valueWidth, title);
+    }
+    if (calcDpx) {
+        for (const char* title :
+             {"average DPX|", "s_avg DPX|", "s-ch avg DPX|", "s-ch s_avg DPX|", "max DPX|", "min DPX|"})
+            cell(stream, valueWidth, title);
+    }
+    if (calcCx) {
+        for (const char* title : {"average CX|", "s_avg CX|", "s-ch avg CX|", "s-ch s_avg CX|", "max CX|", "min CX|"})
+            cell(stream, valueWidth, title);
+    }
+    if (calcHydrophobicity)
+        cell(stream, valueWidth, "Hydrophobicity|");
+    endLine(stream);
+
+    for (const cProteinChain& chain : peptide.chains) {
+        const QString chainCell = QLatin1Char(' ') + latin1(chain.chainId);
+        for (unsigned r = 0; r < chain.residueCount; ++r) {
+            const cChainResidue& residue = chain.residues[r];
+            cell(stream, chainValueWidth, chainCell);
+            if (writeAsa) {
+                for (double value :
+                     {chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar})
+                    cell(stream, valueWidth, value);
+            }
+            cell(stream, identityWidth, QLatin1Char(' ') + latin1(residue.residueId));
+            cell(stream, identityWidth, QLatin1Char(' ') + latin1(residue.residueName));
+            if (writeAsa) {
+                for (double value : {residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
+                                     residue.asaNonPolar})
+                    cell(stream, valueWidth, value);
+            }
+            if (calcRasa) {
+                for (double value : {residue.relativeAsaTotal, residue.relativeAsaBackbone,
+                                     residue.relativeAsaSideChain, residue.relativeAsaPolar,
+                                     residue.relativeAsaNonPolar})
+                    cell(stream, valueWidth, value);
+            }
+            if (calcDpx) {
+                for (double value : {residue.depthIndexAverage, residue.depthIndexAverageDeviation,
+                                     residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation,
+                                     residue.depthIndexMax, residue.depthIndexMin})
+                    cell(stream, valueWidth, value);
+            }
+            if (calcCx) {
+                for (double value : {residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
+                                     residue.protrusionIndexSideChainAverage,
+                                     residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax,
+                                     residue.protrusionIndexMin})
+                    cell(stream, valueWidth, value);
+            }
+            if (calcHydrophobicity)
+                cell(stream, valueWidth, residue.hydrophobicity);
+            endLine(stream);
+        }
+    }
+}
+
+void cRunQOR::sendStatus(const QColor& colour, const QString& text)
+{
+    cStatusMessage message(colour, text);
+    emit sendStatusMessage(message);
+}
+
+void cRunQOR::computeBound(const sComputeOptions& options)
+{
+    if (calcAsa)
+        peptide->setAccessibleSurfaceArea(rSolvent, zSlice, options);
+    if (calcRasa)
+        peptide->setRelativeAccessibleSurfaceArea(standardAsa);
+    if (calcDpx && !options.isCancelled())
+        peptide->setDepthIndex(options);
+    if (calcCx && !options.isCancelled())
+        peptide->setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
+    if (calcHydrophobicity)
+        peptide->setHydrophobicity(hydrophobicities);
+}
+
+void cRunQOR::computeUnbound(const sComputeOptions& options)
+{
+    if (calcAsa)
+        peptide->setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
+    for (cProteinChain& chain : peptide->chains) {
+        if (options.isCancelled())
+            return;
+        if (calcRasa)
+            chain.setRelativeAccessibleSurfaceArea(standardAsa);
+        if (calcDpx)
+            chain.setDepthIndex(options);
+        if (calcCx)
+            chain.setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
+    }
+    if (calcHydrophobicity)
+        peptide->setHydrophobicity(hydrophobicities);
+}
+
+cRunQOR::eModeOutcome cRunQOR::writeResults(const QString& inputPath, const QString& timeStamp,
+                                            const std::string& analysisType)
+{
+    const QString suffix = QLatin1Char('_') + latin1(analysisType);
+    bool complete = true;
+    auto settle = [&](eResultFileOutcome outcome, const QString& fileName) {
+        if (outcome == eResultFileOutcome::notCreated) {
+            sendStatus(Qt::red, couldNotCreateText(fileName));
+            complete = false;
+        }
+        return outcome != eResultFileOutcome::interrupted;
+    };
+
+    if (xmlOutput) {
+        const QString fileName = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".xml"));
+        const eResultFileOutcome outcome = writeXmlResultFile(fileName, xmlWriter, [&](cXmlWriter& writer) {
+            writePeptideAttributeXml(writer, *peptide, analysisType);
+            return !isInterruptionRequested();
+        });
+        if (!settle(outcome, fileName))
+            return eModeOutcome::interrupted;
+    }
+    if (tableOutput) {
+        const QString fileName = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".tbl"));
+        const eResultFileOutcome outcome =
+            writeTableResultFile(fileName, tableFile, tableStream, [&](QTextStream& stream) {
+                writePeptideAttributeTable(stream, *peptide, analysisType);
+                return !isInterruptionRequested();
+            });
+        if (!settle(outcome, fileName))
+            return eModeOutcome::interrupted;
+    }
+    return complete ? eModeOutcome::complete : eModeOutcome::incomplete;
+}
+
+void cRunQOR::run()
+{
+    failedFiles = 0;
+    if (filesForAnalysis.isEmpty())
+        return;
+    const QString timeStamp = fixedTimeStamp.isEmpty() ? currentTimeStamp() : fixedTimeStamp;
+    ensureTrailingSeparator(outputDirectoryName);
+    sComputeOptions options;
+    options.threadCount = computeThreadCount;
+    options.cancelRequested = [this] { return isInterruptionRequested(); };
+
+    const int fileCount = static_cast<int>(filesForAnalysis.size());
+    int filesDone = 0;
+    int filesComplete = 0;
+    for (const QString& path : std::as_const(filesForAnalysis)) {
+        if (isInterruptionRequested())
+            break;
+        emit progressChanged(filesDone, fileCount, path);
+        std::unique_ptr<std::istream> input = openPdbInput(path);
+        if (!input) {
+            sendStatus(Qt::red, couldNotOpenText(path));
+            ++filesDone;
+            continue;
+        }
+        sendStatus(Qt::black, QStringLiteral("Analysing structure of peptide from ") + path + QStringLiteral("..."));
+
+        delete peptide;
+        peptide = new cPdbPeptide;
+        std::set<std::string> radiiNotFound;
+        const unsigned errorLine = peptide->loadFromStream(*input, radii, radiiNotFound);
+        input.reset();
+        if (errorLine != 0) {
+            sendStatus(Qt::red, pdbErrorText(path, errorLine));
+            delete peptide;
+            peptide = nullptr;
+            ++filesDone;
+            continue;
+        }
+        if (!radiiNotFound.empty())
+            sendStatus(Qt::yellow, missingRadiiText(radiiNotFound));
+
+        // The bound files are complete before the unbound mode overwrites the same atoms and
+        // residues with the values of each chain taken alone.
+        eModeOutcome outcome = eModeOutcome::complete;
+        bool complete = true;
+        if (analyseBound) {
+            computeBound(options);
+            outcome = isInterruptionRequested() ? eModeOutcome::interrupted
+                                                : writeResults(path, timeStamp, "bound");
+            complete = outcome == eModeOutcome::complete;
+        }
+        if (analyseChain && outcome != eModeOutcome::interrupted) {
+            computeUnbound(options);
+            outcome = isInterruptionRequested() ? eModeOutcome::interrupted
+                                                : writeResults(path, timeStamp, "unbound");
+            complete = complete && outcome == eModeOutcome::complete;
+            if (complete)
+                sendStatus(Qt::black, QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed"));
+        }
+        delete peptide;
+        peptide = nullptr;
+        if (outcome == eModeOutcome::interrupted)
+            break;
+        if (complete)
+            ++filesComplete;
+        ++filesDone;
+    }
+    emit progressChanged(filesDone, fileCount, QString());
+    failedFiles = fileCount - filesComplete;
+}

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "../support/golden.h"
+#include "xml_writer.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct sEscapeCase {
+    const char* name;
+    std::string text;
+    std::string escaped;
+};
+
+class XmlWriterEscape : public testing::TestWithParam<sEscapeCase> {};
+
+TEST_P(XmlWriterEscape, EscapesText)
+{
+    EXPECT_EQ(cXmlWriter::escapeText(GetParam().text), GetParam().escaped);
+}
+
+const sEscapeCase escapeCases[] = {
+    {"plain_text_unchanged", "1ABC chain A_52 \"x\" 'y'", "1ABC chain A_52 \"x\" 'y'"},
+    {"markup_characters", "A&B<C>D", "A&amp;B&lt;C&gt;D"},
+    {"already_escaped_is_escaped_again", "&amp;", "&amp;amp;"},
+    {"latin1_bytes_as_references", "Z\xE9lkon \xFF\x80", "Z&#233;lkon &#255;&#128;"},
+    {"control_bytes_replaced", std::string("a\x01" "b\x1F" "c\0d", 7), "a&#xFFFD;b&#xFFFD;c&#xFFFD;d"},
+    {"white_space_kept", "a\tb\nc\rd", "a\tb\nc\rd"},
+    {"empty", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlWriterEscape, testing::ValuesIn(escapeCases),
+                         [](const testing::TestParamInfo<sEscapeCase>& info) { return std::string(info.param.name); });
+
+TEST(XmlWriter, WritesDeclarationNumbersAndTextsThatParseBack)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const std::string path = directory.filePath(QStringLiteral("doc.xml")).toStdString();
+    {
+        cXmlWriter writer(path);
+        EXPECT_TRUE(writer.isOpen());
+        writer.writeStart("root", 0);
+        writer.writeElement("rounded", 123.45678901, 4);
+        writer.writeElement("whole", 4.0, 2);
+        writer.writeElement("large", 2500000.0, 2);
+        writer.writeElement("zero", 0.0, 2);
+        writer.writeElement("flag", true, 2);
+        writer.writeElement("count", 17, 2);
+        writer.writeElement("infinite", std::numeric_limits<double>::infinity(), 2);
+        writer.writeElement("text", std::string("R&D <\xE9>"), 2);
+        writer.writeEnd("root", 0, false);
+        EXPECT_TRUE(writer.good());
+    }
+    const std::string content = readWholeFile(path);
+    EXPECT_EQ(content, "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
+                       "<root>\n"
+                       "    <rounded>123.457</rounded>\n"
+                       "  <whole>4</whole>\n"
+                       "  <large>2.5e+06</large>\n"
+                       "  <zero>0</zero>\n"
+                       "  <flag>1</flag>\n"
+                       "  <count>17</count>\n"
+                       "  <infinite>inf</infinite>\n"
+                       "  <text>R&amp;D &lt;&#233;&gt;</text>\n"
+                       "</root>");
+
+    // The reader must give back the original text, the Latin-1 byte as its code point.
+    QXmlStreamReader reader(QByteArray::fromStdString(content));
+    QString text;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("text"))
+            text = reader.readElementText();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(text, QString::fromLatin1("R&D <\xE9>"));
+}
+
+TEST(XmlWriter, WriterOnMissingDirectoryCreatesNothing)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("missing/doc.xml"));
+    cXmlWriter writer(path.toStdString());
+    writer.writeStart("root", 0);
+    writer.writeElement("value", 1.5, 2);
+    writer.writeEnd("root", 0, true);
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_FALSE(writer.good());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(XmlWriter, WritesToAFullDiskAreNotGood)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    cXmlWriter writer("/dev/full");
+    writer.writeStart("root", 0);
+    EXPECT_FALSE(writer.good());
+}
+
+} // namespace
