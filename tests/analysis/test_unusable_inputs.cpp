@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -31,18 +32,22 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// The entry compressed, then cut off in the middle as an interrupted download leaves it.
+// The entry compressed, then cut off where the first half of its lines ends, as an interrupted
+// download can leave it: what does decompress is a shorter but well-formed PDB text.
 void writeCutGzip(const QString& path, const QByteArray& entry)
 {
-    const std::string fullPath = (path + ".full").toStdString();
-    gzFile file = gzopen(fullPath.c_str(), "wb");
+    const QString fullPath = path + ".full";
+    gzFile file = gzopen(fullPath.toStdString().c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    gzwrite(file, entry.constData(), static_cast<unsigned>(entry.size()));
+    const qsizetype half = entry.indexOf('\n', entry.size() / 2) + 1;
+    gzwrite(file, entry.constData(), static_cast<unsigned>(half));
+    gzflush(file, Z_FULL_FLUSH);
+    const qint64 cut = QFileInfo(fullPath).size();
+    gzwrite(file, entry.constData() + half, static_cast<unsigned>(entry.size() - half));
     gzclose(file);
-    QFile full(QString::fromStdString(fullPath));
+    QFile full(fullPath);
     ASSERT_TRUE(full.open(QIODevice::ReadOnly));
-    const QByteArray compressed = full.readAll();
-    writeBytes(path, compressed.left(compressed.size() / 2));
+    writeBytes(path, full.readAll().left(cut));
 }
 
 struct sUnusableInputs {
