@@ -43,6 +43,20 @@ bool isWellFormedXml(const QString& path)
     return !xml.hasError();
 }
 
+// Processes events in steps of a millisecond until the condition holds; false after timeoutMs.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
 const QString radiiPath = QStringLiteral(ZELKON_SOURCE_DIR "/data/protor.radii");
 
 // What the window's run must have written: the same analysis by a run of its own, uninterrupted,
@@ -106,7 +120,9 @@ void tst_WindowStress::hundredRunStopCyclesThenFullRun()
     cycles.start();
     for (int cycle = 0; cycle < 100; ++cycle) {
         form.pushButtonQORRUN->click();
-        QVERIFY2(run->isRunning() || run->isFinished(), qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+        // Stop becomes available once the window has seen the worker start, as for a user.
+        QVERIFY2(waitUntil([&] { return form.pushButtonQORStop->isEnabled(); }, 5000),
+                 qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         // The worker is caught at a different stage each time: reading, areas, indices, writing.
         QTest::qWait(cycle % 7 * 4);
         QElapsedTimer stop;
