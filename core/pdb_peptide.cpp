@@ -8,6 +8,7 @@
 
 #include "string_operation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <string_view>
@@ -19,9 +20,10 @@ namespace {
 // the buffer, so reading allocates nothing per line.
 class cLineReader {
 public:
-    explicit cLineReader(std::istream& input)
+    // sizeHint, when known and small, keeps a short stream from costing a whole chunk.
+    cLineReader(std::istream& input, std::streamoff sizeHint)
         : input(input)
-        , buffer(chunkSize)
+        , buffer(sizeHint >= 0 && std::size_t(sizeHint) < chunkSize ? std::size_t(sizeHint) + 1 : chunkSize)
     {
     }
 
@@ -138,10 +140,11 @@ private:
 };
 
 // Room set aside before reading a stream of known size: about one atom per standard 80-column
-// line and eight atoms per residue. Larger structures grow the arrays; the windows are pointed
-// only after reading, so growth is safe.
+// line and eight atoms per residue, up to a few million atoms. Larger structures grow the
+// arrays; the windows are pointed only after reading, so growth is safe.
 constexpr std::size_t typicalLineBytes = 81;
 constexpr std::size_t typicalResidueAtoms = 8;
+constexpr std::size_t largestReservedAtoms = std::size_t(1) << 22;
 
 struct sClosedChain {
     std::string pdbId;
@@ -171,7 +174,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     if (input.fail())
         input.clear(); // not seekable: read from where it stands
     if (streamSize > 0) {
-        atoms.reserve(static_cast<std::size_t>(streamSize) / typicalLineBytes);
+        atoms.reserve(std::min(static_cast<std::size_t>(streamSize) / typicalLineBytes, largestReservedAtoms));
         residues.reserve(atoms.capacity() / typicalResidueAtoms);
     }
 
@@ -225,7 +228,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
         return rejectedLine;
     };
 
-    cLineReader reader(input);
+    cLineReader reader(input, streamSize);
     std::string_view line;
     while (reader.next(line)) {
         // END also ends the first model at its ENDMDL.
