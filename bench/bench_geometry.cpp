@@ -235,9 +235,13 @@ sMeasured measure(const std::string& self, const std::string& pdb, const std::st
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::strcmp(argv[1], "--single") == 0)
+    if (argc == 5 && std::strcmp(argv[1], "--single") == 0)
         return runSingle(argv[2], argv[3], unsigned(std::stoul(argv[4])));
 
+    if (argc > 1 && std::strcmp(argv[1], "--single") == 0) {
+        std::fprintf(stderr, "usage: bench_geometry --single PDB RADII THREADS\n");
+        return 2;
+    }
     int repeat = 5;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0)
@@ -275,6 +279,7 @@ int main(int argc, char** argv)
     entries.push_back({"1tii tiled", folder + "/1tii_tiled.pdb", tiled.size()});
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("Medians of %d runs; %u hardware threads. Times in seconds; ratio = freesasa / zelkon ASA.\n\n",
                 repeat, cores);
     std::printf("%-11s %7s %3s %7s %8s %8s %8s %9s %7s %9s %9s\n", "entry", "atoms", "thr", "read", "ASA", "DPX",
