@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's memory between program runs ("qor_program_settings.set" and
+// "vex_program_settings.set" in the working directory, one value per line, meaning by line
+// number), the configuration files it exports, and the input file lists (.fls).
+#include "zelkon_linux.h"
+
+#include "settings_file.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString qorSettingsFileName = QStringLiteral("qor_program_settings.set");
+const QString vexSettingsFileName = QStringLiteral("vex_program_settings.set");
+const QString listFileFilter = QStringLiteral("File List Files (*.fls);; All Files (*.*)");
+
+constexpr int qorFixedLines = 23;
+constexpr int vexFixedLines = 21;
+
+QString flag(const QAbstractButton* button)
+{
+    return settingsFlagText(button->isChecked());
+}
+
+QString number(const QDoubleSpinBox* spinBox)
+{
+    return settingsNumberText(spinBox->value());
+}
+
+} // namespace
+
+void zelkon::saveQORSettings()
+{
+    QStringList lines;
+    lines << flag(ui.checkBoxCalcASA) << settingsFlagText(calcASAUserChoice) << flag(ui.checkBoxCalcRASA)
+          << flag(ui.checkBoxCalcDPX) << flag(ui.checkBoxCalcCX) << flag(ui.checkBoxCalcHydro)
+          << flag(ui.checkBoxQORAnalyzeBound) << flag(ui.checkBoxQORAnalyseChain) << number(ui.doubleSpinBoxASAZSlice)
+          << number(ui.doubleSpinBoxASARSolvent) << flag(ui.checkBoxWriteASA) << number(ui.doubleSpinBoxCxThreshold)
+          << number(ui.doubleSpinBoxCXVatom) << ui.lineEditStandardASA->text() << ui.lineEditHydrophobicityFile->text()
+          << ui.lineEditRadiiFile->text() << flag(ui.checkBoxQORXMLOutput) << flag(ui.checkBoxQORTableOutput)
+          << ui.lineEditQOROutputDir->text() << qorConfigFilename << qorInputDirectory << qorListSaveFilename
+          << qorListLoadFilename;
+    lines += qorFiles;
+    writeLatin1Lines(qorSettingsFileName, lines);
+}
+
+void zelkon::saveVEXSettings()
+{
+    QStringList lines;
+    lines << flag(ui.radioButtonMaxDistance) << flag(ui.radioButtonPRISM) << flag(ui.radioButtonNYMOskel)
+          << flag(ui.radioButtonHalvik) << number(ui.doubleSpinBoxMaxDistPRISMThreshold)
+          << settingsNumberText(maxDistanceThreshold) << settingsNumberText(prismThreshold)
+          << number(ui.doubleSpinBoxHalvikDeltaASA) << number(ui.doubleSpinBoxHalvikZSlice)
+          << number(ui.doubleSpinBoxHalvikRSolvent) << ui.lineEditVEXRadiiFile->text()
+          << flag(ui.checkBoxWriteContacts) << flag(ui.checkBoxWriteHotSpotResidues)
+          << flag(ui.checkBoxWriteResiueBindingState) << flag(ui.checkBoxVEXXmlOutput)
+          << flag(ui.checkBoxVEXTableOutput) << ui.lineEditVEXOutputDir->text() << vexConfigFilename
+          << vexInputDirectory << vexListSaveFilename << vexListLoadFilename;
+    lines += vexFiles;
+    writeLatin1Lines(vexSettingsFileName, lines);
+}
+
+// Each line is applied before the next is looked at: setting Relative ASA or Depth Index runs
+// the ASA check box logic with the user's choice of line 2 already in place, and line 11 then
+// gives "Write in output file" its saved state.
+void zelkon::loadQORSettings()
+{
+    QStringList lines;
+    if (!readLatin1Lines(qorSettingsFileName, lines))
+        return;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString& line = lines.at(index);
+        switch (index + 1) {
+        case 1: ui.checkBoxCalcASA->setChecked(settingsFlag(line)); break;
+        case 2: calcASAUserChoice = settingsFlag(line); break;
+        case 3: ui.checkBoxCalcRASA->setChecked(settingsFlag(line)); break;
+        case 4: ui.checkBoxCalcDPX->setChecked(settingsFlag(line)); break;
+        case 5: ui.checkBoxCalcCX->setChecked(settingsFlag(line)); break;
+        case 6: ui.checkBoxCalcHydro->setChecked(settingsFlag(line)); break;
+        case 7: ui.checkBoxQORAnalyzeBound->setChecked(settingsFlag(line)); break;
+        case 8: ui.checkBoxQORAnalyseChain->setChecked(settingsFlag(line)); break;
+        case 9: ui.doubleSpinBoxASAZSlice->setValue(settingsNumber(line)); break;
+        case 10: ui.doubleSpinBoxASARSolvent->setValue(settingsNumber(line)); break;
+        case 11: ui.checkBoxWriteASA->setChecked(settingsFlag(line)); break;
+        case 12: ui.doubleSpinBoxCxThreshold->setValue(settingsNumber(line)); break;
+        case 13: ui.doubleSpinBoxCXVatom->setValue(settingsNumber(line)); break;
+        case 14: ui.lineEditStandardASA->setText(line); break;
+        case 15: ui.lineEditHydrophobicityFile->setText(line); break;
+        case 16: ui.lineEditRadiiFile->setText(line); break;
+        case 17: ui.checkBoxQORXMLOutput->setChecked(settingsFlag(line)); break;
+        case 18: ui.checkBoxQORTableOutput->setChecked(settingsFlag(line)); break;
+        case 19: ui.lineEditQOROutputDir->setText(line); break;
+        case 20: qorConfigFilename = line; break;
+        case 21: qorInputDirectory = line; break;
+        case 22: qorListSaveFilename = line; break;
+        case 23: qorListLoadFilename = line; break;
+        default:
+            static_assert(qorFixedLines == 23);
+            qorFiles << line;
+            ui.listWidgetQORFileListDisplay->addItem(line);
+            break;
+        }
+    }
+}
+
+// Checking a criterion reprograms the threshold box from the remembered thresholds (still 4.5
+// and 0.5 then); line 5 sets the box, which remembers it for the checked criterion; lines 6 and
+// 7 then restore both remembered thresholds. Unchecking a radio button does nothing, so four
+// zero criterion lines leave "Maximum Distance" selected.
+void zelkon::loadVEXSettings()
+{
+    QStringList lines;
+    if (!readLatin1Lines(vexSettingsFileName, lines))
+        return;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString& line = lines.at(index);
+        switch (index + 1) {
+        case 1: ui.radioButtonMaxDistance->setChecked(settingsFlag(line)); break;
+        case 2: ui.radioButtonPRISM->setChecked(settingsFlag(line)); break;
+        case 3: ui.radioButtonNYMOskel->setChecked(settingsFlag(line)); break;
+        case 4: ui.radioButtonHalvik->setChecked(settingsFlag(line)); break;
+        case 5: ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(settingsNumber(line)); break;
+        case 6: maxDistanceThreshold = settingsNumber(line); break;
+        case 7: prismThreshold = settingsNumber(line); break;
+        case 8: ui.doubleSpinBoxHalvikDeltaASA->setValue(settingsNumber(line)); break;
+        case 9: ui.doubleSpinBoxHalvikZSlice->setValue(settingsNumber(line)); break;
+        case 10: ui.doubleSpinBoxHalvikRSolvent->setValue(settingsNumber(line)); break;
+        case 11: ui.lineEditVEXRadiiFile->setText(line); break;
+        case 12: ui.checkBoxWriteContacts->setChecked(settingsFlag(line)); break;
+        case 13: ui.checkBoxWriteHotSpotResidues->setChecked(settingsFlag(line)); break;
+        case 14: ui.checkBoxWriteResiueBindingState->setChecked(settingsFlag(line)); break;
+        case 15: ui.checkBoxVEXXmlOutput->setChecked(settingsFlag(line)); break;
+        case 16: ui.checkBoxVEXTableOutput->setChecked(settingsFlag(line)); break;
+        case 17: ui.lineEditVEXOutputDir->setText(line); break;
+        case 18: vexConfigFilename = line; break;
+        case 19: vexInputDirectory = line; break;
+        case 20: vexListSaveFilename = line; break;
+        case 21: vexListLoadFilename = line; break;
+        default:
+            static_assert(vexFixedLines == 21);
+            vexFiles << line;
+            ui.listWidgetVEXFileListDisplay->addItem(line);
+            break;
+        }
+    }
+}
+
+QStringList zelkon::qorConfigLines() const
+{
+    return {
+        QStringLiteral("analyze_bound:\t") + flag(ui.checkBoxQORAnalyzeBound),
+        QStringLiteral("analyze_unbound:\t") + flag(ui.checkBoxQORAnalyseChain),
+        QStringLiteral("calc_asa:\t") + flag(ui.checkBoxCalcASA),
+        QStringLiteral("z_slice:\t") + number(ui.doubleSpinBoxASAZSlice),
+        QStringLiteral("r_solvent:\t") + number(ui.doubleSpinBoxASARSolvent),
+        QStringLiteral("write_asa:\t") + flag(ui.checkBoxWriteASA),
+        QStringLiteral("calc_rasa:\t") + flag(ui.checkBoxCalcRASA),
+        QStringLiteral("standard_asa:\t") + ui.lineEditStandardASA->text(),
+        QStringLiteral("calc_dpx:\t") + flag(ui.checkBoxCalcDPX),
+        QStringLiteral("calc_cx:\t") + flag(ui.checkBoxCalcCX),
+        QStringLiteral("cx_threshold:\t") + number(ui.doubleSpinBoxCxThreshold),
+        QStringLiteral("cx_volume:\t") + number(ui.doubleSpinBoxCXVatom),
+        QStringLiteral("calc_hydro:\t") + flag(ui.checkBoxCalcHydro),
+        QStringLiteral("hydro_file:\t") + ui.lineEditHydrophobicityFile->text(),
+        QStringLiteral("radii_filename:\t") + ui.lineEditRadiiFile->text(),
+        QStringLiteral("write_xml:\t") + flag(ui.checkBoxQORXMLOutput),
+        QStringLiteral("write_table:\t") + flag(ui.checkBoxQORTableOutput),
+        QStringLiteral("output_dir:\t") + ui.lineEditQOROutputDir->text(),
+    };
+}
+
+QStringList zelkon::vexConfigLines() const
+{
+    QStringList lines;
+    // Criterion numbers: 1 maximum distance, 2 PRISM, 3 ASA change, 4 MERIX.
+    if (ui.radioButtonMaxDistance->isChecked() || ui.radioButtonPRISM->isChecked()) {
+        lines << QStringLiteral("contact_criterion:\t") +
+                     (ui.radioButtonMaxDistance->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
+        lines << QStringLiteral("threshold:\t") + number(ui.doubleSpinBoxMaxDistPRISMThreshold);
+    } else if (ui.radioButtonHalvik->isChecked()) {
+        lines << QStringLiteral("contact_criterion:\t3");
+        lines << QStringLiteral("delta_asa:\t") + number(ui.doubleSpinBoxHalvikDeltaASA);
+        lines << QStringLiteral("z_slice:\t") + number(ui.doubleSpinBoxHalvikZSlice);
+        lines << QStringLiteral("r_solvent:\t") + number(ui.doubleSpinBoxHalvikRSolvent);
+    } else {
+        lines << QStringLiteral("contact_criterion:\t4");
+    }
+    lines << QStringLiteral("radii_filename:\t") + ui.lineEditVEXRadiiFile->text()
+          << QStringLiteral("write_contacts:\t") +
+                 settingsFlagText(ui.checkBoxWriteContacts->isChecked() && !ui.radioButtonHalvik->isChecked())
+          << QStringLiteral("write_binding_residues:\t") + flag(ui.checkBoxWriteHotSpotResidues)
+          << QStringLiteral("write_binding_state:\t") + flag(ui.checkBoxWriteResiueBindingState)
+          << QStringLiteral("write_xml:\t") + flag(ui.checkBoxVEXXmlOutput)
+          << QStringLiteral("write_table:\t") + flag(ui.checkBoxVEXTableOutput)
+          << QStringLiteral("output_dir:\t") + ui.lineEditVEXOutputDir->text();
+    return lines;
+}
+
+void zelkon::createConfigFile(QString& configFilename, const QString& caption, const QStringList& lines,
+                              QTextBrowser* pane)
+{
+    // Remembered at once: a cancelled dialog leaves the start path empty next time.
+    configFilename = dialogs.saveFileName(this, caption, configFilename, QString());
+    if (configFilename.isEmpty())
+        return;
+    if (!writeLatin1Lines(configFilename, lines)) {
+        const QString text = QStringLiteral("Could not open file ") + configFilename;
+        postMessage(pane, Qt::red, text);
+        return;
+    }
+    const QString text = QStringLiteral("Configuration file created");
+    postMessage(pane, Qt::black, text);
+}
+
+void zelkon::on_pushButtonQORCreateConfigFile_clicked()
+{
+    createConfigFile(qorConfigFilename, tr("Save QOR configuration file as"), qorConfigLines(), ui.textBrowserQORDisplay);
+}
+
+void zelkon::on_pushButtonVEXCreateConfigFile_clicked()
+{
+    createConfigFile(vexConfigFilename, tr("Save VEX configuration file as"), vexConfigLines(), ui.textBrowserVEXDisplay);
+}
+
+void zelkon::saveInputList(const QStringList& files, QString& listSaveFilename, QTextBrowser* pane)
+{
+    listSaveFilename = dialogs.saveFileName(this, tr("Save input file list as"), listSaveFilename, listFileFilter);
+    if (listSaveFilename.isEmpty())
+        return;
+    // "mylist" and "mylist." become "mylist.fls"-style names; "mylist.txt" stays as it is.
+    if (QFileInfo(listSaveFilename).completeSuffix().isEmpty())
+        listSaveFilename += QStringLiteral(".fls");
+    if (!writeLatin1Lines(listSaveFilename, files)) {
+        const QString text = QStringLiteral("Could not open file ") + listSaveFilename;
+        postMessage(pane, Qt::red, text);
+        return;
+    }
+    const QString text = QStringLiteral("Input list file created");
+    postMessage(pane, Qt::black, text);
+}
+
+void zelkon::loadInputList(QStringList& files, QString& listLoadFilename, QListWidget* list)
+{
+    const QString path = dialogs.openFileName(this, tr("Choose PDB file(s)"), listLoadFilename, listFileFilter);
+    if (path.isEmpty())
+        return;
+    listLoadFilename = path;
+    files.clear();
+    list->clear();
+    QStringList lines;
+    if (!readLatin1Lines(path, lines))
+        return;
+    files = lines;
+    list->addItems(lines);
+}
+
+void zelkon::on_pushButtonQORSaveInputList_clicked()
+{
+    saveInputList(qorFiles, qorListSaveFilename, ui.textBrowserQORDisplay);
+}
+
+void zelkon::on_pushButtonVEXSaveInputList_clicked()
+{
+    saveInputList(vexFiles, vexListSaveFilename, ui.textBrowserVEXDisplay);
+}
+
+void zelkon::on_pushButtonQORLoadFileList_clicked()
+{
+    loadInputList(qorFiles, qorListLoadFilename, ui.listWidgetQORFileListDisplay);
+}
+
+void zelkon::on_pushButtonVEXLoadFileList_clicked()
+{
+    loadInputList(vexFiles, vexListLoadFilename, ui.listWidgetVEXFileListDisplay);
+}
