@@ -52,6 +52,11 @@ struct sResultFileCase {
     eResultFileOutcome outcome;
 };
 
+void PrintTo(const sResultFileCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ResultFile : public testing::TestWithParam<sResultFileCase> {};
 
 TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)

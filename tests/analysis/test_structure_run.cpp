@@ -117,6 +117,11 @@ struct sGoldenCase {
     sOptions options;
 };
 
+void PrintTo(const sGoldenCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class StructureRunGolden : public testing::TestWithParam<sGoldenCase> {};
 
 // The fixture holds what changes the shape of the documents: two chains, an amino acid with

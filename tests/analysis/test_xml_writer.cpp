@@ -18,6 +18,11 @@ struct sEscapeCase {
     std::string escaped;
 };
 
+void PrintTo(const sEscapeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class XmlWriterEscape : public testing::TestWithParam<sEscapeCase> {};
 
 TEST_P(XmlWriterEscape, EscapesText)
