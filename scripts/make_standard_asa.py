@@ -5,7 +5,10 @@ batch tool: the area of residue X in each extended Ala-X-Ala tripeptide of data/
 (Lee & Richards slices of 0.25 A, probe radius 1.4 A, the bundled radii data/protor.radii).
 
     scripts/make_standard_asa.py [--batch build/cli/zelkon-batch] [--output data/standard.asa]
-    scripts/make_standard_asa.py --check     # compare with the shipped table, exit 1 on a difference
+    scripts/make_standard_asa.py --check     # compare with the shipped table
+
+With --check a difference is printed as a unified diff, the regenerated table is left beside
+the shipped one as standard.asa.actual, and the exit status is 1.
 
 The areas are taken from the whole-structure result table as written, five significant digits,
 and written in the order the standard ASA file expects: total, backbone, side chain, non-polar,
@@ -106,10 +109,13 @@ def main():
     output = pathlib.Path(arguments.output)
     if arguments.check:
         shipped = output.read_text() if output.exists() else ""
+        actual = output.with_name(output.name + ".actual")
         if shipped != text:
+            actual.write_text(text)
             sys.stdout.writelines(difflib.unified_diff(
-                shipped.splitlines(True), text.splitlines(True), str(output), "regenerated"))
+                shipped.splitlines(True), text.splitlines(True), str(output), str(actual)))
             return 1
+        actual.unlink(missing_ok=True)
         return 0
     output.write_text(text)
     print(f"{output}: 20 residues", file=sys.stderr)

@@ -36,13 +36,14 @@ inline std::string atomLine(int serial, const std::string& atomName, const std::
 }
 
 inline std::string atomLine(int serial, const std::string& atomName, const std::string& residueName, char chainId,
-                            const std::string& residueId, double x = 0, double y = 0, double z = 0)
+                            const std::string& residueId, double x = 0, double y = 0, double z = 0,
+                            const char* record = "ATOM  ")
 {
     char fields[3][32];
     std::snprintf(fields[0], sizeof fields[0], "%8.3f", x);
     std::snprintf(fields[1], sizeof fields[1], "%8.3f", y);
     std::snprintf(fields[2], sizeof fields[2], "%8.3f", z);
-    return atomLine(serial, atomName, residueName, chainId, residueId, fields[0], fields[1], fields[2]);
+    return atomLine(serial, atomName, residueName, chainId, residueId, fields[0], fields[1], fields[2], record);
 }
 
 // A HEADER record whose columns 63-66 hold the identifier.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,72 @@ INSTANTIATE_TEST_SUITE_P(Pdb, RealEntry,
                                                        {"D", "E", "F", "G", "H", "A", "C"}}),
                          [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
 
+// Hand-made files, one per rule; each file's REMARK says what it shows.
+struct sFixture {
+    const char* file;
+    unsigned stoppedAt;
+    std::size_t atoms;
+    Sizes residues;
+    Ids chains;
+};
+
+void PrintTo(const sFixture& fixture, std::ostream* out)
+{
+    *out << fixture.file;
+}
+
+class Fixture : public testing::TestWithParam<sFixture> { };
+
+TEST_P(Fixture, Read)
+{
+    const sFixture& expected = GetParam();
+    cPdbPeptide peptide;
+    const auto result = readFile(peptide, fixturePath(std::string("pdb/") + expected.file));
+    ASSERT_EQ(result.stoppedAt, expected.stoppedAt);
+    EXPECT_EQ(peptide.atoms.size(), expected.atoms);
+    EXPECT_EQ(residueSizes(peptide), expected.residues);
+    EXPECT_EQ(chainIds(peptide), expected.chains);
+    EXPECT_EQ(windowProblem(peptide, expected.stoppedAt == 0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pdb, Fixture,
+    testing::Values(sFixture {"two_models.pdb", 0, 8, {4, 4}, {"A"}},
+                    sFixture {"insertion_codes.pdb", 0, 20, {4, 4, 8, 4}, {"A"}},
+                    sFixture {"blank_chain.pdb", 0, 20, {4, 4, 4, 4, 4}, {"*", "A", "B"}},
+                    sFixture {"ligands_and_waters.pdb", 0, 8, {4, 4}, {"A"}},
+                    sFixture {"alternate_locations.pdb", 0, 8, {4, 4}, {"A"}},
+                    sFixture {"leading_nitrogen.pdb", 0, 16, {4, 4, 4, 4}, {"A", "B", "C"}},
+                    sFixture {"no_end_record.pdb", 0, 8, {4, 4}, {"A"}},
+                    sFixture {"crlf_line_ends.pdb", 0, 8, {4, 4}, {"A", "B"}},
+                    sFixture {"bad_coordinate.pdb", 7, 4, {}, {}}, // stops before residue 1 is closed
+                    sFixture {"no_atoms.pdb", 0, 0, {0}, {""}}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(PdbReader, LeadingNitrogenOfEachChain)
+{
+    cPdbPeptide peptide;
+    ASSERT_EQ(readFile(peptide, fixturePath("pdb/leading_nitrogen.pdb")).stoppedAt, 0u);
+    std::vector<std::string> nitrogens;
+    for (const cResidueAtom& atom : peptide.atoms) {
+        if (atom.atomName == "N" || atom.atomName == "NXT")
+            nitrogens.push_back(atom.atomName);
+    }
+    EXPECT_EQ(nitrogens, (Ids {"NXT", "N", "NXT", "NXT"}));
+}
+
+TEST(PdbReader, CarriageReturnsChangeNothing)
+{
+    cPdbPeptide crlf;
+    ASSERT_EQ(readFile(crlf, fixturePath("pdb/crlf_line_ends.pdb")).stoppedAt, 0u);
+    EXPECT_EQ(crlf.pdbId, "1CRL");
+    EXPECT_EQ(crlf.atoms.back().atomName, "O");
+    EXPECT_DOUBLE_EQ(crlf.atoms.back().z, -0.9);
+}
+
 TEST(PdbReader, ReadsFieldsRadiiAndCorners)
 {
     // Two residues of chain A; one radius is in the table, one atom has none, OXT falls back to
@@ -158,6 +225,181 @@ TEST(PdbReader, ResidueAndChainBoundaries)
     EXPECT_EQ(peptide.atoms[7].atomName, "NXT");
     EXPECT_EQ(peptide.atoms[9].atomName, "NXT");
     EXPECT_EQ(windowProblem(peptide), "");
+}
+
+TEST(PdbReader, FirstModelOnlyAndLastAtomKept)
+{
+    const std::string model = atomLine(1, "N", "ALA", 'A', "1") + atomLine(2, "CA", "ALA", 'A', "1");
+    struct sCase {
+        const char* name;
+        std::string text;
+        std::size_t atoms;
+        Sizes residues;
+    };
+    const sCase cases[] = {
+        {"END ends input", model + "END\n" + atomLine(3, "CB", "ALA", 'A', "1"), 2, {2}},
+        {"ENDMDL ends input", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model, 2, {2}},
+        {"no END, last line without line feed",
+         model + atomLine(3, "N", "GLY", 'A', "2") + atomLine(4, "CA", "GLY", 'A', "2").substr(0, 54), 4, {2, 2}},
+        {"HETATM adds nothing",
+         model + atomLine(3, "O", "HOH", 'W', "101", 1, 1, 1, "HETATM") + atomLine(4, "ZN", "ZN", 'A', "2", 1, 1, 1,
+                                                                                     "HETATM"),
+         2, {2}},
+        {"alternate locations stay in one residue",
+         model + "ATOM      3  CB AALA A   1       1.000   1.000   1.000  0.50  0.00           C\n"
+             + "ATOM      4  CB BALA A   1       1.100   1.000   1.000  0.50  0.00           C\n",
+         4, {4}},
+    };
+    for (const sCase& c : cases) {
+        cPdbPeptide peptide;
+        EXPECT_EQ(readText(peptide, c.text).stoppedAt, 0u) << c.name;
+        EXPECT_EQ(peptide.atoms.size(), c.atoms) << c.name;
+        EXPECT_EQ(residueSizes(peptide), c.residues) << c.name;
+        EXPECT_EQ(windowProblem(peptide), "") << c.name;
+    }
+}
+
+TEST(PdbReader, HydrogensAndMissingRadii)
+{
+    // Hydrogens are atoms like any other; without a table entry they get 1.6 and are reported.
+    const std::string text = atomLine(1, "N", "ALA", 'A', "1") + atomLine(2, "H", "ALA", 'A', "1")
+        + atomLine(3, "HA", "ALA", 'A', "1") + atomLine(4, "OXT", "ALA", 'A', "1")
+        + atomLine(5, "OXT", "GLY", 'A', "2");
+    cPdbPeptide peptide;
+    std::set<std::string> radiiNotFound {"EARLIER_KEY"}; // added to, never cleared
+    std::istringstream input(text);
+    ASSERT_EQ(peptide.loadFromStream(input, {{"ALA_N", 1.65}, {"ALA_OXT", 1.3}}, radiiNotFound), 0u);
+    ASSERT_EQ(peptide.atoms.size(), 5u);
+    EXPECT_DOUBLE_EQ(peptide.atoms[1].radius, 1.6);
+    EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
+    EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.3); // a table entry wins over the OXT fallback
+    EXPECT_DOUBLE_EQ(peptide.atoms[4].radius, 1.4);
+    EXPECT_EQ(radiiNotFound, (std::set<std::string> {"ALA_H", "ALA_HA", "EARLIER_KEY"}));
+}
+
+TEST(PdbReader, ResidueTypes)
+{
+    const std::string text = atomLine(1, "P", "A", 'A', "1") + atomLine(2, "P", "U", 'A', "2")
+        + atomLine(3, "CA", "MSE", 'A', "3") + atomLine(4, "CA", "TRP", 'A', "4") + atomLine(5, "CA", "ala", 'A', "5")
+        + atomLine(6, "P", "DA", 'A', "6");
+    cPdbPeptide peptide;
+    ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
+    std::vector<eResidueType> types;
+    for (const cChainResidue& residue : peptide.residues)
+        types.push_back(residue.residueType);
+    EXPECT_EQ(types, (std::vector<eResidueType> {RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID,
+                                                 RT_UNDEFINED, RT_UNDEFINED}));
+}
+
+TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
+{
+    // A HEADER between two chains: the first chain closes only when the second starts, so both
+    // carry the identifier; a later HEADER changes it for the chains closed after it.
+    const std::string text = atomLine(1, "CA", "ALA", 'A', "1") + headerLine("1ONE") + atomLine(2, "CA", "ALA", 'B', "1")
+        + headerLine(" 2 ") + atomLine(3, "CA", "ALA", 'C', "1");
+    cPdbPeptide peptide;
+    ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
+    EXPECT_EQ(peptide.pdbId, " 2  "); // columns 63-66 as they stand, blanks included
+    ASSERT_EQ(peptide.chains.size(), 3u);
+    EXPECT_EQ(peptide.chains[0].pdbId, "1ONE");
+    EXPECT_EQ(peptide.chains[1].pdbId, " 2  ");
+    EXPECT_EQ(peptide.chains[2].pdbId, " 2  ");
+}
+
+// Lines that stop reading, with the number of the rejected line. The counter counts every line
+// before it: blank lines, short lines and records of other types included.
+TEST(PdbReader, RejectedLinesAndTheirNumbers)
+{
+    const std::string atom = atomLine(1, "CA", "ALA", 'A', "1");
+    const auto withCoordinate = [](const std::string& x) {
+        return atomLine(2, "CB", "ALA", 'A', "1", x, "   0.000", "   0.000");
+    };
+    struct sCase {
+        const char* name;
+        std::string text;
+        unsigned expected;
+    };
+    const sCase cases[] = {
+        {"coordinate 1.", atom + withCoordinate("      1."), 2},
+        {"coordinate 1e3", atom + withCoordinate("     1e3"), 2},
+        {"blank coordinate", atom + withCoordinate("        "), 2},
+        {"coordinate with a comma", atom + withCoordinate("   1,500"), 2},
+        {"sign alone", atom + withCoordinate("       -"), 2},
+        {"blank y", atomLine(2, "CB", "ALA", 'A', "1", "   1.000", "        ", "   0.000"), 1},
+        {"z ending in a point", atomLine(2, "CB", "ALA", 'A', "1", "   1.000", "   1.000", "     -2."), 1},
+        {"counting blank, short and other lines",
+         "\n\nTER\nREMARK 1\n" + atom + "   \n" + withCoordinate("     abc"), 7},
+        {"ATOM line of 53 characters", atom + atom.substr(0, 53) + "\n", 2},
+        {"HETATM line of 53 characters", atom + "HETATM" + std::string(47, ' ') + "\n", 2},
+        {"HEADER line of 65 characters", headerLine("1ABC").substr(0, 65) + "\n", 1},
+    };
+    for (const sCase& c : cases) {
+        cPdbPeptide peptide;
+        EXPECT_EQ(readText(peptide, c.text).stoppedAt, c.expected) << c.name;
+    }
+
+    // Lines of five characters or fewer are skipped, whatever they hold.
+    cPdbPeptide shortLines;
+    EXPECT_EQ(readText(shortLines, "ATOM\nATOM \nHETAT\n" + atom).stoppedAt, 0u);
+    EXPECT_EQ(shortLines.atoms.size(), 1u);
+}
+
+TEST(PdbReader, StoppedStructureHoldsWhatWasRead)
+{
+    // Three residues in two chains are closed before the bad line; the open residue's atom is
+    // kept without a residue.
+    const std::string text = atomLine(1, "N", "ALA", 'A', "1") + atomLine(2, "CA", "GLY", 'A', "2")
+        + atomLine(3, "N", "SER", 'B', "1") + atomLine(4, "CA", "THR", 'B', "2")
+        + atomLine(5, "CB", "THR", 'B', "2", "       x", "   0.000", "   0.000");
+    cPdbPeptide peptide;
+    EXPECT_EQ(readText(peptide, text).stoppedAt, 5u);
+    EXPECT_EQ(peptide.atoms.size(), 4u);
+    EXPECT_EQ(residueIds(peptide), (Ids {"1", "2", "1"}));
+    EXPECT_EQ(chainIds(peptide), (Ids {"A"}));
+    EXPECT_EQ(windowProblem(peptide, false), "");
+    EXPECT_EQ(peptide.atoms[3].residue, nullptr);
+    const cPdbPeptide copy(peptide);
+    EXPECT_EQ(windowProblem(copy, false), "");
+}
+
+TEST(PdbReader, NoAtomRecords)
+{
+    // One residue and one chain without atoms; the corners stay at the origin.
+    for (const std::string& text : {std::string(), std::string("HEADER") + std::string(60, ' ') + "\nREMARK\n",
+                                    atomLine(1, "O", "HOH", 'A', "1", 5, 5, 5, "HETATM")}) {
+        cPdbPeptide peptide;
+        ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
+        EXPECT_TRUE(peptide.atoms.empty());
+        ASSERT_EQ(peptide.residues.size(), 1u);
+        EXPECT_EQ(peptide.residues[0].atomCount, 0u);
+        EXPECT_EQ(peptide.residues[0].residueName, "");
+        ASSERT_EQ(peptide.chains.size(), 1u);
+        EXPECT_EQ(peptide.chains[0].chainId, "");
+        EXPECT_EQ(peptide.chains[0].atomCount, 0u);
+        EXPECT_EQ(peptide.chains[0].residueCount, 1u);
+        EXPECT_EQ(peptide.maxPoint.x, 0);
+        EXPECT_EQ(peptide.minPoint.z, 0);
+        EXPECT_EQ(windowProblem(peptide), "");
+        const cPdbPeptide copy(peptide);
+        EXPECT_EQ(windowProblem(copy), "");
+        EXPECT_EQ(copy.residues.size(), 1u);
+    }
+}
+
+TEST(PdbReader, NotSeekableStreamIsReadFromWhereItStands)
+{
+    // A stream buffer that cannot seek, as a pipe: reading starts where it stands.
+    struct sForwardOnly : std::stringbuf {
+        using std::stringbuf::stringbuf;
+        pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return -1; }
+        pos_type seekpos(pos_type, std::ios_base::openmode) override { return -1; }
+    };
+    sForwardOnly buffer(atomLine(1, "N", "ALA", 'A', "1") + atomLine(2, "CA", "ALA", 'A', "1"));
+    std::istream input(&buffer);
+    cPdbPeptide peptide;
+    std::set<std::string> radiiNotFound;
+    EXPECT_EQ(peptide.loadFromStream(input, {}, radiiNotFound), 0u);
+    EXPECT_EQ(peptide.atoms.size(), 2u);
 }
 
 TEST(PdbReaderCopy, RebuildsWindowsResetsResiduesKeepsAtoms)

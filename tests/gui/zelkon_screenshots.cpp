@@ -1,17 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Shows the window with a little example state and saves one picture of each tab:
+// Shows the window with an example state and saves one picture of each tab:
 //   zelkon_screenshots OUTPUT_DIR
+// The structure tab is taken during a run (progress in the status bar), the interaction tab
+// after a finished run.
 #include "window_test_support.h"
 
+#include "crunqor_linux.h"
+#include "run_vex_linux.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
-#include <QListWidget>
-#include <QLineEdit>
-#include <QCheckBox>
-#include <QRadioButton>
+
+namespace {
+
+bool save(zelkon& window, const QString& path)
+{
+    QTest::qWait(200);
+    if (window.grab().save(path))
+        return true;
+    qWarning("cannot write %s", qPrintable(path));
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -25,41 +45,46 @@ int main(int argc, char* argv[])
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
     const QString data = QStringLiteral(ZELKON_SOURCE_DIR "/data/");
-    const QStringList entries{QStringLiteral(ZELKON_TEST_DATA_DIR "/1ubq.pdb"), QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb"),
-                              QStringLiteral(ZELKON_TEST_DATA_DIR "/1a0q.pdb"), QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb")};
+    const QString entries = QStringLiteral(ZELKON_TEST_DATA_DIR "/");
+    QDir().mkpath(fixture.path(QStringLiteral("results")));
+    QFile::copy(data + QStringLiteral("aa_contacts.txt"), fixture.path(QStringLiteral("aa_contacts.txt")));
+    window.resize(1050, 735);
+    window.show();
 
-    fixture.answer(entries);
+    fixture.answer(QStringList{entries + QStringLiteral("1ubq.pdb"), entries + QStringLiteral("1hpv.pdb"),
+                               entries + QStringLiteral("1a0q.pdb"), entries + QStringLiteral("1tii.pdb")});
     ui.pushButtonQORFileOpen->click();
-    ui.checkBoxCalcRASA->setChecked(true);
-    ui.checkBoxCalcCX->setChecked(true);
-    ui.checkBoxQORAnalyzeBound->setChecked(true);
-    ui.checkBoxQORXMLOutput->setChecked(true);
+    ui.checkBoxCalcRASA->click();
+    ui.checkBoxCalcDPX->click();
+    ui.checkBoxCalcCX->click();
+    ui.checkBoxCalcHydro->click();
+    ui.checkBoxQORAnalyzeBound->click();
+    ui.checkBoxQORAnalyseChain->click();
+    ui.checkBoxQORXMLOutput->click();
+    ui.checkBoxQORTableOutput->click();
+    ui.lineEditQOROutputDir->setText(fixture.path(QStringLiteral("results")));
     ui.lineEditRadiiFile->setText(data + QStringLiteral("protor.radii"));
     ui.lineEditStandardASA->setText(data + QStringLiteral("standard.asa"));
-    ui.lineEditQOROutputDir->setText(QDir::homePath() + QStringLiteral("/results"));
+    ui.lineEditHydrophobicityFile->setText(data + QStringLiteral("kyte_doolittle.hpb"));
+    ui.tabWidgetModuleChoice->setCurrentIndex(0);
     ui.pushButtonQORRUN->click();
+    QTest::qWaitFor([&] { return paneText(ui.textBrowserQORDisplay).count(QLatin1Char('\n')) >= 3; }, 60000);
+    const bool structureSaved = save(window, outputDirectory + QStringLiteral("/structure-analyser.png"));
+    ui.pushButtonQORStop->click();
 
-    fixture.answer(entries.mid(1, 2));
+    fixture.answer(QStringList{entries + QStringLiteral("1tii.pdb"), entries + QStringLiteral("1a0q.pdb")});
     ui.pushButtonVEXLoadFiles->click();
-    ui.radioButtonPRISM->click();
-    ui.checkBoxWriteContacts->setChecked(true);
-    ui.checkBoxWriteHotSpotResidues->setChecked(true);
-    ui.checkBoxVEXXmlOutput->setChecked(true);
-    ui.checkBoxVEXTableOutput->setChecked(true);
+    ui.radioButtonNYMOskel->click();
+    ui.checkBoxWriteContacts->click();
+    ui.checkBoxWriteHotSpotResidues->click();
+    ui.checkBoxWriteResiueBindingState->click();
+    ui.checkBoxVEXXmlOutput->click();
+    ui.checkBoxVEXTableOutput->click();
+    ui.lineEditVEXOutputDir->setText(fixture.path(QStringLiteral("results")));
     ui.lineEditVEXRadiiFile->setText(data + QStringLiteral("protor.radii"));
+    ui.tabWidgetModuleChoice->setCurrentIndex(1);
     ui.pushButtonVEXRun->click();
-
-    window.show();
-    QTest::qWait(300);
-    const char* names[] = {"structure-analyser.png", "interaction-analyser.png"};
-    for (int tab = 0; tab < 2; ++tab) {
-        ui.tabWidgetModuleChoice->setCurrentIndex(tab);
-        QTest::qWait(300);
-        const QString path = outputDirectory + QLatin1Char('/') + QString::fromLatin1(names[tab]);
-        if (!window.grab().save(path)) {
-            qWarning("cannot write %s", qPrintable(path));
-            return 1;
-        }
-    }
-    return 0;
+    QTest::qWaitFor([&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); }, 120000);
+    const bool interactionSaved = save(window, outputDirectory + QStringLiteral("/interaction-analyser.png"));
+    return structureSaved && interactionSaved ? 0 : 1;
 }

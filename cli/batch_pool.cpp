@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch_pool.h"
+
+#include <QFileInfo>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct sFileOutcome {
+    std::vector<cStatusMessage> lines;
+    bool analysed = false;
+    bool done = false;
+};
+
+const char* ansiColour(const QColor& colour)
+{
+    if (colour == QColor(Qt::red))
+        return "\033[31m";
+    if (colour == QColor(Qt::yellow))
+        return "\033[33m";
+    if (colour == QColor(Qt::green))
+        return "\033[32m";
+    if (colour == QColor(Qt::blue))
+        return "\033[34m";
+    // Black is the terminal's own text colour: on a dark background it would vanish.
+    return nullptr;
+}
+
+unsigned terminalColumns()
+{
+    winsize size {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20)
+        return size.ws_col;
+    return 80;
+}
+
+QString formatElapsed(std::chrono::steady_clock::duration elapsed)
+{
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+class cStatusPrinter {
+public:
+    explicit cStatusPrinter(const sPoolOptions& options) : options(options) {}
+
+    void addLines(const std::vector<cStatusMessage>& lines)
+    {
+        for (const cStatusMessage& line : lines) {
+            if (options.quiet && line.colour != QColor(Qt::red))
+                continue;
+            const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
+            if (colour)
+                pending += colour;
+            pending += line.text.toLocal8Bit();
+            if (colour)
+                pending += "\033[0m";
+            pending += '\n';
+        }
+    }
+
+    // Writes the pending lines over the progress bar and draws the bar again below them.
+    void flush(int filesDone, int filesTotal, const QString& currentPath,
+               std::chrono::steady_clock::duration elapsed, bool finished)
+    {
+        QByteArray output;
+        if (options.progress && barShown)
+            output += "\r\033[K";
+        output += pending;
+        pending.clear();
+        if (options.progress) {
+            output += progressBar(filesDone, filesTotal, finished ? QString() : currentPath, elapsed);
+            if (finished)
+                output += '\n';
+            barShown = !finished;
+        }
+        if (!output.isEmpty()) {
+            std::fwrite(output.constData(), 1, static_cast<size_t>(output.size()), stderr);
+            std::fflush(stderr);
+        }
+    }
+
+private:
+    static QByteArray progressBar(int filesDone, int filesTotal, const QString& currentPath,
+                                  std::chrono::steady_clock::duration elapsed)
+    {
+        constexpr int barWidth = 24;
+        const int filled = filesTotal > 0 ? barWidth * filesDone / filesTotal : barWidth;
+        QString text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'))
+            + QStringLiteral("] %1/%2  %3").arg(filesDone).arg(filesTotal).arg(formatElapsed(elapsed));
+        if (!currentPath.isEmpty())
+            text += QStringLiteral("  ") + QFileInfo(currentPath).fileName();
+        const int columns = static_cast<int>(terminalColumns()) - 1;
+        if (text.size() > columns)
+            text.truncate(columns);
+        return text.toLocal8Bit();
+    }
+
+    sPoolOptions options;
+    QByteArray pending;
+    bool barShown = false;
+};
+
+} // namespace
+
+int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPoolOptions& options)
+{
+    const int fileCount = static_cast<int>(files.size());
+    const unsigned jobs = std::max(1u, options.jobs);
+    std::vector<sFileOutcome> outcomes(static_cast<size_t>(fileCount));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int nextFile = 0;
+    int filesDone = 0;
+    unsigned threadsInUse = 0;
+    QString currentPath;
+
+    auto work = [&] {
+        for (;;) {
+            int index = 0;
+            unsigned computeThreads = 1;
+            {
+                std::lock_guard lock(mutex);
+                if (nextFile >= fileCount)
+                    return;
+                index = nextFile++;
+                // Near the end of the list fewer files than threads remain: the idle share of
+                // the budget goes to the per-atom computations of the files still to start.
+                const unsigned remaining = static_cast<unsigned>(fileCount - index);
+                const unsigned idle = jobs > threadsInUse ? jobs - threadsInUse : 0;
+                if (remaining < idle)
+                    computeThreads = idle / remaining;
+                threadsInUse += computeThreads;
+                currentPath = files[index];
+            }
+            changed.notify_all();
+            std::vector<cStatusMessage> lines;
+            bool analysed = false;
+            try {
+                analysed = analysis.analyse(files[index], computeThreads, lines);
+            } catch (const std::exception& exception) {
+                lines.emplace_back(QColor(Qt::red), QStringLiteral("Could not analyse ") + files[index]
+                                                        + QStringLiteral(": ") + QString::fromLocal8Bit(exception.what()));
+            }
+            {
+                std::lock_guard lock(mutex);
+                sFileOutcome& outcome = outcomes[static_cast<size_t>(index)];
+                outcome.lines = std::move(lines);
+                outcome.analysed = analysed;
+                outcome.done = true;
+                ++filesDone;
+                threadsInUse -= computeThreads;
+            }
+            changed.notify_all();
+        }
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned workerCount = std::min<unsigned>(jobs, static_cast<unsigned>(fileCount));
+    std::vector<std::thread> workers;
+    workers.reserve(workerCount);
+    for (unsigned i = 0; i < workerCount; ++i)
+        workers.emplace_back(work);
+
+    cStatusPrinter printer(options);
+    int failedFiles = 0;
+    int printed = 0;
+    while (printed < fileCount) {
+        int done = 0;
+        QString path;
+        {
+            std::unique_lock lock(mutex);
+            const int seenDone = filesDone;
+            changed.wait_for(lock, std::chrono::milliseconds(250), [&] {
+                return outcomes[static_cast<size_t>(printed)].done || (options.progress && filesDone != seenDone);
+            });
+            // Lines leave in the order of the list: a file's lines wait for all earlier files.
+            while (printed < fileCount && outcomes[static_cast<size_t>(printed)].done) {
+                sFileOutcome& outcome = outcomes[static_cast<size_t>(printed)];
+                printer.addLines(outcome.lines);
+                outcome.lines = {};
+                if (!outcome.analysed)
+                    ++failedFiles;
+                ++printed;
+            }
+            done = filesDone;
+            path = currentPath;
+        }
+        printer.flush(done, fileCount, path, std::chrono::steady_clock::now() - start, printed == fileCount);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    return failedFiles;
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Turns the batch settings into configured runs: the window's checks, the parameter files, and
+// one run object per input file.
+#pragma once
+
+#include "batch_settings.h"
+#include "status_message.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One analysis, ready to be applied to single files from any thread.
+class cBatchAnalysis {
+public:
+    virtual ~cBatchAnalysis() = default;
+    // Analyses one file with the given number of threads for the per-atom computations and
+    // appends its status lines; returns false when the file was not analysed and written
+    // completely.
+    virtual bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const = 0;
+};
+
+// Checks the settings in the window's order and reads the parameter files. On failure returns
+// null and sets the message (the window's text, preceded by the file's path where there is one).
+std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(const sBatchInvocation& invocation, const QString& timeStamp,
+                                                     QString& error);

@@ -1,0 +1,565 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch_settings.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cmath>
+#include <span>
+
+namespace {
+
+enum class eValueKind { flag, number, integer, path };
+
+// One key of a configuration file. The ranges are those of the window's spin boxes, so that a
+// file the window writes is always accepted and a value the window cannot hold is refused.
+struct sKeyDescriptor {
+    const char* key;
+    eValueKind kind;
+    double minimum;
+    double maximum;
+    const char* defaultText;
+    const char* help;
+};
+
+constexpr double unbounded = 0;
+
+const sKeyDescriptor structureKeys[] = {
+    {"analyze_bound", eValueKind::flag, 0, 0, "0", "analyse each structure as a whole (bound)"},
+    {"analyze_unbound", eValueKind::flag, 0, 0, "0", "analyse each chain as if it were alone (unbound)"},
+    {"calc_asa", eValueKind::flag, 0, 0, "0", "compute accessible surface areas"},
+    {"z_slice", eValueKind::number, 0.1, 1.0, "0.25", "slice thickness of the ASA computation, A"},
+    {"r_solvent", eValueKind::number, 0.0, 2.0, "1.4", "solvent probe radius, A"},
+    {"write_asa", eValueKind::flag, 0, 0, "that of calc_asa", "write the ASA values into the result files"},
+    {"calc_rasa", eValueKind::flag, 0, 0, "0", "compute relative ASA (implies --calc-asa)"},
+    {"standard_asa", eValueKind::path, 0, 0, "bundled standard.asa", "standard ASA file"},
+    {"calc_dpx", eValueKind::flag, 0, 0, "0", "compute depth indices (implies --calc-asa)"},
+    {"calc_cx", eValueKind::flag, 0, 0, "0", "compute protrusion indices"},
+    {"cx_threshold", eValueKind::number, 5.0, 15.0, "10", "sphere radius of the protrusion index, A"},
+    {"cx_volume", eValueKind::number, 15.0, 25.0, "20.1", "mean atom volume of the protrusion index, A^3"},
+    {"calc_hydro", eValueKind::flag, 0, 0, "0", "assign residue hydrophobicity"},
+    {"hydro_file", eValueKind::path, 0, 0, "bundled kyte_doolittle.hpb", "hydrophobicity file"},
+    {"radii_filename", eValueKind::path, 0, 0, "bundled protor.radii", "van der Waals radii file"},
+    {"write_xml", eValueKind::flag, 0, 0, "0", "write XML documents"},
+    {"write_table", eValueKind::flag, 0, 0, "0", "write tables"},
+    {"output_dir", eValueKind::path, 0, 0, "none", "existing directory for the result files"},
+};
+
+// The threshold's range depends on the criterion and is checked once that is known.
+const sKeyDescriptor interactionKeys[] = {
+    {"contact_criterion", eValueKind::integer, 1, 4, "1",
+     "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table"},
+    {"threshold", eValueKind::number, unbounded, unbounded, "4.5 (criterion 2: 0.5)",
+     "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A"},
+    {"delta_asa", eValueKind::number, 0.05, 100.0, "1", "ASA change that makes a contact (criterion 3), A^2"},
+    {"z_slice", eValueKind::number, 0.1, 1.0, "0.25", "slice thickness of the ASA computation (criterion 3), A"},
+    {"r_solvent", eValueKind::number, 0.0, 2.0, "1.4", "solvent probe radius (criterion 3), A"},
+    {"radii_filename", eValueKind::path, 0, 0, "bundled protor.radii", "van der Waals radii file"},
+    {"write_contacts", eValueKind::flag, 0, 0, "0", "write the contacts (not with criterion 3)"},
+    {"write_binding_residues", eValueKind::flag, 0, 0, "0", "write the binding residues"},
+    {"write_binding_state", eValueKind::flag, 0, 0, "0", "write the binding status of every residue"},
+    {"write_xml", eValueKind::flag, 0, 0, "0", "write XML documents"},
+    {"write_table", eValueKind::flag, 0, 0, "0", "write tables"},
+    {"output_dir", eValueKind::path, 0, 0, "none", "existing directory for the result files"},
+};
+
+std::span<const sKeyDescriptor> keysOf(eBatchCommand command)
+{
+    if (command == eBatchCommand::structure)
+        return structureKeys;
+    return interactionKeys;
+}
+
+const sKeyDescriptor* findKey(eBatchCommand command, const QString& key)
+{
+    for (const sKeyDescriptor& descriptor : keysOf(command)) {
+        if (key == QLatin1String(descriptor.key))
+            return &descriptor;
+    }
+    return nullptr;
+}
+
+QString commandName(eBatchCommand command)
+{
+    return command == eBatchCommand::structure ? QStringLiteral("structure") : QStringLiteral("interaction");
+}
+
+QString optionName(const char* key)
+{
+    return QStringLiteral("--") + QString::fromLatin1(key).replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+std::optional<bool> parseFlag(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("1") || word == QLatin1String("true") || word == QLatin1String("yes")
+        || word == QLatin1String("on"))
+        return true;
+    if (word == QLatin1String("0") || word == QLatin1String("false") || word == QLatin1String("no")
+        || word == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
+QString formatNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// Where a value came from, for the start of an error message.
+QString at(const sRawValue& value, const char* key)
+{
+    if (value.origin.startsWith(QLatin1String("option ")))
+        return value.origin + QStringLiteral(": ");
+    return value.origin + QStringLiteral(": ") + QString::fromLatin1(key) + QStringLiteral(": ");
+}
+
+using tRawValues = std::map<QString, sRawValue>;
+
+struct sTypedValues {
+    std::map<QString, bool> flags;
+    std::map<QString, double> numbers;
+    std::map<QString, QString> paths;
+};
+
+bool typeValues(eBatchCommand command, const tRawValues& raw, sTypedValues& typed, QString& error)
+{
+    for (const auto& [key, value] : raw) {
+        const sKeyDescriptor* descriptor = findKey(command, key);
+        switch (descriptor->kind) {
+        case eValueKind::flag: {
+            const std::optional<bool> flag = parseFlag(value.text);
+            if (!flag) {
+                error = at(value, descriptor->key) + QStringLiteral("\"%1\" is not a flag (1 or 0)").arg(value.text);
+                return false;
+            }
+            typed.flags[key] = *flag;
+            break;
+        }
+        case eValueKind::number:
+        case eValueKind::integer: {
+            bool ok = false;
+            const QString text = value.text.trimmed();
+            const double number = descriptor->kind == eValueKind::integer ? text.toInt(&ok) : text.toDouble(&ok);
+            if (!ok || !std::isfinite(number)) {
+                error = at(value, descriptor->key)
+                    + QStringLiteral("\"%1\" is not %2")
+                          .arg(value.text, descriptor->kind == eValueKind::integer ? QStringLiteral("an integer")
+                                                                                   : QStringLiteral("a number"));
+                return false;
+            }
+            const bool ranged = descriptor->minimum != unbounded || descriptor->maximum != unbounded;
+            if (ranged && (number < descriptor->minimum || number > descriptor->maximum)) {
+                error = at(value, descriptor->key)
+                    + QStringLiteral("%1 is out of range (%2 to %3)")
+                          .arg(text, formatNumber(descriptor->minimum), formatNumber(descriptor->maximum));
+                return false;
+            }
+            typed.numbers[key] = number;
+            break;
+        }
+        case eValueKind::path:
+            typed.paths[key] = value.text;
+            break;
+        }
+    }
+    return true;
+}
+
+// Strips the line end and, for values other than paths, surrounding blanks.
+bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValues& values, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Could not open file ") + path;
+        return false;
+    }
+    const eBatchCommand otherCommand =
+        command == eBatchCommand::structure ? eBatchCommand::interaction : eBatchCommand::structure;
+    std::map<QString, int> firstLineOf;
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        ++lineNumber;
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        const QString line = QString::fromLatin1(bytes);
+        const QString origin = path + QLatin1Char(':') + QString::number(lineNumber);
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            error = origin + QStringLiteral(": expected a key, a colon, a tab and a value, found \"%1\"").arg(line);
+            return false;
+        }
+        const QString key = line.left(colon).trimmed();
+        QString text = line.mid(colon + 1);
+        while (text.startsWith(QLatin1Char('\t')) || text.startsWith(QLatin1Char(' ')))
+            text.remove(0, 1);
+        const sKeyDescriptor* descriptor = findKey(command, key);
+        if (!descriptor) {
+            error = origin + QStringLiteral(": %1: not a key of the %2 configuration file").arg(key, commandName(command));
+            if (findKey(otherCommand, key))
+                error += QStringLiteral(" (it belongs to the %1 analysis)").arg(commandName(otherCommand));
+            return false;
+        }
+        if (firstLineOf.contains(key)) {
+            error = origin + QStringLiteral(": %1: given twice (first in line %2)").arg(key).arg(firstLineOf[key]);
+            return false;
+        }
+        firstLineOf[key] = lineNumber;
+        values[key] = {text, origin};
+    }
+    return true;
+}
+
+bool isFlagWord(const QString& text)
+{
+    return parseFlag(text).has_value() && !text.trimmed().isEmpty() && text == text.trimmed();
+}
+
+bool parsePositiveCount(const QString& text, unsigned& count)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > 4096)
+        return false;
+    count = static_cast<unsigned>(value);
+    return true;
+}
+
+bool isValidTimeStamp(const QString& text)
+{
+    if (text.size() != 12)
+        return false;
+    for (QChar c : text) {
+        if (!c.isDigit())
+            return false;
+    }
+    return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmm")).isValid();
+}
+
+void applyStructure(const sTypedValues& typed, sStructureSettings& settings)
+{
+    auto flag = [&](const char* key, bool& target) {
+        if (auto it = typed.flags.find(QLatin1String(key)); it != typed.flags.end())
+            target = it->second;
+    };
+    auto number = [&](const char* key, double& target) {
+        if (auto it = typed.numbers.find(QLatin1String(key)); it != typed.numbers.end())
+            target = it->second;
+    };
+    auto path = [&](const char* key, QString& target) {
+        if (auto it = typed.paths.find(QLatin1String(key)); it != typed.paths.end())
+            target = it->second;
+    };
+    flag("analyze_bound", settings.analyzeBound);
+    flag("analyze_unbound", settings.analyzeUnbound);
+    flag("calc_asa", settings.calcAsa);
+    number("z_slice", settings.zSlice);
+    number("r_solvent", settings.rSolvent);
+    flag("write_asa", settings.writeAsa);
+    flag("calc_rasa", settings.calcRasa);
+    path("standard_asa", settings.standardAsa);
+    flag("calc_dpx", settings.calcDpx);
+    flag("calc_cx", settings.calcCx);
+    number("cx_threshold", settings.cxThreshold);
+    number("cx_volume", settings.cxVolume);
+    flag("calc_hydro", settings.calcHydro);
+    path("hydro_file", settings.hydroFile);
+    path("radii_filename", settings.radiiFilename);
+    flag("write_xml", settings.writeXml);
+    flag("write_table", settings.writeTable);
+    path("output_dir", settings.outputDir);
+    // Relative ASA and the depth index are computed from the atoms' ASA, so the window checks
+    // and locks "Accessible Surface Area" while either is on; with ASA alone its "write" box
+    // follows the ASA box.
+    settings.calcAsa = settings.calcAsa || settings.calcRasa || settings.calcDpx;
+    if (!typed.flags.contains(QStringLiteral("write_asa")))
+        settings.writeAsa = settings.calcAsa;
+}
+
+bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInteractionSettings& settings,
+                      QString& error)
+{
+    auto flag = [&](const char* key, bool& target) {
+        if (auto it = typed.flags.find(QLatin1String(key)); it != typed.flags.end())
+            target = it->second;
+    };
+    auto number = [&](const char* key, double& target) {
+        if (auto it = typed.numbers.find(QLatin1String(key)); it != typed.numbers.end())
+            target = it->second;
+    };
+    auto path = [&](const char* key, QString& target) {
+        if (auto it = typed.paths.find(QLatin1String(key)); it != typed.paths.end())
+            target = it->second;
+    };
+    double criterion = settings.contactCriterion;
+    number("contact_criterion", criterion);
+    settings.contactCriterion = static_cast<int>(criterion);
+    // The window keeps one threshold per distance criterion and starts the van der Waals one
+    // at 0.5; its spin box allows 0 to 10 for the first and 0 to 5 for the second.
+    settings.threshold = settings.contactCriterion == 2 ? 0.5 : 4.5;
+    number("threshold", settings.threshold);
+    const double maximumThreshold = settings.contactCriterion == 2 ? 5.0 : 10.0;
+    if (auto it = raw.find(QStringLiteral("threshold")); it != raw.end()
+        && (settings.threshold < 0.0 || settings.threshold > maximumThreshold)) {
+        error = at(it->second, "threshold")
+            + QStringLiteral("%1 is out of range (0 to %2 for contact criterion %3)")
+                  .arg(it->second.text.trimmed(), formatNumber(maximumThreshold))
+                  .arg(settings.contactCriterion);
+        return false;
+    }
+    number("delta_asa", settings.deltaAsa);
+    number("z_slice", settings.zSlice);
+    number("r_solvent", settings.rSolvent);
+    path("radii_filename", settings.radiiFilename);
+    flag("write_contacts", settings.writeContacts);
+    flag("write_binding_residues", settings.writeBindingResidues);
+    flag("write_binding_state", settings.writeBindingState);
+    flag("write_xml", settings.writeXml);
+    flag("write_table", settings.writeTable);
+    path("output_dir", settings.outputDir);
+    return true;
+}
+
+} // namespace
+
+bool readInputList(const QString& path, QStringList& files)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (!bytes.trimmed().isEmpty())
+            files << QString::fromLatin1(bytes);
+    }
+    return true;
+}
+
+std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error)
+{
+    sBatchInvocation invocation;
+    if (arguments.isEmpty()) {
+        error = QStringLiteral("missing command: structure or interaction (see --help)");
+        return std::nullopt;
+    }
+    const QString& commandWord = arguments.first();
+    if (commandWord == QLatin1String("--help") || commandWord == QLatin1String("-h")) {
+        invocation.help = true;
+        return invocation;
+    }
+    if (commandWord == QLatin1String("--version")) {
+        invocation.version = true;
+        return invocation;
+    }
+    if (commandWord == QLatin1String("structure"))
+        invocation.command = eBatchCommand::structure;
+    else if (commandWord == QLatin1String("interaction"))
+        invocation.command = eBatchCommand::interaction;
+    else {
+        error = QStringLiteral("unknown command \"%1\": structure or interaction (see --help)").arg(commandWord);
+        return std::nullopt;
+    }
+    const eBatchCommand command = invocation.command;
+
+    QString configPath;
+    QStringList listPaths;
+    tRawValues optionValues;
+    bool onlyFiles = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (onlyFiles || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            invocation.inputFiles << argument;
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            onlyFiles = true;
+            continue;
+        }
+        QString name = argument;
+        std::optional<QString> attached;
+        if (const qsizetype equals = argument.indexOf(QLatin1Char('=')); equals > 0) {
+            name = argument.left(equals);
+            attached = argument.mid(equals + 1);
+        }
+        auto takeValue = [&]() -> std::optional<QString> {
+            if (attached)
+                return attached;
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("option %1 needs a value").arg(name);
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            invocation.help = true;
+            return invocation;
+        }
+        if (name == QLatin1String("--version")) {
+            invocation.version = true;
+            return invocation;
+        }
+        if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) {
+            invocation.quiet = true;
+            continue;
+        }
+        if (name == QLatin1String("--config")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (!configPath.isEmpty()) {
+                error = QStringLiteral("option --config given twice");
+                return std::nullopt;
+            }
+            configPath = *value;
+            continue;
+        }
+        if (name == QLatin1String("--list")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            listPaths << *value;
+            continue;
+        }
+        if (name == QLatin1String("--timestamp")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (!isValidTimeStamp(*value)) {
+                error = QStringLiteral("option --timestamp: \"%1\" is not a date and time as yyyyMMddhhmm").arg(*value);
+                return std::nullopt;
+            }
+            invocation.timeStamp = *value;
+            continue;
+        }
+        if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (!parsePositiveCount(*value, invocation.jobs)) {
+                error = QStringLiteral("option --jobs: \"%1\" is not a number of threads (1 or more)").arg(*value);
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (name == QLatin1String("--contact-table") && command == eBatchCommand::interaction) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            invocation.contactTable = *value;
+            continue;
+        }
+
+        bool negated = false;
+        QString key = name.startsWith(QLatin1String("--")) ? name.mid(2) : QString();
+        if (key.startsWith(QLatin1String("no-"))) {
+            const QString positive = key.mid(3).replace(QLatin1Char('-'), QLatin1Char('_'));
+            if (const sKeyDescriptor* d = findKey(command, positive); d && d->kind == eValueKind::flag && !attached) {
+                negated = true;
+                key = key.mid(3);
+            }
+        }
+        key.replace(QLatin1Char('-'), QLatin1Char('_'));
+        const sKeyDescriptor* descriptor = key.isEmpty() ? nullptr : findKey(command, key);
+        if (!descriptor) {
+            error = QStringLiteral("unknown option %1 for the %2 analysis (see --help)").arg(name, commandName(command));
+            return std::nullopt;
+        }
+        QString text;
+        if (descriptor->kind == eValueKind::flag) {
+            if (negated)
+                text = QStringLiteral("0");
+            else if (attached)
+                text = *attached;
+            else if (i + 1 < arguments.size() && isFlagWord(arguments[i + 1]))
+                text = arguments[++i];
+            else
+                text = QStringLiteral("1");
+        } else {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            text = *value;
+        }
+        optionValues[key] = {text, QStringLiteral("option ") + optionName(descriptor->key)};
+    }
+
+    tRawValues values;
+    if (!configPath.isEmpty() && !readConfigurationFile(command, configPath, values, error))
+        return std::nullopt;
+    for (const auto& [key, value] : optionValues)
+        values[key] = value;
+
+    sTypedValues typed;
+    if (!typeValues(command, values, typed, error))
+        return std::nullopt;
+    if (command == eBatchCommand::structure)
+        applyStructure(typed, invocation.structure);
+    else if (!applyInteraction(typed, values, invocation.interaction, error))
+        return std::nullopt;
+
+    for (const QString& listPath : std::as_const(listPaths)) {
+        if (!readInputList(listPath, invocation.inputFiles)) {
+            error = QStringLiteral("Could not open file ") + listPath;
+            return std::nullopt;
+        }
+    }
+    return invocation;
+}
+
+QString batchUsage()
+{
+    QString text = QStringLiteral(
+        "Usage: zelkon-batch structure [options] [FILE...]\n"
+        "       zelkon-batch interaction [options] [FILE...]\n"
+        "\n"
+        "Analyses PDB files (also .pdb.gz and .ent.gz) without the window and writes the same\n"
+        "result files. FILE arguments come first, then the entries of every --list.\n"
+        "\n"
+        "General options:\n"
+        "  --config FILE          read the settings from a configuration file written by the\n"
+        "                         window's \"Create Config File\"; options override it\n"
+        "  --list FILE            read input paths from a list file (.fls), one per line\n"
+        "  --timestamp STAMP      time stamp of the result names, yyyyMMddhhmm (default: now)\n"
+        "  -j, --jobs N           files analysed at once (default: all hardware threads)\n"
+        "  -q, --quiet            print only errors\n"
+        "  -h, --help             show this help\n"
+        "  --version              show the version\n"
+        "\n"
+        "Flags take an optional 1 or 0 (--calc-asa, --calc-asa 0, --calc-asa=1, --no-calc-asa).\n"
+        "An empty parameter-file path means the bundled file of that kind.\n");
+    auto describe = [&](eBatchCommand command) {
+        text += QStringLiteral("\n%1 options (configuration key in brackets):\n")
+                    .arg(command == eBatchCommand::structure ? QStringLiteral("Structure") : QStringLiteral("Interaction"));
+        for (const sKeyDescriptor& descriptor : keysOf(command)) {
+            QString option = QStringLiteral("  ") + optionName(descriptor.key);
+            if (descriptor.kind == eValueKind::number || descriptor.kind == eValueKind::integer)
+                option += QStringLiteral(" N");
+            else if (descriptor.kind == eValueKind::path)
+                option += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
+            QString line = option.leftJustified(30) + QStringLiteral(" ") + QString::fromLatin1(descriptor.help);
+            QString detail = QStringLiteral("[%1] default %2").arg(QString::fromLatin1(descriptor.key),
+                                                                  QString::fromLatin1(descriptor.defaultText));
+            if (descriptor.kind == eValueKind::number && descriptor.maximum != unbounded)
+                detail += QStringLiteral(", %1 to %2").arg(formatNumber(descriptor.minimum), formatNumber(descriptor.maximum));
+            text += line + QLatin1Char('\n') + QString(31, QLatin1Char(' ')) + detail + QLatin1Char('\n');
+        }
+        if (command == eBatchCommand::interaction) {
+            text += QStringLiteral("  --contact-table FILE").leftJustified(30)
+                + QStringLiteral(" atom-pair contact table of criterion 4\n")
+                + QString(31, QLatin1Char(' '))
+                + QStringLiteral("default aa_contacts.txt in the working directory, else the bundled one\n");
+        }
+    };
+    describe(eBatchCommand::structure);
+    describe(eBatchCommand::interaction);
+    text += QStringLiteral(
+        "\nExit status: 0 when every file was analysed and written, 1 when some file was not,\n"
+        "2 for a usage, configuration or parameter-file error.\n");
+    return text;
+}

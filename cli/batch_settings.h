@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch tool's command line: the keys of the window's configuration files as options, the
+// configuration and list files, and the checks the window makes before a run.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+
+enum class eBatchCommand { structure, interaction };
+
+// The value of one configuration key as given, and where it was given ("file:line" or
+// "option --key"), so that an error can point at it.
+struct sRawValue {
+    QString text;
+    QString origin;
+};
+
+struct sStructureSettings {
+    bool analyzeBound = false;
+    bool analyzeUnbound = false;
+    bool calcAsa = false;
+    double zSlice = 0.25;   // slice thickness, angstrom
+    double rSolvent = 1.4;  // probe radius, angstrom
+    bool writeAsa = false;
+    bool calcRasa = false;
+    QString standardAsa;    // empty: the bundled table
+    bool calcDpx = false;
+    bool calcCx = false;
+    double cxThreshold = 10.0; // protrusion sphere radius, angstrom
+    double cxVolume = 20.1;    // mean atom volume, cubic angstrom
+    bool calcHydro = false;
+    QString hydroFile;      // empty: the bundled scale
+    QString radiiFilename;  // empty: the bundled radii
+    bool writeXml = false;
+    bool writeTable = false;
+    QString outputDir;
+};
+
+struct sInteractionSettings {
+    int contactCriterion = 1;
+    double threshold = 4.5;  // angstrom; 0.5 by default for the van der Waals criterion
+    double deltaAsa = 1.0;   // square angstrom
+    double zSlice = 0.25;
+    double rSolvent = 1.4;
+    QString radiiFilename;
+    bool writeContacts = false;
+    bool writeBindingResidues = false;
+    bool writeBindingState = false;
+    bool writeXml = false;
+    bool writeTable = false;
+    QString outputDir;
+};
+
+struct sBatchInvocation {
+    eBatchCommand command = eBatchCommand::structure;
+    sStructureSettings structure;
+    sInteractionSettings interaction;
+    QStringList inputFiles;   // FILE arguments, then the entries of every --list
+    QString contactTable;     // --contact-table; empty: "aa_contacts.txt" here, else bundled
+    QString timeStamp;        // empty: now
+    unsigned jobs = 0;        // 0: all hardware threads
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the whole command line (without the program name). On a usage, configuration or list
+// file error, returns nothing and sets the message, which names the file, line and key.
+std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error);
+
+// Reads a list file: one path per line; blank lines and a carriage return before the line feed
+// are ignored. False when the file cannot be read.
+bool readInputList(const QString& path, QStringList& files);
+
+QString batchUsage();

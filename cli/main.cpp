@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zelkon-batch: the structure and interaction analyses from the command line.
+#include "batch_pool.h"
+#include "batch_run.h"
+#include "batch_settings.h"
+#include "run_common.h"
+#include "zelkon_version.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr int exitAllAnalysed = 0;
+constexpr int exitSomeFileFailed = 1;
+constexpr int exitUsageError = 2;
+
+void printError(const QString& message)
+{
+    const QByteArray text = QByteArrayLiteral("zelkon-batch: ") + message.toLocal8Bit() + '\n';
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+}
+
+bool stderrIsTerminal()
+{
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) && !(term && QByteArray(term) == "dumb");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelkon-batch"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
+
+    QString error;
+    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(application.arguments().mid(1), error);
+    if (!invocation) {
+        printError(error);
+        return exitUsageError;
+    }
+    if (invocation->help) {
+        std::fputs(batchUsage().toLocal8Bit().constData(), stdout);
+        return exitAllAnalysed;
+    }
+    if (invocation->version) {
+        std::printf("zelkon-batch %s\n", ZELKON_VERSION);
+        return exitAllAnalysed;
+    }
+
+    // One stamp for every file, taken once at the start as the window's run does.
+    const QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
+    const std::unique_ptr<cBatchAnalysis> analysis = prepareBatchAnalysis(*invocation, timeStamp, error);
+    if (!analysis) {
+        printError(error);
+        return exitUsageError;
+    }
+
+    sPoolOptions options;
+    options.jobs = invocation->jobs != 0 ? invocation->jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.quiet = invocation->quiet;
+    const bool terminal = stderrIsTerminal();
+    options.colour = terminal && !std::getenv("NO_COLOR");
+    options.progress = terminal && !invocation->quiet;
+    const int failedFiles = runBatch(*analysis, invocation->inputFiles, options);
+    return failedFiles == 0 ? exitAllAnalysed : exitSomeFileFailed;
+}

@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The batch tool's runs against the window's runs in-process: the same result files byte for
+// byte, status lines in input order whatever the number of threads, exit status 1 when a file
+// fails, compressed inputs, and the sharded GNU parallel recipe of the README.
+#include "batch_tool.h"
+
+#include "addition.h"
+#include "contact_table.h"
+#include "crunqor_linux.h"
+#include "data_location.h"
+#include "run_vex_linux.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+#include <fstream>
+
+namespace {
+
+const QString stamp = QStringLiteral("202612181200");
+
+// Both this process and the tool must resolve the bundled files to the same path, which the
+// result files print.
+class BatchRuns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("ZELKON_DATA_DIR", QByteArrayLiteral(ZELKON_SOURCE_DIR "/data"));
+        ASSERT_TRUE(scratch.isValid());
+    }
+
+    QString folder(const QString& name)
+    {
+        const QString path = scratch.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QTemporaryDir scratch;
+};
+
+// Every file of the expected folder is in the actual one with the same bytes, and no other.
+void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
+{
+    const QStringList expected = filesIn(expectedFolder);
+    ASSERT_FALSE(expected.isEmpty()) << expectedFolder.toStdString();
+    EXPECT_EQ(filesIn(actualFolder), expected);
+    for (const QString& name : expected) {
+        const QByteArray want = readWholeFile(expectedFolder + QLatin1Char('/') + name);
+        const QByteArray got = readWholeFile(actualFolder + QLatin1Char('/') + name);
+        if (want == got)
+            continue;
+        const QList<QByteArray> wantLines = want.split('\n');
+        const QList<QByteArray> gotLines = got.split('\n');
+        qsizetype line = 0;
+        while (line < wantLines.size() && line < gotLines.size() && wantLines[line] == gotLines[line])
+            ++line;
+        ADD_FAILURE() << name.toStdString() << " differs first in line " << line + 1 << ":\n  expected: "
+                      << wantLines.value(line).toStdString() << "\n  actual:   " << gotLines.value(line).toStdString();
+    }
+}
+
+template <typename tTable, typename tReader>
+tTable readTable(const QString& path, tReader reader)
+{
+    tTable table;
+    std::ifstream input(path.toStdString());
+    EXPECT_TRUE(input.is_open()) << path.toStdString();
+    EXPECT_EQ(reader(input, table), 0) << path.toStdString();
+    return table;
+}
+
+// The window's structure run with every attribute, both modes and both formats.
+void runStructureInProcess(const QStringList& inputs, const QString& outputFolder)
+{
+    const QString radiiPath = bundledDataFile(QStringLiteral("protor.radii"));
+    const QString standardAsaPath = bundledDataFile(QStringLiteral("standard.asa"));
+    const QString hydrophobicityPath = bundledDataFile(QStringLiteral("kyte_doolittle.hpb"));
+    tRadiiTable radii = readTable<tRadiiTable>(radiiPath, getVdWrRadii);
+    tStandardAsaTable standardAsa = readTable<tStandardAsaTable>(standardAsaPath, getStandardAsa);
+    tHydrophobicityTable hydrophobicities = readTable<tHydrophobicityTable>(hydrophobicityPath, getHydrophobicity);
+
+    cRunQOR run;
+    QStringList files = inputs;
+    QString directory = outputFolder;
+    run.setRadii(radii);
+    run.setFilesfForAnalysis(files);
+    run.setOutputDirectoryName(directory);
+    run.setOutputTypes(true, true);
+    run.setAnalysisTypes(true, true);
+    run.setASAAttributes(true, 1.4, 0.25, true);
+    run.setRadiiFilename(radiiPath.toStdString());
+    run.setRASAAttributes(true, standardAsa);
+    run.setRASAFilename(standardAsaPath.toStdString());
+    run.setDPXAttributes(true);
+    run.setCXAttributes(true, 10.0, 20.1);
+    run.setHydrophobicityAttributes(true, hydrophobicities);
+    run.setHydroFilename(hydrophobicityPath.toStdString());
+    run.setTimeStamp(stamp);
+    run.run();
+    EXPECT_EQ(run.failedFileCount(), 0);
+}
+
+struct sCriterionCase {
+    const char* name;
+    eInteractionCriterion criterion;
+    double threshold;
+};
+
+void PrintTo(const sCriterionCase& criterionCase, std::ostream* os)
+{
+    *os << criterionCase.name;
+}
+
+void runInteractionInProcess(const sCriterionCase& criterionCase, const QStringList& inputs,
+                             const QString& outputFolder)
+{
+    const QString radiiPath = bundledDataFile(QStringLiteral("protor.radii"));
+    tRadiiTable radii = readTable<tRadiiTable>(radiiPath, getVdWrRadii);
+    cRunVEX run;
+    QStringList files = inputs;
+    QString directory = outputFolder;
+    run.setRadii(radii);
+    run.setRadiiFilename(radiiPath.toStdString());
+    run.setFilesForAnalysis(files);
+    run.setOutputDirectoryName(directory);
+    run.setOutputTypes(true, true);
+    run.setOutputFileTypes(criterionCase.criterion != IC_HALVIK, true, true);
+    run.setInteractionCriterion(criterionCase.criterion, criterionCase.threshold);
+    if (criterionCase.criterion == IC_HALVIK)
+        run.setAsaParameters(1.4, 0.25);
+    tContactMap contactMap;
+    if (criterionCase.criterion == IC_MERIX) {
+        contactMap = readTable<tContactMap>(bundledDataFile(QStringLiteral("aa_contacts.txt")), createStringContactMap);
+        run.setContactMap(contactMap);
+    }
+    run.setTimeStamp(stamp);
+    run.run();
+    EXPECT_EQ(run.failedFileCount(), 0);
+}
+
+void gzipCopy(const QString& source, const QString& target)
+{
+    const QByteArray bytes = readWholeFile(source);
+    gzFile file = gzopen(target.toLocal8Bit().constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(gzwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())), bytes.size());
+    gzclose(file);
+}
+
+TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
+{
+    const QStringList inputs = {testData("1ubq.pdb"), testData("1hpv.pdb")};
+    const QString expected = folder(QStringLiteral("in_process"));
+    runStructureInProcess(inputs, expected);
+
+    // Settings from a configuration file in the window's format; its empty paths mean the
+    // bundled files and its output directory is overridden on the command line.
+    const QString configPath = scratch.filePath(QStringLiteral("qor.cfg"));
+    writeTextFile(configPath, "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\n"
+                              "r_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t1\nstandard_asa:\t\ncalc_dpx:\t1\n"
+                              "calc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\n"
+                              "radii_filename:\t\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/nonexistent\n");
+    const QString actual = folder(QStringLiteral("batch"));
+    const sToolResult result = runBatchTool(QStringList{"structure", "--config", configPath, "--output-dir", actual,
+                                                        "--timestamp", stamp, "--jobs", "2"}
+                                            + inputs);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    expectSameFiles(expected, actual);
+}
+
+class BatchInteraction : public BatchRuns, public ::testing::WithParamInterface<sCriterionCase> {};
+
+TEST_P(BatchInteraction, ResultsEqualTheWindowRunByteForByte)
+{
+    const sCriterionCase& criterionCase = GetParam();
+    const QStringList inputs = {testData("1hpv.pdb")};
+    const QString expected = folder(QStringLiteral("in_process"));
+    runInteractionInProcess(criterionCase, inputs, expected);
+
+    // The interaction configuration file as the window writes it for this criterion: the
+    // criterion's own parameter lines, then the seven common ones.
+    const QString actual = folder(QStringLiteral("batch"));
+    QByteArray config = "contact_criterion:\t" + QByteArray::number(criterionCase.criterion) + "\n";
+    if (criterionCase.criterion == IC_HALVIK)
+        config += "delta_asa:\t" + QByteArray::number(criterionCase.threshold) + "\nz_slice:\t0.25\nr_solvent:\t1.4\n";
+    else if (criterionCase.criterion != IC_MERIX)
+        config += "threshold:\t" + QByteArray::number(criterionCase.threshold) + "\n";
+    config += "radii_filename:\t\nwrite_contacts:\t" + QByteArray(criterionCase.criterion == IC_HALVIK ? "0" : "1")
+        + "\nwrite_binding_residues:\t1\nwrite_binding_state:\t1\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t"
+        + actual.toLocal8Bit() + "\n";
+    const QString configPath = scratch.filePath(QStringLiteral("vex.cfg"));
+    writeTextFile(configPath, config);
+    // The working directory holds no "aa_contacts.txt", so the bundled table is used.
+    const sToolResult result =
+        runBatchTool(QStringList{"interaction", "--config", configPath, "--timestamp", stamp} + inputs, scratch.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    expectSameFiles(expected, actual);
+}
+
+INSTANTIATE_TEST_SUITE_P(Criteria, BatchInteraction,
+                         ::testing::Values(sCriterionCase{"maximum_distance", IC_MAXIMUM_DISTANCE, 4.5},
+                                           sCriterionCase{"van_der_waals_distance", IC_PRISM, 0.5},
+                                           sCriterionCase{"asa_change", IC_HALVIK, 1.0},
+                                           sCriterionCase{"atom_pair_table", IC_MERIX, 0.0}),
+                         [](const ::testing::TestParamInfo<sCriterionCase>& info) { return std::string(info.param.name); });
+
+// Lines that mark the progress of a file, the ones whose order the test checks.
+QStringList progressLines(const QString& err)
+{
+    QStringList lines;
+    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("The following radii")))
+            lines << line;
+    }
+    return lines;
+}
+
+TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
+{
+    const QString inputs = folder(QStringLiteral("inputs"));
+    // A file the reader rejects in its second line: an ATOM record cut before its coordinates.
+    writeTextFile(inputs + QStringLiteral("/cut.pdb"),
+                  "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67           N\n"
+                  "ATOM      2  CA  MET A   1      26.266  25.413\n");
+    QStringList list;
+    for (int copy = 0; copy < 6; ++copy) {
+        const QString name = QStringLiteral("%1/copy%2.pdb").arg(inputs).arg(copy);
+        QFile::copy(testData(copy % 2 ? "1hpv.pdb" : "1ubq.pdb"), name);
+        list << name;
+        if (copy == 1)
+            list << inputs + QStringLiteral("/absent.pdb");
+        if (copy == 3)
+            list << inputs + QStringLiteral("/cut.pdb");
+    }
+    const QString listPath = scratch.filePath(QStringLiteral("inputs.fls"));
+    writeTextFile(listPath, (list.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+
+    auto run = [&](const QString& threads, const QString& output) {
+        return runBatchTool({"structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--analyze-unbound",
+                             "--write-table", "--output-dir", folder(output), "--timestamp", stamp, "--jobs", threads,
+                             "--list", listPath});
+    };
+    const sToolResult serial = run(QStringLiteral("1"), QStringLiteral("serial"));
+    const sToolResult parallel = run(QStringLiteral("6"), QStringLiteral("parallel"));
+
+    QStringList expected;
+    for (const QString& path : std::as_const(list)) {
+        if (path.endsWith(QLatin1String("absent.pdb"))) {
+            expected << QStringLiteral("Could not open file ") + path;
+            continue;
+        }
+        expected << QStringLiteral("Analysing structure of peptide from ") + path + QStringLiteral("...");
+        if (path.endsWith(QLatin1String("cut.pdb")))
+            expected << QStringLiteral("There was an error in PDB file ") + path + QStringLiteral(" at line 2");
+        else
+            expected << QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed");
+    }
+    EXPECT_EQ(serial.exitCode, 1);
+    EXPECT_EQ(parallel.exitCode, 1);
+    EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(parallel.err.toStdString(), serial.err.toStdString());
+    expectSameFiles(scratch.filePath(QStringLiteral("serial")), scratch.filePath(QStringLiteral("parallel")));
+
+    // Quiet keeps the two error lines only.
+    const sToolResult quiet = runBatchTool({"structure", "--quiet", "--calc-asa", "--analyze-bound", "--write-table",
+                                            "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")),
+                                            "--list", listPath});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.err.toStdString(), (expected.filter(QStringLiteral("Could not open")).first() + QLatin1Char('\n')
+                                        + expected.filter(QStringLiteral("There was an error")).first() + QLatin1Char('\n'))
+                                           .toStdString());
+}
+
+TEST_F(BatchRuns, CompressedEntriesGiveTheResultsOfThePlainOnes)
+{
+    const QString inputs = folder(QStringLiteral("inputs"));
+    gzipCopy(testData("1hpv.pdb"), inputs + QStringLiteral("/1hpv.pdb.gz"));
+    gzipCopy(testData("1ubq.pdb"), inputs + QStringLiteral("/1ubq.ent.gz"));
+    auto run = [&](const QStringList& files, const QString& output) {
+        return runBatchTool(QStringList{"interaction", "--contact-criterion", "2", "--write-binding-state",
+                                        "--write-xml", "--output-dir", folder(output), "--timestamp", stamp}
+                            + files);
+    };
+    const sToolResult plain = run({testData("1hpv.pdb"), testData("1ubq.pdb")}, QStringLiteral("plain"));
+    const sToolResult compressed = run({inputs + QStringLiteral("/1hpv.pdb.gz"), inputs + QStringLiteral("/1ubq.ent.gz")},
+                                       QStringLiteral("compressed"));
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_EQ(compressed.exitCode, 0) << compressed.err.toStdString();
+    expectSameFiles(scratch.filePath(QStringLiteral("plain")), scratch.filePath(QStringLiteral("compressed")));
+}
+
+TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
+{
+    // A table there that is too short to hold an entry in its second line must be the one read.
+    writeTextFile(scratch.filePath(QStringLiteral("aa_contacts.txt")), "RS1 I1 AT1\nALA 4\n");
+    const sToolResult result =
+        runBatchTool({"interaction", "--contact-criterion", "4", "--write-binding-state", "--write-xml",
+                      "--output-dir", folder(QStringLiteral("out")), testData("1hpv.pdb")},
+                     scratch.path());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.contains(QLatin1String("aa_contacts.txt: Contact definition file not properly formatted!\n"
+                                                  "Error in line: 2")))
+        << result.err.toStdString();
+}
+
+// The README's recipe for many machines, run here with two shards on this one.
+TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
+{
+    const QString parallelTool = QStandardPaths::findExecutable(QStringLiteral("parallel"));
+    ASSERT_FALSE(parallelTool.isEmpty()) << "GNU parallel is needed (Debian package parallel)";
+    const QString inputs = folder(QStringLiteral("inputs"));
+    QStringList list;
+    for (const char* entry : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
+        QFile::copy(testData(entry), inputs + QLatin1Char('/') + QLatin1String(entry));
+        list << inputs + QLatin1Char('/') + QLatin1String(entry);
+    }
+    gzipCopy(testData("1ubq.pdb"), inputs + QStringLiteral("/ubiquitin.pdb.gz"));
+    list << inputs + QStringLiteral("/ubiquitin.pdb.gz");
+    writeTextFile(scratch.filePath(QStringLiteral("all.fls")), (list.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+    writeTextFile(scratch.filePath(QStringLiteral("qor.cfg")),
+                  "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.5\nr_solvent:\t1.4\n"
+                  "write_asa:\t1\ncalc_rasa:\t0\nstandard_asa:\t\ncalc_dpx:\t0\ncalc_cx:\t0\ncx_threshold:\t10\n"
+                  "cx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\nradii_filename:\t\nwrite_xml:\t1\n"
+                  "write_table:\t1\noutput_dir:\tshared_out\n");
+    folder(QStringLiteral("shared_out"));
+
+    QProcess shell;
+    shell.setWorkingDirectory(scratch.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZELKON_BATCH"), QStringLiteral(ZELKON_BATCH_TOOL));
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("bash"),
+                {"-euc", "split -n l/2 -d all.fls shard_\n"
+                         "stamp=" + stamp + "\n"
+                         "parallel --will-cite --jobs 2 \"$ZELKON_BATCH\" structure --config qor.cfg"
+                         " --timestamp \"$stamp\" --jobs 1 --quiet --list {} ::: shard_*\n"});
+    ASSERT_TRUE(shell.waitForFinished(300000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(scratch.path()).entryList({QStringLiteral("shard_*")}).size(), 2);
+
+    const QString single = folder(QStringLiteral("single_out"));
+    const sToolResult one = runBatchTool({"structure", "--config", scratch.filePath(QStringLiteral("qor.cfg")),
+                                          "--output-dir", single, "--timestamp", stamp, "--list",
+                                          scratch.filePath(QStringLiteral("all.fls"))});
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    // Four entries of four files each: ubiquitin.pdb.gz and 1ubq.pdb have different base names.
+    EXPECT_EQ(filesIn(single).size(), 16);
+    expectSameFiles(single, scratch.filePath(QStringLiteral("shared_out")));
+}
+
+} // namespace
