@@ -123,7 +123,7 @@ eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writ
     writer = new cXmlWriter(toLocal8BitPath(fileName));
     const bool opened = writer->isOpen();
     const bool filled = opened && fill(*writer);
-    const bool complete = writer->good();
+    const bool complete = writer->close();
     delete writer;
     writer = nullptr;
     return settle(fileName, opened, filled, complete);
