@@ -138,6 +138,8 @@ eResultFileOutcome writeTableResultFile(const QString& fileName, QFile& file, QT
     bool complete = false;
     if (opened) {
         stream.setDevice(&file);
+        // A failure on the previous file must not mark this one.
+        stream.resetStatus();
         filled = fill(stream);
         stream.flush();
         complete = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
