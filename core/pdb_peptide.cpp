@@ -8,7 +8,9 @@
 
 #include "string_operation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <string_view>
 
 namespace {
@@ -18,9 +20,10 @@ namespace {
 // the buffer, so reading allocates nothing per line.
 class cLineReader {
 public:
-    explicit cLineReader(std::istream& input)
+    // sizeHint, when known and small, keeps a short stream from costing a whole chunk.
+    cLineReader(std::istream& input, std::streamoff sizeHint)
         : input(input)
-        , buffer(chunkSize)
+        , buffer(sizeHint >= 0 && std::size_t(sizeHint) < chunkSize ? std::size_t(sizeHint) + 1 : chunkSize)
     {
     }
 
@@ -96,9 +99,52 @@ constexpr std::size_t shortestHeaderRecord = 66;
 // Lines this short are skipped whatever they hold.
 constexpr std::size_t longestSkippedLine = 5;
 
+// Residue name (columns 18-20), "_" and atom name (columns 13-16).
+constexpr std::size_t longestRadiusKey = 3 + 1 + 4;
+
 // Radius of an atom whose key the radii table lacks, and of a terminal OXT oxygen without one.
 constexpr double defaultRadiusA = 1.6;
 constexpr double terminalOxygenRadiusA = 1.4;
+
+// The radii table as a hash map that also remembers the keys it lacks: a structure asks for
+// the same few hundred keys again and again.
+class cRadiusLookup {
+public:
+    explicit cRadiusLookup(const tRadiiTable& radii)
+    {
+        known.reserve(radii.size());
+        for (const auto& [key, radius] : radii)
+            known.emplace(key, sEntry {radius, true});
+    }
+
+    bool find(std::string_view key, double& radius)
+    {
+        auto found = known.find(key);
+        if (found == known.end())
+            found = known.emplace(std::string(key), sEntry {0, false}).first;
+        radius = found->second.radius;
+        return found->second.inTable;
+    }
+
+private:
+    struct sEntry {
+        double radius;
+        bool inTable;
+    };
+    // Looked up by string_view without building a key string.
+    struct sHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
+    };
+    std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
+};
+
+// Room set aside before reading a stream of known size: about one atom per standard 80-column
+// line and eight atoms per residue, up to a few million atoms. Larger structures grow the
+// arrays; the windows are pointed only after reading, so growth is safe.
+constexpr std::size_t typicalLineBytes = 81;
+constexpr std::size_t typicalResidueAtoms = 8;
+constexpr std::size_t largestReservedAtoms = std::size_t(1) << 22;
 
 struct sClosedChain {
     std::string pdbId;
@@ -116,13 +162,21 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     createNucleicAcidNamesSet(nucleicAcidNames);
     createAminoAcidNamesSet(aminoAcidNames);
 
+    cRadiusLookup radiusLookup(radii);
+
     atoms.clear();
     residues.clear();
     chains.clear();
     input.clear();
+    input.seekg(0, std::ios::end);
+    const std::streamoff streamSize = input.fail() ? -1 : std::streamoff(input.tellg());
     input.seekg(0);
     if (input.fail())
         input.clear(); // not seekable: read from where it stands
+    if (streamSize > 0) {
+        atoms.reserve(std::min(static_cast<std::size_t>(streamSize) / typicalLineBytes, largestReservedAtoms));
+        residues.reserve(atoms.capacity() / typicalResidueAtoms);
+    }
 
     std::string currentResidueName;
     std::string currentResidueId;
@@ -134,13 +188,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     unsigned lineNumber = 0;
     std::vector<sClosedChain> closedChains;
 
-    // Fields of the current record, kept between lines so that their room is reused.
-    std::string atomName;
-    std::string atomId;
-    std::string residueName;
-    std::string residueId;
-    std::string chainId;
-    std::string radiusKey;
+    const std::string noText;
 
     auto closeResidue = [&](std::size_t endAtom) {
         eResidueType type = RT_UNDEFINED;
@@ -180,7 +228,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
         return rejectedLine;
     };
 
-    cLineReader reader(input);
+    cLineReader reader(input, streamSize);
     std::string_view line;
     while (reader.next(line)) {
         // END also ends the first model at its ENDMDL.
@@ -193,35 +241,43 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
         if (startsWith(line, "ATOM")) {
             if (line.size() < shortestCoordinateRecord)
                 return stopAt(lineNumber);
-            atomName = trimmed(columns(line, 13, 16));
-            atomId = trimmed(columns(line, 7, 11));
-            residueName = trimmed(columns(line, 18, 20));
-            chainId = columns(line, 22, 22);
-            residueId = trimmed(columns(line, 23, 27));
+            const std::string_view atomName = trimmed(columns(line, 13, 16));
+            const std::string_view atomId = trimmed(columns(line, 7, 11));
+            const std::string_view residueName = trimmed(columns(line, 18, 20));
+            const std::string_view chainId = columns(line, 22, 22);
+            const std::string_view residueId = trimmed(columns(line, 23, 27));
 
-            // The radius belongs to the name as read, before a leading N becomes NXT.
-            double radius = defaultRadiusA;
-            radiusKey = residueName;
-            radiusKey += '_';
-            radiusKey += atomName;
-            if (const auto found = radii.find(radiusKey); found != radii.end())
-                radius = found->second;
-            else if (atomName == "OXT")
-                radius = terminalOxygenRadiusA;
-            else
-                radiiNotFound.insert(radiusKey);
+            // The radius belongs to the name as read, before a leading N becomes NXT. Both names
+            // are at most four characters, so the key fits its buffer.
+            char radiusKey[longestRadiusKey];
+            std::size_t keyLength = 0;
+            for (char c : residueName)
+                radiusKey[keyLength++] = c;
+            radiusKey[keyLength++] = '_';
+            for (char c : atomName)
+                radiusKey[keyLength++] = c;
+            const std::string_view key(radiusKey, keyLength);
+            double radius = 0;
+            if (!radiusLookup.find(key, radius)) {
+                if (atomName == "OXT") {
+                    radius = terminalOxygenRadiusA;
+                } else {
+                    radius = defaultRadiusA;
+                    radiiNotFound.emplace(key);
+                }
+            }
 
-            const std::string_view xField = trimmed(columns(line, 31, 38));
-            const std::string_view yField = trimmed(columns(line, 39, 46));
-            const std::string_view zField = trimmed(columns(line, 47, 54));
-            if (!isDecimalNumber(xField) || !isDecimalNumber(yField) || !isDecimalNumber(zField))
+            double x = 0;
+            double y = 0;
+            double z = 0;
+            if (!readDecimal(trimmed(columns(line, 31, 38)), x) || !readDecimal(trimmed(columns(line, 39, 46)), y)
+                || !readDecimal(trimmed(columns(line, 47, 54)), z))
                 return stopAt(lineNumber);
 
-            const bool newChain = caseInvarStrCmp(chainId, currentChainId) != 0;
-            if (newChain && atomName == "N")
-                atomName = "NXT";
-            atoms.emplace_back(atomName, atomId, decimalValue(xField), decimalValue(yField), decimalValue(zField),
-                               radius);
+            const bool newChain = caseInvarCompare(chainId, currentChainId) != 0;
+            cResidueAtom& atom = atoms.emplace_back(noText, noText, x, y, z, radius);
+            atom.atomName = newChain && atomName == "N" ? std::string_view("NXT") : atomName;
+            atom.atomId = atomId;
             const std::size_t appended = atoms.size() - 1;
 
             if (firstAtom) {
@@ -229,14 +285,14 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
                 currentResidueId = residueId;
                 currentChainId = chainId;
             }
-            if (caseInvarStrCmp(residueId, currentResidueId) != 0 || caseInvarStrCmp(chainId, currentChainId) != 0) {
+            if (caseInvarCompare(residueId, currentResidueId) != 0 || caseInvarCompare(chainId, currentChainId) != 0) {
                 closeResidue(appended);
                 currentResidueName = residueName;
                 currentResidueId = residueId;
                 residueFirstAtom = appended;
             }
             firstAtom = false;
-            if (caseInvarStrCmp(chainId, currentChainId) != 0) {
+            if (caseInvarCompare(chainId, currentChainId) != 0) {
                 closeChain(appended);
                 currentChainId = chainId;
                 chainFirstResidue = residues.size();

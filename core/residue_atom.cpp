@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "residue_atom.h"
 
+#include <algorithm>
 #include <cmath>
 
 cResidueAtom::cResidueAtom(const std::string& atomName, const std::string& atomId, double x, double y, double z,
@@ -44,15 +45,19 @@ void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxP
 {
     if (atomCount == 0)
         return;
-    *maxPoint = {atoms[0].x, atoms[0].y, atoms[0].z};
-    *minPoint = *maxPoint;
+    // A corner moves only for a strictly greater (smaller) value, which is what std::max
+    // (std::min) with the corner first does; it also lets the compiler drop the branches.
+    sPoint upper {atoms[0].x, atoms[0].y, atoms[0].z};
+    sPoint lower = upper;
     for (unsigned i = 1; i < atomCount; ++i) {
         const cResidueAtom& atom = atoms[i];
-        if (atom.x > maxPoint->x) maxPoint->x = atom.x;
-        if (atom.y > maxPoint->y) maxPoint->y = atom.y;
-        if (atom.z > maxPoint->z) maxPoint->z = atom.z;
-        if (atom.x < minPoint->x) minPoint->x = atom.x;
-        if (atom.y < minPoint->y) minPoint->y = atom.y;
-        if (atom.z < minPoint->z) minPoint->z = atom.z;
+        upper.x = std::max(upper.x, atom.x);
+        upper.y = std::max(upper.y, atom.y);
+        upper.z = std::max(upper.z, atom.z);
+        lower.x = std::min(lower.x, atom.x);
+        lower.y = std::min(lower.y, atom.y);
+        lower.z = std::min(lower.z, atom.z);
     }
+    *maxPoint = upper;
+    *minPoint = lower;
 }

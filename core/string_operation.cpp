@@ -3,6 +3,8 @@
 #include "string_operation.h"
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -18,6 +20,12 @@ bool isDigit(char c)
 
 // ASCII lower-casing of a signed byte. Bytes above 127 stay as they are: the result must not
 // depend on the locale a Qt program inherits from its environment.
+// Decimal texts of up to 15 digits have a mantissa below 2^53, exact as a double, and so are
+// the powers of ten up to 10^22.
+constexpr std::size_t exactDigits = 15;
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 int lowerByte(char c)
 {
     const int value = static_cast<signed char>(c);
@@ -27,6 +35,11 @@ int lowerByte(char c)
 } // namespace
 
 int caseInvarStrCmp(const std::string& a, const std::string& b)
+{
+    return caseInvarCompare(a, b);
+}
+
+int caseInvarCompare(std::string_view a, std::string_view b)
 {
     const std::size_t shorter = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < shorter; ++i) {
@@ -96,16 +109,50 @@ bool isDecimalNumber(std::string_view text)
     return integerDigits > 0 && i == text.size();
 }
 
+bool readDecimal(std::string_view text, double& value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t unsignedStart = i;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t integerDigits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i, ++integerDigits, ++digits) {
+        if (digits < exactDigits)
+            mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    std::size_t fractionDigits = 0;
+    const bool hasPoint = i < text.size() && text[i] == '.';
+    if (hasPoint) {
+        ++i;
+        for (; i < text.size() && isDigit(text[i]); ++i, ++fractionDigits, ++digits) {
+            if (digits < exactDigits)
+                mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+        }
+    }
+    if (i != text.size() || (hasPoint ? fractionDigits == 0 : integerDigits == 0))
+        return false;
+
+    if (digits <= exactDigits && fractionDigits < std::size(exactPowersOfTen)) {
+        // Both operands are exact doubles, so the one rounding of the division gives the
+        // correctly rounded value of the decimal text (Clinger 1990).
+        value = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
+    } else {
+        std::from_chars(text.data() + unsignedStart, text.data() + text.size(), value, std::chars_format::fixed);
+    }
+    if (negative)
+        value = -value;
+    return true;
+}
+
 double decimalValue(std::string_view text)
 {
-    if (!isDecimalNumber(text))
-        return 0;
-    // from_chars takes a minus sign but no plus sign.
-    if (text.front() == '+')
-        text.remove_prefix(1);
     double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    return value;
+    return readDecimal(text, value) ? value : 0;
 }
 
 bool isFieldSpace(char c)

@@ -2,17 +2,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build needs (and, with --test, what the tests need), then
 # configures and builds into the given folder.
-#   scripts/setup.sh [--test] [--sanitize] [BUILD_DIR]
+#   scripts/setup.sh [--test] [--sanitize] [--bench] [BUILD_DIR]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 with_tests=0
+with_bench=OFF
 sanitize=OFF
 build_dir=""
 for arg in "$@"; do
     case "$arg" in
         --test) with_tests=1 ;;
         --sanitize) sanitize=ON ;;
+        --bench) with_bench=ON ;;
         *) build_dir=$arg ;;
     esac
 done
@@ -21,6 +23,11 @@ done
 packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
 if [ "$with_tests" = 1 ]; then
     packages+=(freesasa libxml2-utils parallel clang-14 libclang-rt-14-dev python3)
+fi
+if [ "$with_bench" = ON ]; then
+    # gemmi is the reference reader of the benchmarks; Debian's package does not pull in the
+    # PEGTL and stb headers it includes.
+    packages+=(libbenchmark-dev gemmi-dev tao-pegtl-dev libstb-dev)
 fi
 
 missing=()
@@ -40,5 +47,5 @@ fi
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELKON_SANITIZE="$sanitize" -DZELKON_WERROR="$werror" > /dev/null
+    -DZELKON_SANITIZE="$sanitize" -DZELKON_WERROR="$werror" -DZELKON_BUILD_BENCH="$with_bench" > /dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"

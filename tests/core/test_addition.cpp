@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -41,6 +44,43 @@ TEST(DecimalNumber, ValueWithPointWhateverTheSign)
     };
     for (const auto& [text, expected] : cases)
         EXPECT_DOUBLE_EQ(decimalValue(text), expected) << "'" << text << "'";
+}
+
+// The fast path (mantissa over a power of ten) must round exactly as a full decimal conversion
+// does; strtod in the C locale is the reference. Fields as PDB writers print them, and long digit
+// strings that take the slow path.
+TEST(DecimalNumber, ValuesRoundExactlyAsStrtod)
+{
+    std::mt19937_64 generator(7);
+    std::uniform_real_distribution<double> coordinate(-9999.999, 9999.999);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> length(1, 24);
+    char text[64];
+    for (int sample = 0; sample < 20000; ++sample) {
+        std::string field;
+        if (sample % 2 == 0) {
+            std::snprintf(text, sizeof text, "%.*f", sample % 7, coordinate(generator));
+            field = text;
+        } else {
+            const int digits = length(generator);
+            const int point = std::uniform_int_distribution<int>(0, digits - 1)(generator);
+            for (int i = 0; i < digits; ++i) {
+                if (i == point)
+                    field += '.';
+                field += static_cast<char>('0' + digit(generator));
+            }
+            if (sample % 3 == 0)
+                field.insert(field.begin(), sample % 6 == 0 ? '-' : '+');
+        }
+        double value = 0;
+        ASSERT_TRUE(readDecimal(field, value)) << field;
+        const double reference = std::strtod(field.c_str(), nullptr);
+        ASSERT_EQ(value, reference) << field;
+        ASSERT_EQ(std::signbit(value), std::signbit(reference)) << field;
+    }
+    double untouched = 42;
+    EXPECT_FALSE(readDecimal("1.", untouched));
+    EXPECT_FALSE(readDecimal("", untouched));
 }
 
 // Hand-picked lines for each pattern: the number cases inside a line, key shapes, white space.
