@@ -276,7 +276,7 @@ TEST(BundledData, RelativeAreasOfRealEntriesLieWithinTheReferenceRange)
     const tRadiiTable radii = bundledRadii();
     const tStandardAsaTable standardAsa = bundledStandardAsa();
     constexpr double upperBoundPercent = 110.0;
-    for (const std::string& name : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
+    for (const std::string name : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
         std::set<std::string> radiiNotFound;
         auto peptide = loadEntry(dataDirectory + "/examples/" + name, radii, radiiNotFound);
         peptide->setAccessibleSurfaceArea(1.4, 0.25);
