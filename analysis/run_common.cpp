@@ -4,6 +4,7 @@
 #include "xml_writer.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <zlib.h>
@@ -31,7 +32,10 @@ void ensureTrailingSeparator(QString& directory)
 
 std::string toLocal8BitPath(const QString& path)
 {
-    return path.toLatin1().toStdString();
+    // The file system's encoding (UTF-8 here), as QFile uses it: a Latin-1 form would miss
+    // every file whose name holds a non-ASCII character, while the tables written through
+    // QFile would still be found.
+    return QFile::encodeName(path).toStdString();
 }
 
 namespace {

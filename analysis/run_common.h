@@ -25,7 +25,7 @@ QString currentTimeStamp();
 // Appends "/" unless the text already ends in "/" or "\".
 void ensureTrailingSeparator(QString& directory);
 
-// Latin-1 8-bit form of a path, as the standard streams take it.
+// 8-bit form of a path in the file system's encoding, as the standard streams take it.
 std::string toLocal8BitPath(const QString& path);
 
 // Opens a PDB file for reading; files ending in ".gz" are decompressed. Null when it cannot be

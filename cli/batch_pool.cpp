@@ -179,6 +179,7 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
         workers.emplace_back(work);
 
     cStatusPrinter printer(options);
+    printer.flush(0, fileCount, QString(), std::chrono::steady_clock::duration::zero(), false);
     int failedFiles = 0;
     int printed = 0;
     while (printed < fileCount) {

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cmath>
 #include <span>
@@ -116,6 +117,15 @@ QString at(const sRawValue& value, const char* key)
 
 using tRawValues = std::map<QString, sRawValue>;
 
+// The window writes its list and configuration files in Latin-1; lists made with other tools
+// are UTF-8, which Latin-1 text with accented letters almost never is.
+QString decodeFileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 struct sTypedValues {
     std::map<QString, bool> flags;
     std::map<QString, double> numbers;
@@ -166,7 +176,8 @@ bool typeValues(eBatchCommand command, const tRawValues& raw, sTypedValues& type
     return true;
 }
 
-// Strips the line end and, for values other than paths, surrounding blanks.
+// Reads "key:<tab>value" lines; blank lines and lines starting with "#" are skipped. Values
+// keep everything after the blanks that follow the colon, so a path may hold blanks.
 bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValues& values, QString& error)
 {
     QFile file(path);
@@ -183,7 +194,7 @@ bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValue
         ++lineNumber;
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
-        const QString line = QString::fromLatin1(bytes);
+        const QString line = decodeFileText(bytes);
         const QString origin = path + QLatin1Char(':') + QString::number(lineNumber);
         if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
             continue;
@@ -335,7 +346,7 @@ bool readInputList(const QString& path, QStringList& files)
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
             bytes.chop(1);
         if (!bytes.trimmed().isEmpty())
-            files << QString::fromLatin1(bytes);
+            files << decodeFileText(bytes);
     }
     return true;
 }

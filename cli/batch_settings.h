@@ -72,7 +72,8 @@ struct sBatchInvocation {
 std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error);
 
 // Reads a list file: one path per line; blank lines and a carriage return before the line feed
-// are ignored. False when the file cannot be read.
+// are ignored. The window writes Latin-1, other tools UTF-8: a file that is valid UTF-8 is read
+// as such. False when the file cannot be read.
 bool readInputList(const QString& path, QStringList& files);
 
 QString batchUsage();

@@ -64,7 +64,7 @@ bool writeLatin1Lines(const QString& path, const QStringList& lines)
         data += line.toLatin1();
         data += '\n';
     }
-    return file.write(data) == data.size();
+    return file.write(data) == data.size() && file.flush();
 }
 
 bool settingsFlag(const QString& line)

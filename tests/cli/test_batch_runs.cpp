@@ -307,6 +307,69 @@ TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
         << result.err.toStdString();
 }
 
+// UTF-8 file names from the command line, from a UTF-8 list and from a Latin-1 list as the
+// window writes it are all opened, and give UTF-8 result names and status lines.
+TEST_F(BatchRuns, NonAsciiPathsReachTheFileSystem)
+{
+    const QString inputs = folder(QStringLiteral("donn\u00e9es"));
+    const QString output = folder(QStringLiteral("r\u00e9sultats"));
+    const QString ubiquitin = inputs + QStringLiteral("/ubiquitin\u00e9.pdb");
+    const QString protease = inputs + QStringLiteral("/prot\u00e9ase.pdb");
+    const QString copy = inputs + QStringLiteral("/copi\u00e9.pdb");
+    ASSERT_TRUE(QFile::copy(testData("1ubq.pdb"), ubiquitin));
+    ASSERT_TRUE(QFile::copy(testData("1hpv.pdb"), protease));
+    ASSERT_TRUE(QFile::copy(testData("1ubq.pdb"), copy));
+    const QString utf8List = scratch.filePath(QStringLiteral("utf8.fls"));
+    const QString latin1List = scratch.filePath(QStringLiteral("latin1.fls"));
+    writeTextFile(utf8List, copy.toUtf8() + "\n");
+    writeTextFile(latin1List, protease.toLatin1() + "\n");
+
+    const sToolResult result = runBatchTool({"structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound",
+                                             "--write-table", "--output-dir", output, "--timestamp", stamp, ubiquitin,
+                                             "--list", latin1List, "--list", utf8List});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QStringList expected;
+    for (const char* base : {"copi\u00e9", "prot\u00e9ase", "ubiquitin\u00e9"})
+        expected << QString::fromUtf8(base) + QLatin1Char('_') + stamp + QStringLiteral("_bound.tbl");
+    EXPECT_EQ(filesIn(output).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(result.err.contains(QStringLiteral("Analysing structure of peptide from ") + protease))
+        << result.err.toStdString();
+}
+
+// On a terminal (here a pseudo-terminal from script(1)) the red line is coloured and a progress
+// bar redraws itself in place; NO_COLOR keeps the bar and drops the colours.
+TEST_F(BatchRuns, TerminalGetsColoursAndAProgressBar)
+{
+    const QString scriptTool = QStandardPaths::findExecutable(QStringLiteral("script"));
+    ASSERT_FALSE(scriptTool.isEmpty()) << "script(1) is needed (Debian package bsdutils)";
+    auto runOnTerminal = [&](bool noColour) {
+        QProcess terminal;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm"));
+        environment.remove(QStringLiteral("NO_COLOR"));
+        if (noColour)
+            environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+        terminal.setProcessEnvironment(environment);
+        const QString command = QStringLiteral("'%1' interaction --contact-criterion 2 --write-binding-state --write-xml "
+                                               "--output-dir '%2' '%3' '%4/absent.pdb'")
+                                    .arg(QStringLiteral(ZELKON_BATCH_TOOL), folder(QStringLiteral("out")),
+                                         testData("1ubq.pdb"), scratch.path());
+        terminal.start(scriptTool, {"-q", "-e", "-c", command, "/dev/null"});
+        EXPECT_TRUE(terminal.waitForFinished(120000));
+        EXPECT_EQ(terminal.exitCode(), 1);
+        return terminal.readAllStandardOutput();
+    };
+    const QByteArray coloured = runOnTerminal(false);
+    EXPECT_TRUE(coloured.contains("\033[31mCould not open file " + scratch.path().toLocal8Bit() + "/absent.pdb\033[0m"))
+        << coloured.toStdString();
+    EXPECT_TRUE(coloured.contains("\r\033[K")) << coloured.toStdString();
+    EXPECT_TRUE(coloured.contains("] 2/2")) << coloured.toStdString();
+
+    const QByteArray plain = runOnTerminal(true);
+    EXPECT_FALSE(plain.contains("\033[31m")) << plain.toStdString();
+    EXPECT_TRUE(plain.contains("] 2/2")) << plain.toStdString();
+}
+
 // The README's recipe for many machines, run here with two shards on this one.
 TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
 {

@@ -296,6 +296,11 @@ void tst_Window::menusAndAboutBox()
     aboutAction->trigger();
     QCOMPARE(title, QStringLiteral("About Menu"));
     QCOMPARE(text, QStringLiteral("<b>ZELKON</b> - Zelkon <b>Version: 1.0</b>"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    exitAction->trigger();
+    QVERIFY(!window.isVisible());
 }
 
 // Messages sent from a worker thread through the direct connection arrive in order, each once,

@@ -68,7 +68,8 @@ int main(int argc, char* argv[])
     ui.lineEditHydrophobicityFile->setText(data + QStringLiteral("kyte_doolittle.hpb"));
     ui.tabWidgetModuleChoice->setCurrentIndex(0);
     ui.pushButtonQORRUN->click();
-    QTest::qWaitFor([&] { return paneText(ui.textBrowserQORDisplay).count(QLatin1Char('\n')) >= 3; }, 60000);
+    if (!QTest::qWaitFor([&] { return paneText(ui.textBrowserQORDisplay).count(QLatin1Char('\n')) >= 3; }, 60000))
+        qWarning("the structure run has not got far");
     const bool structureSaved = save(window, outputDirectory + QStringLiteral("/structure-analyser.png"));
     ui.pushButtonQORStop->click();
 
@@ -84,7 +85,9 @@ int main(int argc, char* argv[])
     ui.lineEditVEXRadiiFile->setText(data + QStringLiteral("protor.radii"));
     ui.tabWidgetModuleChoice->setCurrentIndex(1);
     ui.pushButtonVEXRun->click();
-    QTest::qWaitFor([&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); }, 120000);
+    if (!QTest::qWaitFor([&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); },
+                         120000))
+        qWarning("the interaction run has not finished");
     const bool interactionSaved = save(window, outputDirectory + QStringLiteral("/interaction-analyser.png"));
     return structureSaved && interactionSaved ? 0 : 1;
 }
