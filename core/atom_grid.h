@@ -15,7 +15,11 @@ public:
     cAtomGrid& operator=(const cAtomGrid&) = delete;
     ~cAtomGrid();
 
+    // Cell of a point already shifted by the offsets; a point outside the box is filed in the
+    // nearest border cell.
     unsigned getGridIndex(double x, double y, double z) const;
+    // Files a copy of the atom. The constructor files its atoms in one pass; a later insert
+    // re-sorts the whole grid, so it suits small grids only.
     void insertAtom(const cResidueAtom& atom);
 
     // Copies of the stored atoms whose spheres, expanded by probeRadius each, may touch the
@@ -28,6 +32,18 @@ public:
     unsigned getNeighboursInRangeByCenter(const cResidueAtom& atom, double range,
                                           std::vector<cResidueAtom>& neighbours) const;
 
+    // The same queries without copying: the insertion positions (0 for the first atom filed) of
+    // the atoms they would return, in the same order. indices is cleared first.
+    unsigned getNeighbourIndicesByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
+                                         std::vector<unsigned>& indices) const;
+    unsigned getNeighbourIndicesByCenter(const cResidueAtom& atom, double range,
+                                         std::vector<unsigned>& indices) const;
+    // Number of atoms the centre query would return.
+    unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
+
+    unsigned storedAtomCount() const { return static_cast<unsigned>(storedAtoms.size()); }
+    const cResidueAtom& storedAtom(unsigned index) const { return storedAtoms[index]; }
+
     unsigned cellCount = 0;
     int cellSize = 1;
     unsigned cellsX = 0;
@@ -38,7 +54,38 @@ public:
     double offsetZ = 0;
 
 private:
-    struct sEntry;
-    std::vector<sEntry*> cells;
-    std::vector<sEntry*> entries;
+    // Compact copy of a stored atom for the distance tests, with its cell coordinates.
+    struct sEntry {
+        double x;
+        double y;
+        double z;
+        double radius;
+        unsigned cellX;
+        unsigned cellY;
+        unsigned cellZ;
+        unsigned atomIndex;
+    };
+    struct sCellRange {
+        unsigned first[3];
+        unsigned end[3];
+    };
+
+    void cellOf(const cResidueAtom& atom, unsigned& cellX, unsigned& cellY, unsigned& cellZ) const;
+    void sortIntoCells();
+    sCellRange centreRange(const cResidueAtom& atom, double range) const;
+    template <class Accept, class Visit>
+    void visitRange(const sCellRange& range, Accept&& accept, Visit&& visit) const;
+
+    // Copies in insertion order; what the copying queries hand out.
+    std::vector<cResidueAtom> storedAtoms;
+    // Sorted by storage cell, within a cell the most recent insertion first.
+    std::vector<sEntry> entries;
+    // entries[cellStart[c] .. cellStart[c + 1]) lie in storage cell c.
+    std::vector<unsigned> cellStart;
+    // A storage cell spans 2^storageShift cells per axis, so that a flat or sparse box does not
+    // allocate a cell array far larger than its atoms.
+    unsigned storageShift = 0;
+    unsigned storageX = 1;
+    unsigned storageY = 1;
+    unsigned storageZ = 1;
 };

@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The atom grid: atoms sorted by the cell of their centre, so that a neighbour query reads only
+// the cells around the query atom.
+#include "atom_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// Largest cell edge the doubling may reach; far beyond any box a PDB file can describe.
+constexpr int maximumCellSizeA = 1 << 30;
+
+// Storage cells allowed per stored atom before neighbouring cells are merged.
+constexpr std::uint64_t storageCellsPerAtom = 16;
+constexpr std::uint64_t minimumStorageCells = 4096;
+
+unsigned cellsAlong(double extent, int cellSize)
+{
+    const double cells = std::ceil(extent / cellSize) + 1;
+    if (!(cells < static_cast<double>(std::numeric_limits<unsigned>::max())))
+        return std::numeric_limits<unsigned>::max();
+    return static_cast<unsigned>(cells);
+}
+
+// floor(shifted / cellSize) as a cell coordinate, held inside [0, cells).
+unsigned clampedCell(double shifted, int cellSize, unsigned cells)
+{
+    const double cell = std::floor(shifted / cellSize);
+    if (!(cell > 0))
+        return 0;
+    if (cell >= static_cast<double>(cells))
+        return cells - 1;
+    return static_cast<unsigned>(cell);
+}
+
+// First searched cell: the integer part of the quotient, 0 when it is negative.
+unsigned firstSearchedCell(double quotient, unsigned cells)
+{
+    if (!(quotient > 0))
+        return 0;
+    if (quotient >= static_cast<double>(cells))
+        return cells;
+    return static_cast<unsigned>(quotient);
+}
+
+// End of the searched cells: the quotient rounded up, at most cells; a negative quotient gives
+// either an empty range or the whole axis.
+unsigned endSearchedCell(double quotient, unsigned cells, bool negativeMeansWholeAxis)
+{
+    const double cell = std::ceil(quotient);
+    if (cell < 0)
+        return negativeMeansWholeAxis ? cells : 0;
+    if (!(cell < static_cast<double>(cells)))
+        return cells;
+    return static_cast<unsigned>(cell);
+}
+
+double centreDistance(double ax, double ay, double az, double bx, double by, double bz)
+{
+    const double dx = ax - bx;
+    const double dy = ay - by;
+    const double dz = az - bz;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
+
+cAtomGrid::cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint,
+                     int insertCount)
+    : offsetX(-minPoint.x)
+    , offsetY(-minPoint.y)
+    , offsetZ(-minPoint.z)
+{
+    const double extentX = std::fabs(maxPoint.x - minPoint.x);
+    const double extentY = std::fabs(maxPoint.y - minPoint.y);
+    const double extentZ = std::fabs(maxPoint.z - minPoint.z);
+    if (atomCount > 0) {
+        // The smallest power of two whose cube holds the box volume per atom: about one atom
+        // per cell.
+        const double volumePerAtom = extentX * extentY * extentZ / atomCount;
+        while (volumePerAtom > static_cast<double>(cellSize) * cellSize * cellSize && cellSize < maximumCellSizeA)
+            cellSize *= 2;
+        cellsX = cellsAlong(extentX, cellSize);
+        cellsY = cellsAlong(extentY, cellSize);
+        cellsZ = cellsAlong(extentZ, cellSize);
+    } else {
+        cellsX = cellsY = cellsZ = 1;
+    }
+    const std::uint64_t fullCount = std::uint64_t(cellsX) * cellsY * cellsZ;
+    cellCount = static_cast<unsigned>(std::min<std::uint64_t>(fullCount, std::numeric_limits<unsigned>::max()));
+
+    const unsigned storedCount = insertCount < 0 ? atomCount : std::min<unsigned>(unsigned(insertCount), atomCount);
+    const std::uint64_t storageLimit = std::max(minimumStorageCells, storageCellsPerAtom * storedCount);
+    auto storageAlong = [this](unsigned cells) { return ((cells - 1) >> storageShift) + 1; };
+    while (std::uint64_t(storageAlong(cellsX)) * storageAlong(cellsY) * storageAlong(cellsZ) > storageLimit)
+        ++storageShift;
+    storageX = storageAlong(cellsX);
+    storageY = storageAlong(cellsY);
+    storageZ = storageAlong(cellsZ);
+
+    storedAtoms.assign(atoms, atoms + storedCount);
+    sortIntoCells();
+}
+
+cAtomGrid::~cAtomGrid() = default;
+
+void cAtomGrid::cellOf(const cResidueAtom& atom, unsigned& cellX, unsigned& cellY, unsigned& cellZ) const
+{
+    cellX = clampedCell(atom.x + offsetX, cellSize, cellsX);
+    cellY = clampedCell(atom.y + offsetY, cellSize, cellsY);
+    cellZ = clampedCell(atom.z + offsetZ, cellSize, cellsZ);
+}
+
+unsigned cAtomGrid::getGridIndex(double x, double y, double z) const
+{
+    const unsigned ix = clampedCell(x, cellSize, cellsX);
+    const unsigned iy = clampedCell(y, cellSize, cellsY);
+    const unsigned iz = clampedCell(z, cellSize, cellsZ);
+    return (ix * cellsY + iy) * cellsZ + iz;
+}
+
+void cAtomGrid::insertAtom(const cResidueAtom& atom)
+{
+    storedAtoms.push_back(atom);
+    sortIntoCells();
+}
+
+void cAtomGrid::sortIntoCells()
+{
+    const std::size_t storageCount = std::size_t(storageX) * storageY * storageZ;
+    cellStart.assign(storageCount + 1, 0);
+    std::vector<unsigned> storageCellOf(storedAtoms.size());
+    for (std::size_t i = 0; i < storedAtoms.size(); ++i) {
+        unsigned cx, cy, cz;
+        cellOf(storedAtoms[i], cx, cy, cz);
+        const unsigned cell = ((cx >> storageShift) * storageY + (cy >> storageShift)) * storageZ
+            + (cz >> storageShift);
+        storageCellOf[i] = cell;
+        ++cellStart[cell + 1];
+    }
+    for (std::size_t c = 0; c < storageCount; ++c)
+        cellStart[c + 1] += cellStart[c];
+
+    // Filling from the last insertion backwards puts the most recent first in every cell.
+    entries.resize(storedAtoms.size());
+    std::vector<unsigned> fill(cellStart.begin(), cellStart.end() - 1);
+    for (std::size_t i = storedAtoms.size(); i-- > 0;) {
+        const cResidueAtom& atom = storedAtoms[i];
+        sEntry& entry = entries[fill[storageCellOf[i]]++];
+        entry.x = atom.x;
+        entry.y = atom.y;
+        entry.z = atom.z;
+        entry.radius = atom.radius;
+        cellOf(atom, entry.cellX, entry.cellY, entry.cellZ);
+        entry.atomIndex = static_cast<unsigned>(i);
+    }
+}
+
+template <class Accept, class Visit>
+void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& visit) const
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (range.first[axis] >= range.end[axis])
+            return;
+    }
+    unsigned storageFirst[3];
+    unsigned storageEnd[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        storageFirst[axis] = range.first[axis] >> storageShift;
+        storageEnd[axis] = ((range.end[axis] - 1) >> storageShift) + 1;
+    }
+    // A storage cell that spans several cells may hold atoms outside the searched cells.
+    const bool filterCells = storageShift > 0;
+    for (unsigned sx = storageFirst[0]; sx < storageEnd[0]; ++sx) {
+        for (unsigned sy = storageFirst[1]; sy < storageEnd[1]; ++sy) {
+            const unsigned rowStart = (sx * storageY + sy) * storageZ;
+            // The cells of one (x, y) column are contiguous.
+            const unsigned begin = cellStart[rowStart + storageFirst[2]];
+            const unsigned end = cellStart[rowStart + storageEnd[2]];
+            for (unsigned e = begin; e < end; ++e) {
+                const sEntry& entry = entries[e];
+                if (filterCells
+                    && (entry.cellX < range.first[0] || entry.cellX >= range.end[0] || entry.cellY < range.first[1]
+                        || entry.cellY >= range.end[1] || entry.cellZ < range.first[2]
+                        || entry.cellZ >= range.end[2]))
+                    continue;
+                if (accept(entry))
+                    visit(entry.atomIndex);
+            }
+        }
+    }
+}
+
+unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
+                                                std::vector<unsigned>& indices) const
+{
+    indices.clear();
+    const double margin = probeRadius + 2 * maxAtomRadius + 1;
+    const double shifted[3] = {atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ};
+    const unsigned cells[3] = {cellsX, cellsY, cellsZ};
+    sCellRange range;
+    for (int axis = 0; axis < 3; ++axis) {
+        range.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
+        range.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], false);
+    }
+    // The same test as cResidueAtom::doesIntersect, on the compact copies.
+    visitRange(
+        range,
+        [&](const sEntry& entry) {
+            const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
+            return d <= atom.radius + entry.radius + 2 * probeRadius && d != 0;
+        },
+        [&](unsigned index) { indices.push_back(index); });
+    return static_cast<unsigned>(indices.size());
+}
+
+unsigned cAtomGrid::getNeighbourIndicesByCenter(const cResidueAtom& atom, double range,
+                                                std::vector<unsigned>& indices) const
+{
+    indices.clear();
+    visitRange(
+        centreRange(atom, range),
+        [&](const sEntry& entry) {
+            const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
+            return d <= range && d != 0;
+        },
+        [&](unsigned index) { indices.push_back(index); });
+    return static_cast<unsigned>(indices.size());
+}
+
+unsigned cAtomGrid::countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const
+{
+    unsigned count = 0;
+    visitRange(
+        centreRange(atom, range),
+        [&](const sEntry& entry) {
+            const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
+            return d <= range && d != 0;
+        },
+        [&](unsigned) { ++count; });
+    return count;
+}
+
+cAtomGrid::sCellRange cAtomGrid::centreRange(const cResidueAtom& atom, double range) const
+{
+    const double margin = range + 1;
+    const double shifted[3] = {atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ};
+    const unsigned cells[3] = {cellsX, cellsY, cellsZ};
+    sCellRange cellRange;
+    for (int axis = 0; axis < 3; ++axis) {
+        cellRange.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
+        // A query far below the box searches the whole axis; the distance test rejects everything.
+        cellRange.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], true);
+    }
+    return cellRange;
+}
+
+unsigned cAtomGrid::getNeighboursInRangeByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
+                                                 cResidueAtom* neighbours) const
+{
+    std::vector<unsigned> indices;
+    getNeighbourIndicesByRadius(atom, probeRadius, maxAtomRadius, indices);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        neighbours[i] = storedAtoms[indices[i]];
+    return static_cast<unsigned>(indices.size());
+}
+
+unsigned cAtomGrid::getNeighboursInRangeByCenter(const cResidueAtom& atom, double range,
+                                                 cResidueAtom* neighbours) const
+{
+    std::vector<unsigned> indices;
+    getNeighbourIndicesByCenter(atom, range, indices);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        neighbours[i] = storedAtoms[indices[i]];
+    return static_cast<unsigned>(indices.size());
+}
+
+unsigned cAtomGrid::getNeighboursInRangeByCenter(const cResidueAtom& atom, double range,
+                                                 std::vector<cResidueAtom>& neighbours) const
+{
+    std::vector<unsigned> indices;
+    getNeighbourIndicesByCenter(atom, range, indices);
+    neighbours.clear();
+    for (unsigned index : indices)
+        neighbours.push_back(storedAtoms[index]);
+    return static_cast<unsigned>(indices.size());
+}

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Per-atom computations over an atom range: accessible surface area, depth index and
+// protrusion index. Each atom's value depends only on the positions and radii of the others
+// (and, for the depth, on their areas), so the atoms are spread over threads with identical
+// results for every thread count.
+#include "atom_space_calculations.h"
+
+#include "atom_grid.h"
+#include "atom_parallel.h"
+#include "surface_slicing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The neighbour query of the area is generous: every atom up to this radius is a candidate.
+constexpr double maximumAtomRadiusA = 2.0;
+
+// 4 pi / 3.
+constexpr double sphereVolumeFactor = 4.1887902047863905;
+
+// Starting value of the nearest-distance search of the depth index.
+constexpr double depthSearchStartA = 9999999.0;
+
+struct sAreaState {
+    std::vector<unsigned> candidateIndices;
+    std::vector<sSliceSphere> candidates;
+    sSliceBuffers buffers;
+};
+
+double farthestBoxDistance(const cResidueAtom& atom, const sPoint& maxPoint, const sPoint& minPoint)
+{
+    const double dx = std::max(std::fabs(atom.x - maxPoint.x), std::fabs(atom.x - minPoint.x));
+    const double dy = std::max(std::fabs(atom.y - maxPoint.y), std::fabs(atom.y - minPoint.y));
+    const double dz = std::max(std::fabs(atom.z - maxPoint.z), std::fabs(atom.z - minPoint.z));
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+} // namespace
+
+void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
+                      double sliceThickness, const sComputeOptions& options)
+{
+    if (count == 0)
+        return;
+    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1);
+    std::vector<sSliceSphere> spheres(count);
+    for (unsigned i = 0; i < count; ++i)
+        spheres[i] = {atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop};
+
+    forEachAtomBlock<sAreaState>(count, options, [&](unsigned begin, unsigned end, sAreaState& state) {
+        for (unsigned i = begin; i < end; ++i) {
+            cResidueAtom& atom = atoms[i];
+            // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
+            grid.getNeighbourIndicesByRadius(atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
+            state.candidates.clear();
+            for (unsigned index : state.candidateIndices)
+                state.candidates.push_back(spheres[index]);
+            sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
+                             sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
+        }
+    });
+}
+
+void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options)
+{
+    std::vector<cResidueAtom> exposed;
+    std::vector<unsigned> buried;
+    for (unsigned i = 0; i < count; ++i) {
+        if (atoms[i].asa != 0) {
+            atoms[i].depthIndex = 0;
+            exposed.push_back(atoms[i]);
+        } else {
+            buried.push_back(i);
+        }
+    }
+    if (exposed.empty() || buried.empty())
+        return;
+
+    sPoint exposedMax;
+    sPoint exposedMin;
+    setMinMaxPoints(exposed.data(), static_cast<unsigned>(exposed.size()), &exposedMax, &exposedMin);
+    const cAtomGrid grid(exposed.data(), static_cast<unsigned>(exposed.size()), exposedMax, exposedMin, -1);
+
+    forEachAtomBlock<std::vector<unsigned>>(
+        static_cast<unsigned>(buried.size()), options,
+        [&](unsigned begin, unsigned end, std::vector<unsigned>& found) {
+            for (unsigned b = begin; b < end; ++b) {
+                cResidueAtom& atom = atoms[buried[b]];
+                // Beyond the farthest corner of the exposed atoms' box there is nothing to find;
+                // an atom whose only exposed atoms sit at its own centre keeps its value.
+                const double searchLimit = farthestBoxDistance(atom, exposedMax, exposedMin) + 1;
+                double range = 0;
+                do {
+                    range += 1.0;
+                    grid.getNeighbourIndicesByCenter(atom, range, found);
+                } while (found.empty() && range <= searchLimit);
+                if (found.empty())
+                    continue;
+                double nearest = depthSearchStartA;
+                for (unsigned index : found) {
+                    const cResidueAtom& other = grid.storedAtom(index);
+                    const double dx = atom.x - other.x;
+                    const double dy = atom.y - other.y;
+                    const double dz = atom.z - other.z;
+                    nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy + dz * dz));
+                }
+                atom.depthIndex = nearest;
+            }
+        });
+}
+
+void calculateAtomProtrusionIndex(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+                                  double sphereRadius, double atomVolume, const sComputeOptions& options)
+{
+    const double sphereVolume = std::pow(sphereRadius, 3) * sphereVolumeFactor;
+    if (count == 0)
+        return;
+    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1);
+    struct sNoState {};
+    forEachAtomBlock<sNoState>(count, options, [&](unsigned begin, unsigned end, sNoState&) {
+        for (unsigned i = begin; i < end; ++i) {
+            cResidueAtom& atom = atoms[i];
+            const unsigned inSphere = grid.countNeighboursInRangeByCenter(atom, sphereRadius);
+            // The occupied volume cannot exceed the sphere; an atom alone in its sphere has no
+            // occupied volume and an infinite index.
+            const double occupiedVolume = std::min(inSphere * atomVolume, sphereVolume);
+            atom.protrusionIndex = (sphereVolume - occupiedVolume) / occupiedVolume;
+        }
+    });
+}

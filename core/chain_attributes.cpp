@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A chain taken alone (unbound): atom values over its own atoms, as if the other chains of the
+// structure were absent, and its residue attributes and area sums.
+#include "atom_space_calculations.h"
+#include "chain_residue.h"
+#include "protein_chain.h"
+
+void cProteinChain::setAccessibleSurfaceArea(double probeRadius, double sliceThickness,
+                                             const sComputeOptions& options)
+{
+    if (atomCount == 0)
+        return;
+    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    calculateAtomASA(atoms, atomCount, maxPoint, minPoint, probeRadius, sliceThickness, options);
+    if (options.isCancelled())
+        return;
+    for (unsigned r = 0; r < residueCount; ++r) {
+        cChainResidue& residue = residues[r];
+        residue.setAsa();
+        asaTotal += residue.asaTotal;
+        asaSideChain += residue.asaSideChain;
+        asaBackbone += residue.asaBackbone;
+        asaPolar += residue.asaPolar;
+        asaNonPolar += residue.asaNonPolar;
+    }
+}
+
+void cProteinChain::setASASummingResidueAsa()
+{
+    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    for (unsigned r = 0; r < residueCount; ++r) {
+        const cChainResidue& residue = residues[r];
+        if (residue.residueType == RT_UNDEFINED)
+            continue;
+        asaTotal += residue.asaTotal;
+        asaSideChain += residue.asaSideChain;
+        asaBackbone += residue.asaBackbone;
+        asaPolar += residue.asaPolar;
+        asaNonPolar += residue.asaNonPolar;
+    }
+}
+
+void cProteinChain::setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa)
+{
+    for (unsigned r = 0; r < residueCount; ++r)
+        residues[r].setRelativeAsa(standardAsa);
+}
+
+void cProteinChain::setDepthIndex(const sComputeOptions& options)
+{
+    if (atomCount == 0)
+        return;
+    calculateAtomDepthIndex(atoms, atomCount, options);
+    if (options.isCancelled())
+        return;
+    for (unsigned r = 0; r < residueCount; ++r)
+        residues[r].setDepthIndex();
+}
+
+void cProteinChain::setProtrusionIndex(double sphereRadius, double atomVolume, const sComputeOptions& options)
+{
+    if (atomCount == 0)
+        return;
+    calculateAtomProtrusionIndex(atoms, atomCount, maxPoint, minPoint, sphereRadius, atomVolume, options);
+    if (options.isCancelled())
+        return;
+    for (unsigned r = 0; r < residueCount; ++r)
+        residues[r].setProtrusionIndex();
+}

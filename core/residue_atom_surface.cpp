@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Accessible surface area of one atom by the slice method of Lee & Richards (1971): planes
+// perpendicular to z cut the probe-expanded sphere into circles, and the arc of each circle that
+// no neighbour circle covers, scaled to the sphere, is the slice's share of the area.
+#include "residue_atom.h"
+#include "slice_geometry.h"
+#include "surface_slicing.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace slice_geometry;
+
+namespace {
+
+// A neighbour whose expanded sphere stays this far from the atom's never meets the atom's circle
+// in any plane: the circles of a plane lie inside the spheres, so they are at least as far apart.
+// The margin dwarfs every rounding error of the circle tests.
+constexpr double separationMarginA = 1e-6;
+
+sSliceSphere sliceSphereOf(const cResidueAtom& atom)
+{
+    return {atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop};
+}
+
+double directionOf(sSliceNeighbour& neighbour)
+{
+    if (!neighbour.hasDirection) {
+        neighbour.direction = direction(neighbour.dx, neighbour.dy);
+        neighbour.hasDirection = true;
+    }
+    return neighbour.direction;
+}
+
+double planeRadicand(const sSliceNeighbour& neighbour, double planeZ)
+{
+    const double dz = planeZ - neighbour.z;
+    return neighbour.expandedSquare - dz * dz;
+}
+
+// Adds the zero-length segment of a circle that does not cross the own circle, when its direction
+// falls strictly inside one of the gaps of the crossing arcs.
+void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps,
+                std::vector<cCircleSegment>& segments)
+{
+    const double at = reduceAngle(directionOf(neighbour));
+    for (const cCircleSegment& gap : gaps) {
+        if (gap.start < at && at < gap.end) {
+            appendSegments(directionOf(neighbour), 0, segments);
+            return;
+        }
+    }
+}
+
+// Free arc length of the own circle in the plane, none of whose circles encloses it.
+//
+// A circle that does not cross the own circle covers the zero-length segment at its direction.
+// Such a segment changes the free sum only where it falls strictly inside a gap of the crossing
+// arcs, where it splits one addition into two; anywhere else it adds nothing at all. So the
+// crossing arcs are swept first, and only the other circles inside the gaps found join them: the
+// sum is that of all segments to the last bit.
+double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+    std::vector<sSliceNeighbour>& neighbours = buffers.neighbours;
+    std::vector<cCircleSegment>& segments = buffers.segments;
+    segments.clear();
+    for (const sPlaneCircle& circle : buffers.crossing) {
+        sSliceNeighbour& neighbour = neighbours[circle.neighbour];
+        appendSegments(directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
+                       segments);
+    }
+    segments.emplace_back(fullTurn, fullTurn);
+    sortByStart(segments);
+
+    std::vector<cCircleSegment>& gaps = buffers.gaps;
+    gaps.clear();
+    double coveredUpTo = 0;
+    for (const cCircleSegment& segment : segments) {
+        if (segment.start > coveredUpTo)
+            gaps.emplace_back(coveredUpTo, segment.start);
+        if (segment.end > coveredUpTo)
+            coveredUpTo = segment.end;
+    }
+    if (gaps.empty())
+        return freeAngle(segments) * ownRadius;
+
+    const std::size_t crossingCount = segments.size();
+    for (const sPlaneCircle& circle : buffers.notCrossing)
+        addIfInGap(neighbours[circle.neighbour], gaps, segments);
+    for (unsigned n : buffers.activeSeparate) {
+        sSliceNeighbour& neighbour = neighbours[n];
+        // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
+        if (planeRadicand(neighbour, planeZ) > 0)
+            addIfInGap(neighbour, gaps, segments);
+    }
+    if (segments.size() != crossingCount)
+        sortByStart(segments);
+    return freeAngle(segments) * ownRadius;
+}
+
+// Keeps the neighbours whose run of planes goes on past plane k, and adds those whose run starts
+// at k.
+void updateActive(std::vector<unsigned>& active, unsigned k, bool apart, const sSliceBuffers& buffers)
+{
+    std::size_t kept = 0;
+    for (unsigned n : active) {
+        if (buffers.endPlane[n] > k)
+            active[kept++] = n;
+    }
+    active.resize(kept);
+    for (unsigned i = buffers.planeStart[k]; i < buffers.planeStart[k + 1]; ++i) {
+        const unsigned n = buffers.byFirstPlane[i];
+        if (bool(buffers.apart[n]) == apart)
+            active.push_back(n);
+    }
+}
+
+} // namespace
+
+int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRadius)
+{
+    // A thickness that cannot advance the running height would never reach the top.
+    if (!(sliceThickness > 0))
+        return -1;
+    const double top = zTop + probeRadius;
+    double height = z;
+    long long steps = 0;
+    while (height < top) {
+        const double next = height + sliceThickness;
+        if (next == height || steps >= (1LL << 29))
+            return -1;
+        height = next;
+        ++steps;
+    }
+    return static_cast<int>(2 * steps - 1);
+}
+
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
+                      double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount,
+                      double& asa)
+{
+    const double t = sliceThickness;
+    const double p = probeRadius;
+    const double expandedRadius = atom.radius + p;
+    if (expandedRadius == 0)
+        return;
+    sliceCount = slicePlaneCount(atom.z, atom.zTop, t, p);
+    asa = 0;
+    if (sliceCount <= 0)
+        return;
+
+    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
+    const unsigned planeCount = static_cast<unsigned>(sliceCount);
+    std::vector<double>& heights = buffers.planeHeights;
+    heights.resize(planeCount);
+    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
+    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
+        heights[k] = planeZ;
+
+    // The planes that cut a neighbour's expanded sphere, zBottom - p < z < zTop + p, form one run
+    // of the descending heights.
+    buffers.neighbours.clear();
+    buffers.firstPlane.clear();
+    buffers.endPlane.clear();
+    buffers.apart.clear();
+    for (unsigned j = 0; j < neighbourCount; ++j) {
+        const sSliceSphere& neighbour = neighbours[j];
+        const double below = neighbour.zBottom - p;
+        const double above = neighbour.zTop + p;
+        const auto first = std::partition_point(heights.begin(), heights.end(), [&](double z) { return !(z < above); });
+        const auto end = std::partition_point(first, heights.end(), [&](double z) { return z > below; });
+        if (first >= end)
+            continue;
+        sSliceNeighbour seen;
+        seen.dx = neighbour.x - atom.x;
+        seen.dy = neighbour.y - atom.y;
+        seen.distance = std::sqrt(seen.dx * seen.dx + seen.dy * seen.dy);
+        const double neighbourExpanded = neighbour.radius + p;
+        seen.expandedSquare = neighbourExpanded * neighbourExpanded;
+        seen.z = neighbour.z;
+        seen.direction = 0;
+        seen.hasDirection = false;
+        const double dz = neighbour.z - atom.z;
+        const double centreDistance = std::sqrt(seen.distance * seen.distance + dz * dz);
+        buffers.neighbours.push_back(seen);
+        buffers.firstPlane.push_back(static_cast<unsigned>(first - heights.begin()));
+        buffers.endPlane.push_back(static_cast<unsigned>(end - heights.begin()));
+        buffers.apart.push_back(centreDistance > expandedRadius + neighbourExpanded + separationMarginA);
+    }
+    // Neighbours ordered by the first plane that cuts them.
+    const unsigned cutCount = static_cast<unsigned>(buffers.neighbours.size());
+    std::vector<unsigned>& planeStart = buffers.planeStart;
+    planeStart.assign(planeCount + 1, 0);
+    for (unsigned n = 0; n < cutCount; ++n)
+        ++planeStart[buffers.firstPlane[n] + 1];
+    for (unsigned k = 0; k < planeCount; ++k)
+        planeStart[k + 1] += planeStart[k];
+    buffers.byFirstPlane.resize(cutCount);
+    {
+        std::vector<unsigned>& fill = buffers.activeSeparate;
+        fill.assign(planeStart.begin(), planeStart.end() - 1);
+        for (unsigned n = 0; n < cutCount; ++n)
+            buffers.byFirstPlane[fill[buffers.firstPlane[n]]++] = n;
+    }
+    buffers.activeOverlapping.clear();
+    buffers.activeSeparate.clear();
+
+    std::vector<sPlaneCircle>& crossing = buffers.crossing;
+    std::vector<sPlaneCircle>& notCrossing = buffers.notCrossing;
+    const double halfSlab = t / 2;
+    for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
+        updateActive(buffers.activeOverlapping, k, false, buffers);
+        updateActive(buffers.activeSeparate, k, true, buffers);
+        planeZ = heights[k];
+        const double dz = std::fabs(planeZ - atom.z);
+        if (dz == expandedRadius)
+            continue;
+        const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
+        if (!(sectionRadius >= 0.001))
+            continue;
+        const double ownRadius = truncateDecimals(sectionRadius, 1000);
+
+        // Sorted into crossing and other circles without branching on the outcome, which varies
+        // from one neighbour to the next.
+        const std::size_t activeCount = buffers.activeOverlapping.size();
+        crossing.resize(activeCount);
+        notCrossing.resize(activeCount);
+        std::size_t crossingCount = 0;
+        std::size_t notCrossingCount = 0;
+        bool enclosed = false;
+        for (unsigned n : buffers.activeOverlapping) {
+            const sSliceNeighbour& neighbour = buffers.neighbours[n];
+            const double radicand = planeRadicand(neighbour, planeZ);
+            // A plane that only grazes the neighbour's pole can leave a radicand of 0 or a
+            // rounding error below it: such a circle covers nothing.
+            const bool real = radicand > 0;
+            const double radius = std::sqrt(real ? radicand : 0.0);
+            const int where = location(ownRadius, neighbour.distance, radius);
+            enclosed |= real && where == 3;
+            const bool crosses = real && where == 2;
+            crossing[crossingCount] = {n, radius};
+            notCrossing[notCrossingCount] = {n, radius};
+            crossingCount += crosses;
+            notCrossingCount += real && !crosses;
+        }
+        crossing.resize(crossingCount);
+        notCrossing.resize(notCrossingCount);
+
+        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
+        // the distance to the pole.
+        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
+        const double freeLength = enclosed ? 0 : freeArcLength(ownRadius, planeZ, buffers);
+        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
+        asa += truncateDecimals(sliceArea, 10000);
+    }
+}
+
+void cResidueAtom::sliceOnZ(double sliceThickness, double probeRadius)
+{
+    sliceCount = slicePlaneCount(z, zTop, sliceThickness, probeRadius);
+}
+
+void cResidueAtom::setFreeSurface(const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness,
+                                  double probeRadius)
+{
+    std::vector<sSliceSphere> spheres;
+    spheres.reserve(neighbourCount);
+    for (unsigned j = 0; j < neighbourCount; ++j)
+        spheres.push_back(sliceSphereOf(neighbours[j]));
+    sSliceBuffers buffers;
+    sliceAtomSurface(sliceSphereOf(*this), spheres.data(), neighbourCount, sliceThickness, probeRadius, buffers,
+                     sliceCount, asa);
+}

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The arithmetic of one slicing plane, shared by the circle classes and the per-atom area loop so
+// that both give the same numbers to the last bit.
+#pragma once
+
+#include "circles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <new>
+#include <cmath>
+#include <vector>
+
+namespace slice_geometry {
+
+constexpr double fullTurn = 2 * M_PI;
+
+// value truncated toward zero to 1/scale. The truncation goes through a 32-bit integer, as the
+// stored areas always have; a value too large for one is truncated in floating point instead.
+inline double truncateDecimals(double value, double scale)
+{
+    const double scaled = value * scale;
+    if (scaled > double(INT_MIN) && scaled < double(INT_MAX))
+        return static_cast<int>(scaled) / scale;
+    return std::trunc(scaled) / scale;
+}
+
+// See cCircle::locationTowardsMe; d is the centre distance, radius this circle's.
+inline int location(double radius, double d, double otherRadius)
+{
+    const bool inside = radius > d + otherRadius;
+    const bool apart = d - otherRadius >= radius;
+    const bool crossing = otherRadius < d + radius;
+    return inside ? 1 : apart ? 0 : crossing ? 2 : 3;
+}
+
+// Half-angle of the arc covered by a crossing circle (location 2). Rounding can push the cosine
+// of nearly touching circles just outside [-1, 1].
+inline double crossingHalfAngle(double radius, double d, double otherRadius)
+{
+    double cosine = (radius * radius + d * d - otherRadius * otherRadius) / (2 * radius * d);
+    cosine = std::clamp(cosine, -1.0, 1.0);
+    return std::acos(cosine);
+}
+
+inline double halfAngle(int where, double radius, double d, double otherRadius)
+{
+    if (where == 0 || where == 1)
+        return 0;
+    if (where == 3)
+        return M_PI;
+    return crossingHalfAngle(radius, d, otherRadius);
+}
+
+// angle - 2 pi floor(angle / 2 pi). The angles of a plane lie within one turn of [0, 2 pi), where
+// the floor is found by comparison; multiplying by 0 keeps the sign of a zero quotient as floor does.
+inline double reduceAngle(double angle)
+{
+    const double turns = angle / fullTurn;
+    double whole;
+    if (turns >= 0 && turns < 1)
+        whole = turns * 0.0;
+    else if (turns >= 1 && turns < 2)
+        whole = 1;
+    else if (turns >= -1 && turns < 0)
+        whole = -1;
+    else
+        whole = std::floor(turns);
+    return angle - fullTurn * whole;
+}
+
+// The covered interval [direction - half, direction + half], split in two where it passes
+// through angle 0.
+inline void appendSegments(double direction, double half, std::vector<cCircleSegment>& segments)
+{
+    const double start = reduceAngle(direction - half);
+    const double end = reduceAngle(direction + half);
+    if (start > end) {
+        segments.emplace_back(0, end);
+        segments.emplace_back(start, fullTurn);
+    } else {
+        segments.emplace_back(start, end);
+    }
+}
+
+inline double direction(double dx, double dy)
+{
+    double phi = std::atan2(dy, dx);
+    if (phi < 0)
+        phi += fullTurn;
+    return phi;
+}
+
+inline void insertionSortByStart(cCircleSegment* segments, std::size_t count)
+{
+    for (std::size_t i = 1; i < count; ++i) {
+        const cCircleSegment moving = segments[i];
+        std::size_t j = i;
+        while (j > 0 && moving.start < segments[j - 1].start) {
+            segments[j] = segments[j - 1];
+            --j;
+        }
+        segments[j] = moving;
+    }
+}
+
+// Sorts by start angle. The starts lie in [0, 2 pi]; a plane holds few arcs, so they are first
+// distributed over equal angular buckets (an order the final insertion pass only refines) and no
+// comparison sort is needed.
+inline void sortByStart(std::vector<cCircleSegment>& segments)
+{
+    constexpr std::size_t bucketCount = 32;
+    constexpr std::size_t bucketedLimit = 256;
+    const std::size_t count = segments.size();
+    if (count <= 12) {
+        insertionSortByStart(segments.data(), count);
+        return;
+    }
+    if (count > bucketedLimit) {
+        std::sort(segments.begin(), segments.end(),
+                  [](const cCircleSegment& a, const cCircleSegment& b) { return a.start < b.start; });
+        return;
+    }
+    constexpr double bucketsPerRadian = bucketCount / fullTurn;
+    auto bucketOf = [](double start) {
+        const double scaled = start * bucketsPerRadian;
+        if (!(scaled > 0))
+            return std::size_t(0);
+        return std::min(static_cast<std::size_t>(scaled), bucketCount - 1);
+    };
+    std::size_t bucketStart[bucketCount + 1] = {};
+    for (const cCircleSegment& segment : segments)
+        ++bucketStart[bucketOf(segment.start) + 1];
+    for (std::size_t b = 0; b < bucketCount; ++b)
+        bucketStart[b + 1] += bucketStart[b];
+    alignas(16) unsigned char storage[bucketedLimit * sizeof(cCircleSegment)];
+    cCircleSegment* bucketed = reinterpret_cast<cCircleSegment*>(storage);
+    for (const cCircleSegment& segment : segments)
+        new (&bucketed[bucketStart[bucketOf(segment.start)]++]) cCircleSegment(segment);
+    insertionSortByStart(bucketed, count);
+    std::copy(bucketed, bucketed + count, segments.begin());
+}
+
+// Sum of the gaps between the sorted covered segments, the closing (2 pi, 2 pi) included,
+// truncated to three decimals and at least 0. The sum does not depend on the order of segments
+// with equal starts.
+inline double freeAngle(const std::vector<cCircleSegment>& sortedSegments)
+{
+    double coveredUpTo = 0;
+    double free = 0;
+    for (const cCircleSegment& segment : sortedSegments) {
+        if (segment.start >= coveredUpTo)
+            free += segment.start - coveredUpTo;
+        if (segment.end > coveredUpTo)
+            coveredUpTo = segment.end;
+    }
+    free += fullTurn - coveredUpTo;
+    const double truncated = truncateDecimals(free, 1000);
+    return truncated < 0 ? 0 : truncated;
+}
+
+} // namespace slice_geometry

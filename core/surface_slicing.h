@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Lee & Richards (1971) slice area of one atom, on compact copies of the atoms: the loop
+// behind cResidueAtom::setFreeSurface and calculateAtomASA.
+#pragma once
+
+#include "circles.h"
+
+#include <vector>
+
+// What the slicing reads of an atom.
+struct sSliceSphere {
+    double x;
+    double y;
+    double z;
+    double radius;
+    double zBottom;
+    double zTop;
+};
+
+// A neighbour as seen from the atom: the offset of its centre in the planes, fixed for all of
+// them, and its direction, computed when a plane first needs it.
+struct sSliceNeighbour {
+    double dx;
+    double dy;
+    double distance;
+    double expandedSquare;
+    double z;
+    double direction;
+    bool hasDirection;
+};
+
+// A neighbour's circle in the current plane.
+struct sPlaneCircle {
+    unsigned neighbour;
+    double radius;
+};
+
+// Working storage of one thread; it grows to the largest atom seen and is then reused.
+struct sSliceBuffers {
+    std::vector<sSliceNeighbour> neighbours;
+    // Planes [firstPlane, endPlane) cut the neighbour's expanded sphere.
+    std::vector<unsigned> firstPlane;
+    std::vector<unsigned> endPlane;
+    std::vector<unsigned char> apart;
+    std::vector<unsigned> byFirstPlane;
+    std::vector<unsigned> planeStart;
+    std::vector<double> planeHeights;
+    std::vector<unsigned> activeOverlapping;
+    std::vector<unsigned> activeSeparate;
+    std::vector<sPlaneCircle> crossing;
+    std::vector<sPlaneCircle> notCrossing;
+    std::vector<cCircleSegment> segments;
+    std::vector<cCircleSegment> gaps;
+};
+
+// Number of planes 2k - 1 through the probe-expanded sphere, k counted by repeated addition of
+// the thickness from z until the top of the sphere is reached; -1 when there is no plane.
+int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRadius);
+
+// Sets sliceCount (counted down to 0, or -1 without planes) and asa as the slice method
+// defines them; an atom whose expanded radius is exactly 0 is left untouched.
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
+                      double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount,
+                      double& asa);

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "atom_grid.h"
+#include "structure_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+using fixtures::atomAt;
+
+namespace {
+
+// n^3 atoms on a cubic lattice spanning 10 A.
+std::vector<cResidueAtom> latticeBox(int perAxis)
+{
+    std::vector<cResidueAtom> atoms;
+    const double step = 10.0 / (perAxis - 1);
+    for (int i = 0; i < perAxis; ++i)
+        for (int j = 0; j < perAxis; ++j)
+            for (int k = 0; k < perAxis; ++k)
+                atoms.push_back(atomAt(i * step, j * step, k * step));
+    return atoms;
+}
+
+cAtomGrid gridOver(const std::vector<cResidueAtom>& atoms, int insertCount = -1)
+{
+    return cAtomGrid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
+                     fixtures::minCorner(atoms), insertCount);
+}
+
+std::vector<std::string> sortedIds(const cResidueAtom* atoms, unsigned count)
+{
+    std::vector<std::string> ids;
+    for (unsigned i = 0; i < count; ++i)
+        ids.push_back(atoms[i].atomId);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+TEST(AtomGrid, CellSizeFollowsVolumePerAtom)
+{
+    struct sCase {
+        const char* name;
+        int perAxis;
+        int cellSize;
+        unsigned cells;
+    };
+    const sCase cases[] = {
+        {"8 A^3 per atom gives cell size 2", 5, 2, 6},
+        {"1 A^3 per atom gives cell size 1", 10, 1, 11},
+    };
+    for (const sCase& c : cases) {
+        const std::vector<cResidueAtom> atoms = latticeBox(c.perAxis);
+        const cAtomGrid grid = gridOver(atoms);
+        EXPECT_EQ(grid.cellSize, c.cellSize) << c.name;
+        EXPECT_EQ(grid.cellsX, c.cells) << c.name;
+        EXPECT_EQ(grid.cellsY, c.cells) << c.name;
+        EXPECT_EQ(grid.cellsZ, c.cells) << c.name;
+        EXPECT_EQ(grid.cellCount, c.cells * c.cells * c.cells) << c.name;
+        EXPECT_EQ(grid.offsetX, 0.0) << c.name;
+    }
+}
+
+TEST(AtomGrid, CellIndexRunsZFastestAndKeepsTheUpperCorner)
+{
+    const std::vector<cResidueAtom> atoms = latticeBox(5);
+    const cAtomGrid grid = gridOver(atoms);
+    EXPECT_EQ(grid.getGridIndex(0, 0, 0), 0u);
+    EXPECT_EQ(grid.getGridIndex(0, 0, 2), 1u);
+    EXPECT_EQ(grid.getGridIndex(0, 2, 0), 6u);
+    EXPECT_EQ(grid.getGridIndex(2, 0, 0), 36u);
+    // The upper corner lands in the last cell of each axis, inside the array.
+    EXPECT_EQ(grid.getGridIndex(10, 10, 10), (5u * 6 + 5) * 6 + 5);
+    EXPECT_LT(grid.getGridIndex(10, 10, 10), grid.cellCount);
+    // A point beyond the box is filed in the border cell rather than outside the array.
+    EXPECT_EQ(grid.getGridIndex(1e6, -50, 10), (5u * 6 + 0) * 6 + 5);
+}
+
+TEST(AtomGrid, AtomsAtOnePointAreNeverNeighbours)
+{
+    std::vector<cResidueAtom> atoms(4, atomAt(3, 3, 3));
+    const cAtomGrid grid = gridOver(atoms);
+    EXPECT_EQ(grid.cellSize, 1);
+    EXPECT_EQ(grid.cellCount, 1u);
+    EXPECT_EQ(grid.storedAtomCount(), 4u);
+    std::vector<cResidueAtom> neighbours(atoms.size());
+    EXPECT_EQ(grid.getNeighboursInRangeByRadius(atoms[0], 100, 2, neighbours.data()), 0u);
+    EXPECT_EQ(grid.getNeighboursInRangeByCenter(atoms[0], 100, neighbours.data()), 0u);
+}
+
+TEST(AtomGrid, InsertCountStoresOnlyTheFirstAtomsButSizesCellsByAll)
+{
+    const std::vector<cResidueAtom> atoms = latticeBox(5);
+    const cAtomGrid grid = gridOver(atoms, 10);
+    EXPECT_EQ(grid.cellSize, 2);
+    EXPECT_EQ(grid.storedAtomCount(), 10u);
+    std::vector<cResidueAtom> neighbours(atoms.size());
+    EXPECT_EQ(grid.getNeighboursInRangeByCenter(atomAt(5, 5, 5), 100, neighbours.data()), 10u);
+}
+
+TEST(AtomGrid, QueryMissingTheBoxFindsNothingAndWritesNothing)
+{
+    const std::vector<cResidueAtom> atoms = latticeBox(5);
+    const cAtomGrid grid = gridOver(atoms);
+    std::vector<cResidueAtom> neighbours(1, atomAt(0, 0, 0, 1, "UNTOUCHED"));
+    EXPECT_EQ(grid.getNeighboursInRangeByRadius(atomAt(-100, 5, 5), 1.4, 2, neighbours.data()), 0u);
+    EXPECT_EQ(grid.getNeighboursInRangeByCenter(atomAt(-100, 5, 5), 3, neighbours.data()), 0u);
+    EXPECT_EQ(grid.getNeighboursInRangeByCenter(atomAt(500, 500, 500), 3, neighbours.data()), 0u);
+    EXPECT_EQ(neighbours[0].atomName, "UNTOUCHED");
+}
+
+TEST(AtomGrid, ZeroAtomsGiveAnEmptyGrid)
+{
+    const cAtomGrid grid(nullptr, 0, sPoint {}, sPoint {}, -1);
+    EXPECT_EQ(grid.cellSize, 1);
+    EXPECT_EQ(grid.storedAtomCount(), 0u);
+    std::vector<unsigned> found;
+    EXPECT_EQ(grid.getNeighbourIndicesByCenter(atomAt(0, 0, 0), 10, found), 0u);
+}
+
+// Both queries return exactly the atoms an exhaustive scan accepts within the searched cells:
+// for the centre query, every atom in range; for the radius query, at least every atom whose
+// expanded sphere overlaps the query's. A flat box (one extent zero) with far-apart atoms makes
+// the grid merge cells and is checked the same way.
+TEST(AtomGrid, QueriesAgreeWithExhaustiveScan)
+{
+    struct sCase {
+        const char* name;
+        double extentZ;
+        double extentXY;
+        unsigned count;
+    };
+    const sCase cases[] = {
+        {"dense cube", 20, 20, 600},
+        {"flat sparse sheet", 0, 5000, 300},
+    };
+    for (const sCase& c : cases) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> xy(0, c.extentXY);
+        std::uniform_real_distribution<double> z(0, c.extentZ);
+        std::uniform_real_distribution<double> radius(1.2, 2.0);
+        std::vector<cResidueAtom> atoms;
+        for (unsigned i = 0; i < c.count; ++i) {
+            atoms.push_back(cResidueAtom("C", std::to_string(i), xy(random), xy(random), z(random), radius(random)));
+            if (i % 50 == 0)
+                atoms.push_back(cResidueAtom("C", std::to_string(i) + "b", atoms.back().x, atoms.back().y,
+                                             atoms.back().z, 1.5));
+        }
+        const cAtomGrid grid = gridOver(atoms);
+        std::vector<cResidueAtom> neighbours(atoms.size());
+        const double range = c.extentXY > 100 ? 400 : 6;
+        const double probe = 2.8;
+        for (const cResidueAtom& query : atoms) {
+            std::vector<std::string> inRange;
+            std::vector<std::string> overlapping;
+            for (const cResidueAtom& other : atoms) {
+                if (query.isInRangeByCenter(other, range))
+                    inRange.push_back(other.atomId);
+                if (query.isInRangeByCenter(other, query.radius + other.radius + 2.8))
+                    overlapping.push_back(other.atomId);
+            }
+            std::sort(inRange.begin(), inRange.end());
+            std::sort(overlapping.begin(), overlapping.end());
+            const unsigned found = grid.getNeighboursInRangeByCenter(query, range, neighbours.data());
+            ASSERT_EQ(sortedIds(neighbours.data(), found), inRange) << c.name << " atom " << query.atomId;
+            const unsigned candidates = grid.getNeighboursInRangeByRadius(query, probe, 2.0, neighbours.data());
+            const std::vector<std::string> candidateIds = sortedIds(neighbours.data(), candidates);
+            ASSERT_TRUE(std::includes(candidateIds.begin(), candidateIds.end(), overlapping.begin(),
+                                      overlapping.end()))
+                << c.name << " atom " << query.atomId;
+            for (unsigned i = 0; i < candidates; ++i)
+                ASSERT_TRUE(query.doesIntersect(neighbours[i], probe));
+        }
+    }
+}
+
+TEST(AtomGrid, IndexQueriesMatchCopyingQueries)
+{
+    const auto structure = fixtures::loadEntry("1ubq.pdb");
+    const std::vector<cResidueAtom>& atoms = structure->atoms;
+    const cAtomGrid grid = gridOver(atoms);
+    std::vector<cResidueAtom> copies(atoms.size());
+    std::vector<unsigned> indices;
+    for (std::size_t i = 0; i < atoms.size(); i += 7) {
+        const unsigned found = grid.getNeighboursInRangeByRadius(atoms[i], 2.8, 2.0, copies.data());
+        ASSERT_EQ(grid.getNeighbourIndicesByRadius(atoms[i], 2.8, 2.0, indices), found);
+        for (unsigned k = 0; k < found; ++k)
+            ASSERT_EQ(copies[k].atomId, atoms[indices[k]].atomId);
+        ASSERT_EQ(grid.countNeighboursInRangeByCenter(atoms[i], 10),
+                  grid.getNeighboursInRangeByCenter(atoms[i], 10, copies.data()));
+    }
+}

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Total and per-residue areas against FreeSASA's Lee & Richards implementation on real entries,
+// with the same radii given to both programs. The test is skipped when freesasa is not installed.
+#include "structure_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* freesasaProgram = "/usr/bin/freesasa";
+const char* protorConfig = "/usr/share/freesasa/protor.config";
+
+// Radii of the ProtOr set (Tsai et al. 1999) by residue and atom name, read from the classifier
+// configuration that freesasa ships: "types:" gives a radius per atom type, "atoms:" a type per
+// residue atom.
+std::map<std::string, double> protorRadii()
+{
+    std::ifstream input(protorConfig);
+    std::map<std::string, double> typeRadius;
+    std::map<std::string, double> radii;
+    std::string line;
+    std::string section;
+    while (std::getline(input, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        std::string first, second, third;
+        if (!(fields >> first))
+            continue;
+        if (first == "types:" || first == "atoms:" || first == "name:") {
+            section = first;
+            continue;
+        }
+        fields >> second >> third;
+        if (section == "types:")
+            typeRadius[first] = std::stod(second);
+        else if (section == "atoms:" && typeRadius.count(third))
+            radii[first + "_" + second] = typeRadius[third];
+    }
+    return radii;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+struct sEntryFiles {
+    tRadiiTable radii;
+    std::filesystem::path pdb;
+    std::filesystem::path config;
+};
+
+// The ATOM records of the first model, and one radius per residue atom for both programs:
+// ProtOr where it has the atom, 1.8 A otherwise.
+sEntryFiles prepareEntry(const std::string& name, const std::filesystem::path& folder)
+{
+    sEntryFiles files;
+    files.pdb = folder / (name + ".atoms.pdb");
+    files.config = folder / (name + ".config");
+    const std::map<std::string, double> protor = protorRadii();
+    std::ifstream input(fixtures::entryPath(name));
+    std::ofstream atomsOnly(files.pdb);
+    std::string line;
+    while (std::getline(input, line)) {
+        if (line.rfind("END", 0) == 0)
+            break;
+        if (line.rfind("ATOM", 0) != 0)
+            continue;
+        atomsOnly << line << '\n';
+        const std::string key = trimmed(line.substr(17, 3)) + "_" + trimmed(line.substr(12, 4));
+        const auto found = protor.find(key);
+        files.radii[key] = found != protor.end() ? found->second : 1.8;
+    }
+    atomsOnly << "END\n";
+
+    std::map<double, std::string> typeOf;
+    std::ofstream config(files.config);
+    config << "name: zelkon-test\ntypes:\n";
+    for (const auto& [key, radius] : files.radii) {
+        if (!typeOf.count(radius)) {
+            typeOf[radius] = "T" + std::to_string(typeOf.size());
+            config << typeOf[radius] << ' ' << radius << " apolar\n";
+        }
+    }
+    config << "atoms:\n";
+    for (const auto& [key, radius] : files.radii) {
+        const auto split = key.find('_');
+        config << key.substr(0, split) << ' ' << key.substr(split + 1) << ' ' << typeOf[radius] << '\n';
+    }
+    return files;
+}
+
+struct sFreesasaResult {
+    double total = 0;
+    std::map<std::string, double> residues; // chain + ":" + residue identifier
+};
+
+sFreesasaResult runFreesasa(const sEntryFiles& files)
+{
+    const std::string command = std::string(freesasaProgram)
+        + " --lee-richards --resolution=27 --probe-radius=1.4 --n-threads=1 --format=seq --config-file="
+        + files.config.string() + " " + files.pdb.string() + " 2>/dev/null";
+    sFreesasaResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::istringstream fields(buffer);
+        std::string tag, chain, residueId, residueName, colon;
+        double area = 0;
+        if (fields >> tag >> chain >> residueId >> residueName >> colon >> area && tag == "SEQ") {
+            result.residues[chain + ":" + residueId] = area;
+            result.total += area;
+        }
+    }
+    pclose(pipe);
+    return result;
+}
+
+} // namespace
+
+TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
+{
+    if (access(freesasaProgram, X_OK) != 0 || access(protorConfig, R_OK) != 0)
+        GTEST_SKIP() << "freesasa is not installed";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("zelkon-freesasa-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+
+    for (const std::string name : {"1ubq.pdb", "1hpv.pdb", "1tii.pdb"}) {
+        const sEntryFiles files = prepareEntry(name, folder);
+        const sFreesasaResult reference = runFreesasa(files);
+        ASSERT_GT(reference.residues.size(), 50u) << name;
+
+        auto structure = fixtures::loadEntry(name, files.radii);
+        structure->setAccessibleSurfaceArea(1.4, 0.25);
+        double total = 0;
+        for (const cResidueAtom& atom : structure->atoms)
+            total += atom.asa;
+        // Both are Lee & Richards with similar slice spacing: the totals agree within 1 %.
+        EXPECT_NEAR(total, reference.total, 0.01 * reference.total) << name;
+
+        // Residue by residue, within 5 % or 2 A^2, whichever is larger, for 95 % of residues.
+        unsigned agreeing = 0;
+        unsigned compared = 0;
+        for (const cProteinChain& chain : structure->chains) {
+            for (unsigned r = 0; r < chain.residueCount; ++r) {
+                const cChainResidue& residue = chain.residues[r];
+                double area = 0;
+                for (unsigned i = 0; i < residue.atomCount; ++i)
+                    area += residue.atoms[i].asa;
+                const auto found = reference.residues.find(chain.chainId + ":" + residue.residueId);
+                if (found == reference.residues.end())
+                    continue;
+                ++compared;
+                agreeing += std::fabs(area - found->second) <= std::max(0.05 * found->second, 2.0);
+            }
+        }
+        std::printf("%s: total %.2f, freesasa %.2f (%+.2f %%); %u of %u residues agree\n", name.c_str(), total,
+                    reference.total, 100 * (total - reference.total) / reference.total, agreeing, compared);
+        EXPECT_EQ(compared, reference.residues.size()) << name;
+        EXPECT_GE(agreeing, 0.95 * compared) << name << ": " << agreeing << " of " << compared;
+    }
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "atom_grid.h"
+#include "atom_space_calculations.h"
+#include "circles.h"
+#include "structure_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using fixtures::atomAt;
+
+namespace {
+
+constexpr double probe = 1.4;
+constexpr double slice = 0.25;
+
+void computeAreas(std::vector<cResidueAtom>& atoms, unsigned threads = 1, double probeRadius = probe,
+                  double sliceThickness = slice)
+{
+    sPoint maxPoint = fixtures::maxCorner(atoms);
+    sPoint minPoint = fixtures::minCorner(atoms);
+    sComputeOptions options;
+    options.threadCount = threads;
+    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius,
+                     sliceThickness, options);
+}
+
+// The slice method written out plainly with the circle classes: every candidate of the grid's
+// radius query becomes a circle in every plane that cuts it, with no shortcut. The fast path
+// must give the same areas to the last bit.
+double referenceArea(const cResidueAtom& atom, const std::vector<cResidueAtom>& candidates, double t, double p)
+{
+    cResidueAtom self = atom;
+    self.sliceOnZ(t, p);
+    const double expanded = atom.radius + p;
+    double zc = (self.sliceCount - 1) / 2 * t + atom.z;
+    double area = 0;
+    for (int planes = self.sliceCount; planes > 0; --planes, zc -= t) {
+        const double dz = std::fabs(zc - atom.z);
+        if (dz == expanded)
+            continue;
+        const double rs = std::sqrt(expanded * expanded - dz * dz);
+        if (!(rs >= 0.001))
+            continue;
+        const double ownRadius = static_cast<int>(rs * 1000) / 1000.0;
+        std::vector<cCircle> circles;
+        for (const cResidueAtom& other : candidates) {
+            if (!(other.zBottom - p < zc && zc < other.zTop + p))
+                continue;
+            const double otherExpanded = other.radius + p;
+            const double radicand = otherExpanded * otherExpanded - (zc - other.z) * (zc - other.z);
+            if (radicand > 0)
+                circles.emplace_back(other.x, other.y, std::sqrt(radicand));
+        }
+        cCircle own(atom.x, atom.y, ownRadius);
+        const double freeLength = own.getFreeArcLength(circles.data(), static_cast<unsigned>(circles.size()));
+        const double thickness = t / 2 + std::min(t / 2, std::fabs(expanded - dz));
+        area += static_cast<int>(freeLength * expanded * thickness / ownRadius * 10000) / 10000.0;
+    }
+    return area;
+}
+
+} // namespace
+
+TEST(SurfaceArea, IsolatedAtomGetsEveryPlaneWhole)
+{
+    // R = 3.0, t = 0.25: k = 12, planes at dz = 0 to 2.75, each a full slab.
+    cResidueAtom atom = atomAt(0, 0, 0, 1.6);
+    atom.sliceOnZ(slice, probe);
+    EXPECT_EQ(atom.sliceCount, 23);
+    std::vector<cResidueAtom> atoms = {atom};
+    computeAreas(atoms);
+    const double perPlane = std::floor(6.283 * 3.0 * 0.25 * 10000) / 10000;
+    EXPECT_DOUBLE_EQ(atoms[0].asa, 23 * perPlane);
+    EXPECT_NEAR(atoms[0].asa, 108.38, 0.01);
+    EXPECT_EQ(atoms[0].sliceCount, 0);
+}
+
+TEST(SurfaceArea, SliceCountByRepeatedAddition)
+{
+    struct sCase {
+        const char* name;
+        double z;
+        double radius;
+        double probeRadius;
+        double thickness;
+        int sliceCount;
+    };
+    const sCase cases[] = {
+        {"R 3.0 t 0.25", 0, 1.6, 1.4, 0.25, 23},
+        {"R 3.0 t 0.5", 7.5, 1.6, 1.4, 0.5, 11},
+        {"top just above z", 0, 0.05, 0, 0.25, 1},
+        {"no expanded sphere", 0, -1.5, 1.4, 0.25, -1},
+        {"zero thickness never reaches the top", 0, 1.6, 1.4, 0, -1},
+        {"thickness lost against z", 1e17, 1.6, 1.4, 0.25, -1},
+    };
+    for (const sCase& c : cases) {
+        cResidueAtom atom = atomAt(0, 0, c.z, c.radius);
+        atom.sliceOnZ(c.thickness, c.probeRadius);
+        EXPECT_EQ(atom.sliceCount, c.sliceCount) << c.name;
+    }
+}
+
+TEST(SurfaceArea, ExpandedRadiusZeroLeavesTheAtomAlone)
+{
+    cResidueAtom atom = atomAt(0, 0, 0, 1.0);
+    atom.asa = 42;
+    atom.setFreeSurface(nullptr, 0, slice, -1.0);
+    EXPECT_EQ(atom.asa, 42);
+    EXPECT_EQ(atom.sliceCount, 0);
+    // A negative expanded radius has no planes and no area.
+    atom.setFreeSurface(nullptr, 0, slice, -2.0);
+    EXPECT_EQ(atom.asa, 0);
+    EXPECT_EQ(atom.sliceCount, -1);
+}
+
+TEST(SurfaceArea, PlanesAtThePoleAreSkipped)
+{
+    // With t = 0.5 and R = 1.0 the top plane lies at dz = R exactly: it adds nothing, so the atom
+    // has the two full-slab planes at dz = 0.5 and the centre plane.
+    cResidueAtom atom = atomAt(0, 0, 0, 0.6);
+    atom.setFreeSurface(nullptr, 0, 0.5, 0.4);
+    EXPECT_EQ(atom.sliceCount, 0);
+    const double rsOuter = std::floor(std::sqrt(1.0 - 0.25) * 1000) / 1000;
+    const double centre = std::floor(6.283 * 1.0 * 1.0 * 0.5 * 10000) / 10000;
+    const double outer = std::floor(6.283 * rsOuter * 1.0 * 0.5 / rsOuter * 10000) / 10000;
+    EXPECT_DOUBLE_EQ(atom.asa, centre + 2 * outer);
+}
+
+TEST(SurfaceArea, IdenticalPositionsDoNotCoverEachOther)
+{
+    std::vector<cResidueAtom> atoms = {atomAt(1, 2, 3), atomAt(1, 2, 3)};
+    computeAreas(atoms);
+    const double isolated = 23 * (std::floor(6.283 * 3.0 * 0.25 * 10000) / 10000);
+    EXPECT_DOUBLE_EQ(atoms[0].asa, isolated);
+    EXPECT_DOUBLE_EQ(atoms[1].asa, isolated);
+}
+
+TEST(SurfaceArea, EnclosedAtomHasNoArea)
+{
+    // A small atom at the centre of a large one is enclosed in every plane.
+    std::vector<cResidueAtom> atoms = {atomAt(0, 0, 0, 3.0), atomAt(0.1, 0, 0, 0.5)};
+    computeAreas(atoms);
+    EXPECT_EQ(atoms[1].asa, 0);
+    EXPECT_GT(atoms[0].asa, 100);
+}
+
+TEST(SurfaceArea, TwoTouchingSpheresLoseTheirCapsSymmetrically)
+{
+    // Expanded spheres of 3 A whose centres are 3 A apart along x: each loses a cap of height 1.5,
+    // 2 pi R h = 28.27 A^2 of its 113.1 A^2 (less the polar cap the slice layout misses).
+    std::vector<cResidueAtom> atoms = {atomAt(0, 0, 0), atomAt(3, 0, 0)};
+    computeAreas(atoms);
+    const double isolated = 23 * (std::floor(6.283 * 3.0 * 0.25 * 10000) / 10000);
+    EXPECT_DOUBLE_EQ(atoms[0].asa, atoms[1].asa);
+    EXPECT_NEAR(isolated - atoms[0].asa, 2 * M_PI * 3.0 * 1.5, 0.6);
+}
+
+// A neighbour whose expanded sphere a plane only grazes at its pole covers nothing. Its stored
+// top can round to just above the plane while the radicand of its circle is zero or slightly
+// negative; a NaN circle radius used to count the whole plane as buried.
+TEST(SurfaceArea, GrazedNeighbourPoleCoversNothing)
+{
+    const double noProbe = 0;
+    cResidueAtom atom = atomAt(0, 0, 0, 3.0);
+    cResidueAtom alone = atom;
+    alone.setFreeSurface(nullptr, 0, slice, noProbe);
+
+    const double plane = 1.0;
+    for (const double beyond : {0.0, 1e-13, 1e-15}) {
+        cResidueAtom neighbour("CA", "2", 0.5, 0, plane - 0.1 - beyond, 0.1);
+        neighbour.zTop = plane + 1e-12;
+        cResidueAtom grazed = atom;
+        grazed.setFreeSurface(&neighbour, 1, slice, noProbe);
+        EXPECT_DOUBLE_EQ(grazed.asa, alone.asa) << "pole " << beyond << " below the plane";
+    }
+}
+
+TEST(SurfaceArea, MatchesPlainSliceMethodOnRealEntry)
+{
+    auto structure = fixtures::loadEntry("1ubq.pdb");
+    std::vector<cResidueAtom> atoms = structure->atoms;
+    computeAreas(atoms);
+    const cAtomGrid grid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
+                         fixtures::minCorner(atoms), -1);
+    std::vector<cResidueAtom> candidates(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const unsigned found = grid.getNeighboursInRangeByRadius(atoms[i], 2 * probe, 2.0, candidates.data());
+        const std::vector<cResidueAtom> list(candidates.begin(), candidates.begin() + found);
+        ASSERT_EQ(atoms[i].asa, referenceArea(atoms[i], list, slice, probe)) << "atom " << atoms[i].atomId;
+    }
+}
+
+TEST(SurfaceArea, SameAreasForEveryThreadCountOrderAndShift)
+{
+    auto structure = fixtures::loadEntry("1a0q.pdb");
+    std::vector<cResidueAtom> sequential = structure->atoms;
+    computeAreas(sequential, 1);
+    for (unsigned threads : {2u, 7u}) {
+        std::vector<cResidueAtom> parallel = structure->atoms;
+        computeAreas(parallel, threads);
+        for (std::size_t i = 0; i < parallel.size(); ++i)
+            ASSERT_EQ(parallel[i].asa, sequential[i].asa) << threads << " threads, atom " << i;
+    }
+
+    // Reversed order: the same area for every atom (neighbour order does not matter).
+    std::vector<cResidueAtom> reversed(structure->atoms.rbegin(), structure->atoms.rend());
+    computeAreas(reversed, 3);
+    for (std::size_t i = 0; i < reversed.size(); ++i)
+        ASSERT_EQ(reversed[reversed.size() - 1 - i].asa, sequential[i].asa) << "atom " << i;
+
+    // Translation moves the planes relative to the atoms, so areas change slightly but not the
+    // total beyond the slicing error.
+    std::vector<cResidueAtom> shifted;
+    for (const cResidueAtom& atom : structure->atoms)
+        shifted.push_back(cResidueAtom(atom.atomName, atom.atomId, atom.x + 31.7, atom.y - 12.2, atom.z + 0.113,
+                                       atom.radius));
+    computeAreas(shifted, 0);
+    double total = 0;
+    double shiftedTotal = 0;
+    for (std::size_t i = 0; i < shifted.size(); ++i) {
+        total += sequential[i].asa;
+        shiftedTotal += shifted[i].asa;
+    }
+    EXPECT_NEAR(shiftedTotal, total, total * 0.002);
+}
+
+TEST(SurfaceArea, CancelledComputationReturnsPromptly)
+{
+    auto structure = fixtures::loadEntry("1tii.pdb");
+    std::vector<cResidueAtom> atoms = structure->atoms;
+    for (cResidueAtom& atom : atoms)
+        atom.asa = -5;
+    sPoint maxPoint = fixtures::maxCorner(atoms);
+    sPoint minPoint = fixtures::minCorner(atoms);
+    sComputeOptions options;
+    options.threadCount = 1;
+    options.cancelRequested = [] { return true; };
+    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probe, slice, options);
+    EXPECT_TRUE(std::all_of(atoms.begin(), atoms.end(), [](const cResidueAtom& a) { return a.asa == -5; }));
+}
