@@ -454,6 +454,13 @@ void cRunQOR::run()
             ++filesDone;
             continue;
         }
+        if (peptide->atoms.empty()) {
+            sendStatus(Qt::red, noAtomsText(path));
+            delete peptide;
+            peptide = nullptr;
+            ++filesDone;
+            continue;
+        }
         if (!radiiNotFound.empty())
             sendStatus(Qt::yellow, missingRadiiText(radiiNotFound));
 

@@ -53,8 +53,10 @@ std::unique_ptr<std::istream> openGzipInput(const std::string& path)
     int error = Z_OK;
     gzerror(file, &error);
     gzclose(file);
-    // A damaged archive still yields what could be decompressed; the reader judges the lines.
-    (void)error;
+    // A damaged or cut-off archive (an interrupted download) may decompress to whole lines and
+    // would pass for a smaller structure; it is refused instead.
+    if (read < 0 || error != Z_OK)
+        return nullptr;
     return std::make_unique<std::istringstream>(std::move(content));
 }
 
@@ -96,6 +98,11 @@ QString pdbErrorText(const QString& path, unsigned lineNumber)
 {
     return QStringLiteral("There was an error in PDB file ") + path + QStringLiteral(" at line ")
         + QString::number(lineNumber);
+}
+
+QString noAtomsText(const QString& path)
+{
+    return QStringLiteral("There are no ATOM records in PDB file ") + path;
 }
 
 QString couldNotCreateText(const QString& fileName)

@@ -43,6 +43,9 @@ QString resultFileName(const QString& directory, const QString& inputPath, const
 // Texts of the status lines both runs send.
 QString couldNotOpenText(const QString& path);
 QString pdbErrorText(const QString& path, unsigned lineNumber);
+// A file the reader took to its end without a single ATOM record: empty, binary, another format
+// or only HETATM records. There is nothing to analyse, and empty documents would pass for results.
+QString noAtomsText(const QString& path);
 QString couldNotCreateText(const QString& fileName);
 
 // How the writing of one result file ended. Unless it is written, the file is gone: a truncated

@@ -374,6 +374,15 @@ void cRunVEX::run()
             ++filesDone;
             continue;
         }
+        if (peptide->atoms.empty()) {
+            input.reset();
+            sendStatus(Qt::red, noAtomsText(path));
+            delete peptide;
+            peptide = nullptr;
+            ++failedFiles;
+            ++filesDone;
+            continue;
+        }
         if (!radiiNotFound.empty())
             sendStatus(Qt::yellow, missingRadiiText(radiiNotFound));
 

@@ -3,6 +3,7 @@
 
 #include "chain_residue.h"
 #include "residue_atom.h"
+#include "string_operation.h"
 
 #include <charconv>
 #include <cmath>
@@ -58,24 +59,15 @@ double readDecimal(const std::string& field)
     return negative ? -value : value;
 }
 
-// Atom names are trimmed of blanks and tabs, as everywhere in the readers.
-std::string trimmed(const std::string& field)
-{
-    const std::size_t first = field.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return field.substr(first, field.find_last_not_of(" \t") - first + 1);
-}
-
 sResidueAtomContact readEntry(const std::string& line)
 {
     sResidueAtomContact entry;
     entry.residueName1 = column(line, 1, 3);
     entry.atomIndex1 = static_cast<unsigned>(readInteger(column(line, 6, 2)));
-    entry.atomName1 = trimmed(column(line, 10, 3));
+    entry.atomName1 = trimString(column(line, 10, 3));
     entry.residueName2 = column(line, 15, 3);
     entry.atomIndex2 = static_cast<unsigned>(readInteger(column(line, 20, 2)));
-    entry.atomName2 = trimmed(column(line, 24, 3));
+    entry.atomName2 = trimString(column(line, 24, 3));
     entry.distance = readDecimal(column(line, 29, 5));
     entry.contactType = static_cast<eContactType>(readInteger(column(line, 36, 4)));
     return entry;

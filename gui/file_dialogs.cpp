@@ -6,10 +6,10 @@
 sFileDialogs sFileDialogs::standard()
 {
     sFileDialogs dialogs;
-    dialogs.openFileNames = [](QWidget* parent, const QString& caption, const QString& directory,
-                               const QString& filter) {
-        return QFileDialog::getOpenFileNames(parent, caption, directory, filter);
-    };
+    dialogs.openFileNames
+        = [](QWidget* parent, const QString& caption, const QString& directory, const QString& filter) {
+              return QFileDialog::getOpenFileNames(parent, caption, directory, filter);
+          };
     dialogs.openFileName = [](QWidget* parent, const QString& caption, const QString& path, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, path, filter);
     };
@@ -17,8 +17,8 @@ sFileDialogs sFileDialogs::standard()
         return QFileDialog::getSaveFileName(parent, caption, path, filter);
     };
     dialogs.existingDirectory = [](QWidget* parent, const QString& caption, const QString& directory) {
-        return QFileDialog::getExistingDirectory(parent, caption, directory,
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+        return QFileDialog::getExistingDirectory(
+            parent, caption, directory, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     };
     return dialogs;
 }

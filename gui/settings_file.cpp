@@ -97,7 +97,4 @@ double settingsNumber(const QString& line)
     return value;
 }
 
-QString settingsNumberText(double value)
-{
-    return QString::number(value, 'g', 6);
-}
+QString settingsNumberText(double value) { return QString::number(value, 'g', 6); }

@@ -29,7 +29,4 @@ double settingsNumber(const QString& line);
 // A number as the C format %g writes it: up to 6 significant digits, decimal point.
 QString settingsNumberText(double value);
 
-inline QString settingsFlagText(bool flag)
-{
-    return flag ? QStringLiteral("1") : QStringLiteral("0");
-}
+inline QString settingsFlagText(bool flag) { return flag ? QStringLiteral("1") : QStringLiteral("0"); }

@@ -63,7 +63,8 @@ void showProgress(QProgressBar* bar, QLabel* label, int filesDone, int filesTota
 
 } // namespace
 
-zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
+zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
 {
     ui.setupUi(this);
 
@@ -121,8 +122,8 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, fla
     vexProgress->setFormat(tr("Interaction analysis: %v of %m files"));
     vexProgressFile = new QLabel(this);
     vexProgressFile->setObjectName(QStringLiteral("labelVEXProgressFile"));
-    for (QWidget* widget : {static_cast<QWidget*>(qorProgressFile), static_cast<QWidget*>(qorProgress),
-                            static_cast<QWidget*>(vexProgressFile), static_cast<QWidget*>(vexProgress)}) {
+    for (QWidget* widget : { static_cast<QWidget*>(qorProgressFile), static_cast<QWidget*>(qorProgress),
+             static_cast<QWidget*>(vexProgressFile), static_cast<QWidget*>(vexProgress) }) {
         statusBar()->addPermanentWidget(widget);
         widget->hide();
     }
@@ -142,16 +143,12 @@ zelkon::~zelkon()
     runVEX = nullptr;
 }
 
-void zelkon::setFileDialogs(sFileDialogs replacement)
-{
-    dialogs = std::move(replacement);
-}
+void zelkon::setFileDialogs(sFileDialogs replacement) { dialogs = std::move(replacement); }
 
 void zelkon::about()
 {
     QMessageBox::about(this, tr("About Menu"),
-                       tr("<b>ZELKON</b> - Zelkon <b>Version: ") + QString::fromStdString(version) +
-                           QStringLiteral("</b>"));
+        tr("<b>ZELKON</b> - Zelkon <b>Version: ") + QString::fromStdString(version) + QStringLiteral("</b>"));
 }
 
 void zelkon::receiveQORStatusMessage(cStatusMessage& message)
@@ -218,19 +215,11 @@ void zelkon::postMessage(QTextBrowser* pane, const QColor& colour, const QString
         postVEXMessage(colour, text);
 }
 
-void zelkon::on_pushButtonQOROutputClear_clicked()
-{
-    ui.textBrowserQORDisplay->clear();
-}
+void zelkon::on_pushButtonQOROutputClear_clicked() { ui.textBrowserQORDisplay->clear(); }
 
-void zelkon::on_pushButtonVEXClearDisplay_clicked()
-{
-    ui.textBrowserVEXDisplay->clear();
-}
+void zelkon::on_pushButtonVEXClearDisplay_clicked() { ui.textBrowserVEXDisplay->clear(); }
 
-void zelkon::on_tabWidgetModuleChoice_currentChanged(int)
-{
-}
+void zelkon::on_tabWidgetModuleChoice_currentChanged(int) { }
 
 void zelkon::keyPressEvent(QKeyEvent* event)
 {
@@ -247,15 +236,9 @@ void zelkon::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
-void zelkon::removeQORFiles()
-{
-    removeSelectedRows(ui.listWidgetQORFileListDisplay, qorFiles);
-}
+void zelkon::removeQORFiles() { removeSelectedRows(ui.listWidgetQORFileListDisplay, qorFiles); }
 
-void zelkon::removeVEXFiles()
-{
-    removeSelectedRows(ui.listWidgetVEXFileListDisplay, vexFiles);
-}
+void zelkon::removeVEXFiles() { removeSelectedRows(ui.listWidgetVEXFileListDisplay, vexFiles); }
 
 bool zelkon::openInFStream(std::ifstream& stream, QString path, QTextBrowser* pane)
 {

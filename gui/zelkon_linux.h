@@ -25,8 +25,7 @@ class QTextBrowser;
 class cRunQOR;
 class cRunVEX;
 
-class zelkon : public QMainWindow
-{
+class zelkon : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -125,7 +124,8 @@ private:
     void browseForDirectory(QLineEdit* lineEdit, const QString& caption);
     void saveInputList(const QStringList& files, QString& listSaveFilename, QTextBrowser* pane);
     void loadInputList(QStringList& files, QString& listLoadFilename, QListWidget* list);
-    void createConfigFile(QString& configFilename, const QString& caption, const QStringList& lines, QTextBrowser* pane);
+    void createConfigFile(
+        QString& configFilename, const QString& caption, const QStringList& lines, QTextBrowser* pane);
     QStringList qorConfigLines() const;
     QStringList vexConfigLines() const;
     // Cooperative stop: ask the worker to end and wait until it has.

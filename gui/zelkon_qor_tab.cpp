@@ -25,17 +25,13 @@ QString missingNamesText(const std::set<std::string>& names)
     return text;
 }
 
-std::string latin1Path(const QString& path)
-{
-    return path.toLatin1().toStdString();
-}
+std::string latin1Path(const QString& path) { return path.toLatin1().toStdString(); }
 
 } // namespace
 
 void zelkon::addInputFiles(QStringList& files, QString& inputDirectory, QListWidget* list)
 {
-    const QStringList chosen =
-        dialogs.openFileNames(this, tr("Choose PDB file(s)"), inputDirectory, pdbFileFilter);
+    const QStringList chosen = dialogs.openFileNames(this, tr("Choose PDB file(s)"), inputDirectory, pdbFileFilter);
     if (chosen.isEmpty())
         return;
     inputDirectory = QFileInfo(chosen.first()).path();
@@ -81,18 +77,19 @@ void zelkon::on_pushButtonQORRemoveInFiles_clicked()
 void zelkon::on_pushButtonStandardASABrowse_clicked()
 {
     browseForFile(ui.lineEditStandardASA, tr("Choose standard asa file"),
-                  QStringLiteral("Standard ASA files (*.asa);; All files(*.*)"));
+        QStringLiteral("Standard ASA files (*.asa);; All files(*.*)"));
 }
 
 void zelkon::on_pushButtonHydrophobicityFile_clicked()
 {
     browseForFile(ui.lineEditHydrophobicityFile, tr("Choose hydrophobicity file"),
-                  QStringLiteral("Hydrophobicity files (*.hpb);; All files(*.*)"));
+        QStringLiteral("Hydrophobicity files (*.hpb);; All files(*.*)"));
 }
 
 void zelkon::on_pushButtonRadiiFile_clicked()
 {
-    browseForFile(ui.lineEditRadiiFile, tr("Choose radii file"), QStringLiteral("Radii files (*.radii);; All files(*.*)"));
+    browseForFile(
+        ui.lineEditRadiiFile, tr("Choose radii file"), QStringLiteral("Radii files (*.radii);; All files(*.*)"));
 }
 
 void zelkon::on_pushButtonQOROutputDir_clicked()
@@ -117,15 +114,9 @@ void zelkon::on_checkBoxCalcASA_clicked(bool)
         ui.checkBoxWriteASA->setChecked(ui.checkBoxCalcASA->isChecked());
 }
 
-void zelkon::on_checkBoxCalcRASA_stateChanged(int)
-{
-    updateASACheckBoxes();
-}
+void zelkon::on_checkBoxCalcRASA_stateChanged(int) { updateASACheckBoxes(); }
 
-void zelkon::on_checkBoxCalcDPX_stateChanged(int)
-{
-    updateASACheckBoxes();
-}
+void zelkon::on_checkBoxCalcDPX_stateChanged(int) { updateASACheckBoxes(); }
 
 void zelkon::on_pushButtonQORRUN_clicked()
 {
@@ -139,8 +130,8 @@ void zelkon::on_pushButtonQORRUN_clicked()
         postQORMessage(error, QStringLiteral("No files loaded for analysis"));
         return;
     }
-    if (!ui.checkBoxCalcASA->isChecked() && !ui.checkBoxCalcRASA->isChecked() && !ui.checkBoxCalcDPX->isChecked() &&
-        !ui.checkBoxCalcCX->isChecked() && !ui.checkBoxCalcHydro->isChecked()) {
+    if (!ui.checkBoxCalcASA->isChecked() && !ui.checkBoxCalcRASA->isChecked() && !ui.checkBoxCalcDPX->isChecked()
+        && !ui.checkBoxCalcCX->isChecked() && !ui.checkBoxCalcHydro->isChecked()) {
         postQORMessage(error, QStringLiteral("No attributes selected for analysis!"));
         return;
     }
@@ -157,8 +148,8 @@ void zelkon::on_pushButtonQORRUN_clicked()
         return;
     }
     if (!QFileInfo(ui.lineEditQOROutputDir->text()).isDir()) {
-        postQORMessage(error,
-                       QStringLiteral("The output directory path is invalid! Please specify a valid directory\n"));
+        postQORMessage(
+            error, QStringLiteral("The output directory path is invalid! Please specify a valid directory\n"));
         ui.lineEditQOROutputDir->clear();
         return;
     }
@@ -174,13 +165,15 @@ void zelkon::on_pushButtonQORRUN_clicked()
 
     std::ifstream radiiStream;
     if (!openInFStream(radiiStream, radiiPath, ui.textBrowserQORDisplay)) {
-        postQORMessage(error, QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
-                                             "specified radii file is correct!\n"));
+        postQORMessage(error,
+            QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
+                           "specified radii file is correct!\n"));
         ui.lineEditRadiiFile->clear();
         return;
     }
     if (const int line = getVdWrRadii(radiiStream, radii); line != 0) {
-        postQORMessage(error, QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line));
+        postQORMessage(
+            error, QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line));
         return;
     }
     radiiStream.close();
@@ -192,28 +185,30 @@ void zelkon::on_pushButtonQORRUN_clicked()
     runQOR->setOutputTypes(ui.checkBoxQORXMLOutput->isChecked(), ui.checkBoxQORTableOutput->isChecked());
     runQOR->setAnalysisTypes(ui.checkBoxQORAnalyzeBound->isChecked(), ui.checkBoxQORAnalyseChain->isChecked());
     runQOR->setASAAttributes(ui.checkBoxCalcASA->isChecked(), ui.doubleSpinBoxASARSolvent->value(),
-                             ui.doubleSpinBoxASAZSlice->value(),
-                             ui.checkBoxWriteASA->isChecked() && ui.checkBoxCalcASA->isChecked());
+        ui.doubleSpinBoxASAZSlice->value(), ui.checkBoxWriteASA->isChecked() && ui.checkBoxCalcASA->isChecked());
     runQOR->setRadiiFilename(latin1Path(radiiPath));
 
     if (ui.checkBoxCalcRASA->isChecked()) {
         const QString standardAsaPath = ui.lineEditStandardASA->text();
         std::ifstream standardAsaStream;
         if (!openInFStream(standardAsaStream, standardAsaPath, ui.textBrowserQORDisplay)) {
-            postQORMessage(error, QStringLiteral("Not a valid standard asa file path!\nPlease make sure that the path "
-                                                 "of the specified standard asa file is correct!\n"));
+            postQORMessage(error,
+                QStringLiteral("Not a valid standard asa file path!\nPlease make sure that the path "
+                               "of the specified standard asa file is correct!\n"));
             ui.lineEditStandardASA->clear();
             return;
         }
         if (const int line = getStandardAsa(standardAsaStream, standardAsa); line != 0) {
-            postQORMessage(error, QStringLiteral("Standard ASA file not properly formatted!\nError in line: ") +
-                                      QString::number(line) + QLatin1Char('\n'));
+            postQORMessage(error,
+                QStringLiteral("Standard ASA file not properly formatted!\nError in line: ") + QString::number(line)
+                    + QLatin1Char('\n'));
             return;
         }
         if (const std::set<std::string> missing = checkForStandardPeptides(standardAsa); !missing.empty()) {
-            postQORMessage(error, QStringLiteral("Did not find entries for all 20 standard amino acids in standard asa "
-                                                 "file! Missing: ") +
-                                      missingNamesText(missing));
+            postQORMessage(error,
+                QStringLiteral("Did not find entries for all 20 standard amino acids in standard asa "
+                               "file! Missing: ")
+                    + missingNamesText(missing));
             return;
         }
         runQOR->setRASAAttributes(true, standardAsa);
@@ -224,27 +219,29 @@ void zelkon::on_pushButtonQORRUN_clicked()
     }
 
     runQOR->setDPXAttributes(ui.checkBoxCalcDPX->isChecked());
-    runQOR->setCXAttributes(ui.checkBoxCalcCX->isChecked(), ui.doubleSpinBoxCxThreshold->value(),
-                            ui.doubleSpinBoxCXVatom->value());
+    runQOR->setCXAttributes(
+        ui.checkBoxCalcCX->isChecked(), ui.doubleSpinBoxCxThreshold->value(), ui.doubleSpinBoxCXVatom->value());
 
     if (ui.checkBoxCalcHydro->isChecked()) {
         const QString hydrophobicityPath = ui.lineEditHydrophobicityFile->text();
         std::ifstream hydrophobicityStream;
         if (!openInFStream(hydrophobicityStream, hydrophobicityPath, ui.textBrowserQORDisplay)) {
-            postQORMessage(error, QStringLiteral("Not a valid hydrophobicity file path!\nPlease make sure that the "
-                                                 "path of the specified hydrophobicity file is correct!\n"));
+            postQORMessage(error,
+                QStringLiteral("Not a valid hydrophobicity file path!\nPlease make sure that the "
+                               "path of the specified hydrophobicity file is correct!\n"));
             ui.lineEditHydrophobicityFile->clear();
             return;
         }
         if (const int line = getHydrophobicity(hydrophobicityStream, hydrophobicities); line != 0) {
-            postQORMessage(error, QStringLiteral("Hydrophobicity file not properly formatted!\nError in line: ") +
-                                      QString::number(line));
+            postQORMessage(error,
+                QStringLiteral("Hydrophobicity file not properly formatted!\nError in line: ") + QString::number(line));
             return;
         }
         if (const std::set<std::string> missing = checkForStandardPeptides(hydrophobicities); !missing.empty()) {
-            postQORMessage(error, QStringLiteral("Did not find entries for all 20 standard amino acids in "
-                                                 "hydrophobicity file file! Missing: ") +
-                                      missingNamesText(missing));
+            postQORMessage(error,
+                QStringLiteral("Did not find entries for all 20 standard amino acids in "
+                               "hydrophobicity file file! Missing: ")
+                    + missingNamesText(missing));
             return;
         }
         runQOR->setHydrophobicityAttributes(true, hydrophobicities);

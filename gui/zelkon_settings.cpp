@@ -17,15 +17,9 @@ const QString listFileFilter = QStringLiteral("File List Files (*.fls);; All Fil
 constexpr int qorFixedLines = 23;
 constexpr int vexFixedLines = 21;
 
-QString flag(const QAbstractButton* button)
-{
-    return settingsFlagText(button->isChecked());
-}
+QString flag(const QAbstractButton* button) { return settingsFlagText(button->isChecked()); }
 
-QString number(const QDoubleSpinBox* spinBox)
-{
-    return settingsNumberText(spinBox->value());
-}
+QString number(const QDoubleSpinBox* spinBox) { return settingsNumberText(spinBox->value()); }
 
 } // namespace
 
@@ -51,11 +45,10 @@ void zelkon::saveVEXSettings()
           << flag(ui.radioButtonHalvik) << number(ui.doubleSpinBoxMaxDistPRISMThreshold)
           << settingsNumberText(maxDistanceThreshold) << settingsNumberText(prismThreshold)
           << number(ui.doubleSpinBoxHalvikDeltaASA) << number(ui.doubleSpinBoxHalvikZSlice)
-          << number(ui.doubleSpinBoxHalvikRSolvent) << ui.lineEditVEXRadiiFile->text()
-          << flag(ui.checkBoxWriteContacts) << flag(ui.checkBoxWriteHotSpotResidues)
-          << flag(ui.checkBoxWriteResiueBindingState) << flag(ui.checkBoxVEXXmlOutput)
-          << flag(ui.checkBoxVEXTableOutput) << ui.lineEditVEXOutputDir->text() << vexConfigFilename
-          << vexInputDirectory << vexListSaveFilename << vexListLoadFilename;
+          << number(ui.doubleSpinBoxHalvikRSolvent) << ui.lineEditVEXRadiiFile->text() << flag(ui.checkBoxWriteContacts)
+          << flag(ui.checkBoxWriteHotSpotResidues) << flag(ui.checkBoxWriteResiueBindingState)
+          << flag(ui.checkBoxVEXXmlOutput) << flag(ui.checkBoxVEXTableOutput) << ui.lineEditVEXOutputDir->text()
+          << vexConfigFilename << vexInputDirectory << vexListSaveFilename << vexListLoadFilename;
     lines += vexFiles;
     writeLatin1Lines(vexSettingsFileName, lines);
 }
@@ -71,29 +64,75 @@ void zelkon::loadQORSettings()
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString& line = lines.at(index);
         switch (index + 1) {
-        case 1: ui.checkBoxCalcASA->setChecked(settingsFlag(line)); break;
-        case 2: calcASAUserChoice = settingsFlag(line); break;
-        case 3: ui.checkBoxCalcRASA->setChecked(settingsFlag(line)); break;
-        case 4: ui.checkBoxCalcDPX->setChecked(settingsFlag(line)); break;
-        case 5: ui.checkBoxCalcCX->setChecked(settingsFlag(line)); break;
-        case 6: ui.checkBoxCalcHydro->setChecked(settingsFlag(line)); break;
-        case 7: ui.checkBoxQORAnalyzeBound->setChecked(settingsFlag(line)); break;
-        case 8: ui.checkBoxQORAnalyseChain->setChecked(settingsFlag(line)); break;
-        case 9: ui.doubleSpinBoxASAZSlice->setValue(settingsNumber(line)); break;
-        case 10: ui.doubleSpinBoxASARSolvent->setValue(settingsNumber(line)); break;
-        case 11: ui.checkBoxWriteASA->setChecked(settingsFlag(line)); break;
-        case 12: ui.doubleSpinBoxCxThreshold->setValue(settingsNumber(line)); break;
-        case 13: ui.doubleSpinBoxCXVatom->setValue(settingsNumber(line)); break;
-        case 14: ui.lineEditStandardASA->setText(line); break;
-        case 15: ui.lineEditHydrophobicityFile->setText(line); break;
-        case 16: ui.lineEditRadiiFile->setText(line); break;
-        case 17: ui.checkBoxQORXMLOutput->setChecked(settingsFlag(line)); break;
-        case 18: ui.checkBoxQORTableOutput->setChecked(settingsFlag(line)); break;
-        case 19: ui.lineEditQOROutputDir->setText(line); break;
-        case 20: qorConfigFilename = line; break;
-        case 21: qorInputDirectory = line; break;
-        case 22: qorListSaveFilename = line; break;
-        case 23: qorListLoadFilename = line; break;
+        case 1:
+            ui.checkBoxCalcASA->setChecked(settingsFlag(line));
+            break;
+        case 2:
+            calcASAUserChoice = settingsFlag(line);
+            break;
+        case 3:
+            ui.checkBoxCalcRASA->setChecked(settingsFlag(line));
+            break;
+        case 4:
+            ui.checkBoxCalcDPX->setChecked(settingsFlag(line));
+            break;
+        case 5:
+            ui.checkBoxCalcCX->setChecked(settingsFlag(line));
+            break;
+        case 6:
+            ui.checkBoxCalcHydro->setChecked(settingsFlag(line));
+            break;
+        case 7:
+            ui.checkBoxQORAnalyzeBound->setChecked(settingsFlag(line));
+            break;
+        case 8:
+            ui.checkBoxQORAnalyseChain->setChecked(settingsFlag(line));
+            break;
+        case 9:
+            ui.doubleSpinBoxASAZSlice->setValue(settingsNumber(line));
+            break;
+        case 10:
+            ui.doubleSpinBoxASARSolvent->setValue(settingsNumber(line));
+            break;
+        case 11:
+            ui.checkBoxWriteASA->setChecked(settingsFlag(line));
+            break;
+        case 12:
+            ui.doubleSpinBoxCxThreshold->setValue(settingsNumber(line));
+            break;
+        case 13:
+            ui.doubleSpinBoxCXVatom->setValue(settingsNumber(line));
+            break;
+        case 14:
+            ui.lineEditStandardASA->setText(line);
+            break;
+        case 15:
+            ui.lineEditHydrophobicityFile->setText(line);
+            break;
+        case 16:
+            ui.lineEditRadiiFile->setText(line);
+            break;
+        case 17:
+            ui.checkBoxQORXMLOutput->setChecked(settingsFlag(line));
+            break;
+        case 18:
+            ui.checkBoxQORTableOutput->setChecked(settingsFlag(line));
+            break;
+        case 19:
+            ui.lineEditQOROutputDir->setText(line);
+            break;
+        case 20:
+            qorConfigFilename = line;
+            break;
+        case 21:
+            qorInputDirectory = line;
+            break;
+        case 22:
+            qorListSaveFilename = line;
+            break;
+        case 23:
+            qorListLoadFilename = line;
+            break;
         default:
             static_assert(qorFixedLines == 23);
             qorFiles << line;
@@ -115,27 +154,69 @@ void zelkon::loadVEXSettings()
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString& line = lines.at(index);
         switch (index + 1) {
-        case 1: ui.radioButtonMaxDistance->setChecked(settingsFlag(line)); break;
-        case 2: ui.radioButtonPRISM->setChecked(settingsFlag(line)); break;
-        case 3: ui.radioButtonNYMOskel->setChecked(settingsFlag(line)); break;
-        case 4: ui.radioButtonHalvik->setChecked(settingsFlag(line)); break;
-        case 5: ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(settingsNumber(line)); break;
-        case 6: maxDistanceThreshold = settingsNumber(line); break;
-        case 7: prismThreshold = settingsNumber(line); break;
-        case 8: ui.doubleSpinBoxHalvikDeltaASA->setValue(settingsNumber(line)); break;
-        case 9: ui.doubleSpinBoxHalvikZSlice->setValue(settingsNumber(line)); break;
-        case 10: ui.doubleSpinBoxHalvikRSolvent->setValue(settingsNumber(line)); break;
-        case 11: ui.lineEditVEXRadiiFile->setText(line); break;
-        case 12: ui.checkBoxWriteContacts->setChecked(settingsFlag(line)); break;
-        case 13: ui.checkBoxWriteHotSpotResidues->setChecked(settingsFlag(line)); break;
-        case 14: ui.checkBoxWriteResiueBindingState->setChecked(settingsFlag(line)); break;
-        case 15: ui.checkBoxVEXXmlOutput->setChecked(settingsFlag(line)); break;
-        case 16: ui.checkBoxVEXTableOutput->setChecked(settingsFlag(line)); break;
-        case 17: ui.lineEditVEXOutputDir->setText(line); break;
-        case 18: vexConfigFilename = line; break;
-        case 19: vexInputDirectory = line; break;
-        case 20: vexListSaveFilename = line; break;
-        case 21: vexListLoadFilename = line; break;
+        case 1:
+            ui.radioButtonMaxDistance->setChecked(settingsFlag(line));
+            break;
+        case 2:
+            ui.radioButtonPRISM->setChecked(settingsFlag(line));
+            break;
+        case 3:
+            ui.radioButtonNYMOskel->setChecked(settingsFlag(line));
+            break;
+        case 4:
+            ui.radioButtonHalvik->setChecked(settingsFlag(line));
+            break;
+        case 5:
+            ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(settingsNumber(line));
+            break;
+        case 6:
+            maxDistanceThreshold = settingsNumber(line);
+            break;
+        case 7:
+            prismThreshold = settingsNumber(line);
+            break;
+        case 8:
+            ui.doubleSpinBoxHalvikDeltaASA->setValue(settingsNumber(line));
+            break;
+        case 9:
+            ui.doubleSpinBoxHalvikZSlice->setValue(settingsNumber(line));
+            break;
+        case 10:
+            ui.doubleSpinBoxHalvikRSolvent->setValue(settingsNumber(line));
+            break;
+        case 11:
+            ui.lineEditVEXRadiiFile->setText(line);
+            break;
+        case 12:
+            ui.checkBoxWriteContacts->setChecked(settingsFlag(line));
+            break;
+        case 13:
+            ui.checkBoxWriteHotSpotResidues->setChecked(settingsFlag(line));
+            break;
+        case 14:
+            ui.checkBoxWriteResiueBindingState->setChecked(settingsFlag(line));
+            break;
+        case 15:
+            ui.checkBoxVEXXmlOutput->setChecked(settingsFlag(line));
+            break;
+        case 16:
+            ui.checkBoxVEXTableOutput->setChecked(settingsFlag(line));
+            break;
+        case 17:
+            ui.lineEditVEXOutputDir->setText(line);
+            break;
+        case 18:
+            vexConfigFilename = line;
+            break;
+        case 19:
+            vexInputDirectory = line;
+            break;
+        case 20:
+            vexListSaveFilename = line;
+            break;
+        case 21:
+            vexListLoadFilename = line;
+            break;
         default:
             static_assert(vexFixedLines == 21);
             vexFiles << line;
@@ -174,8 +255,8 @@ QStringList zelkon::vexConfigLines() const
     QStringList lines;
     // Criterion numbers: 1 maximum distance, 2 PRISM, 3 ASA change, 4 MERIX.
     if (ui.radioButtonMaxDistance->isChecked() || ui.radioButtonPRISM->isChecked()) {
-        lines << QStringLiteral("contact_criterion:\t") +
-                     (ui.radioButtonMaxDistance->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
+        lines << QStringLiteral("contact_criterion:\t")
+                + (ui.radioButtonMaxDistance->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
         lines << QStringLiteral("threshold:\t") + number(ui.doubleSpinBoxMaxDistPRISMThreshold);
     } else if (ui.radioButtonHalvik->isChecked()) {
         lines << QStringLiteral("contact_criterion:\t3");
@@ -186,8 +267,8 @@ QStringList zelkon::vexConfigLines() const
         lines << QStringLiteral("contact_criterion:\t4");
     }
     lines << QStringLiteral("radii_filename:\t") + ui.lineEditVEXRadiiFile->text()
-          << QStringLiteral("write_contacts:\t") +
-                 settingsFlagText(ui.checkBoxWriteContacts->isChecked() && !ui.radioButtonHalvik->isChecked())
+          << QStringLiteral("write_contacts:\t")
+            + settingsFlagText(ui.checkBoxWriteContacts->isChecked() && !ui.radioButtonHalvik->isChecked())
           << QStringLiteral("write_binding_residues:\t") + flag(ui.checkBoxWriteHotSpotResidues)
           << QStringLiteral("write_binding_state:\t") + flag(ui.checkBoxWriteResiueBindingState)
           << QStringLiteral("write_xml:\t") + flag(ui.checkBoxVEXXmlOutput)
@@ -196,8 +277,8 @@ QStringList zelkon::vexConfigLines() const
     return lines;
 }
 
-void zelkon::createConfigFile(QString& configFilename, const QString& caption, const QStringList& lines,
-                              QTextBrowser* pane)
+void zelkon::createConfigFile(
+    QString& configFilename, const QString& caption, const QStringList& lines, QTextBrowser* pane)
 {
     // Remembered at once: a cancelled dialog leaves the start path empty next time.
     configFilename = dialogs.saveFileName(this, caption, configFilename, QString());
@@ -214,12 +295,14 @@ void zelkon::createConfigFile(QString& configFilename, const QString& caption, c
 
 void zelkon::on_pushButtonQORCreateConfigFile_clicked()
 {
-    createConfigFile(qorConfigFilename, tr("Save QOR configuration file as"), qorConfigLines(), ui.textBrowserQORDisplay);
+    createConfigFile(
+        qorConfigFilename, tr("Save QOR configuration file as"), qorConfigLines(), ui.textBrowserQORDisplay);
 }
 
 void zelkon::on_pushButtonVEXCreateConfigFile_clicked()
 {
-    createConfigFile(vexConfigFilename, tr("Save VEX configuration file as"), vexConfigLines(), ui.textBrowserVEXDisplay);
+    createConfigFile(
+        vexConfigFilename, tr("Save VEX configuration file as"), vexConfigLines(), ui.textBrowserVEXDisplay);
 }
 
 void zelkon::saveInputList(const QStringList& files, QString& listSaveFilename, QTextBrowser* pane)

@@ -25,7 +25,8 @@ void zelkon::on_pushButtonVEXRemoveInFiles_clicked()
 
 void zelkon::on_pushButtonVEXRadiiFileBrowse_clicked()
 {
-    browseForFile(ui.lineEditVEXRadiiFile, tr("Choose radii file"), QStringLiteral("Radii files (*.radii);; All files(*.*)"));
+    browseForFile(
+        ui.lineEditVEXRadiiFile, tr("Choose radii file"), QStringLiteral("Radii files (*.radii);; All files(*.*)"));
 }
 
 void zelkon::on_pushButtonVEXOutputDir_clicked()
@@ -85,10 +86,11 @@ void zelkon::on_pushButtonVEXRun_clicked()
         postVEXMessage(error, QStringLiteral("Please choose an output file format (XML or Table)!"));
         return;
     }
-    if (!writeContacts && !ui.checkBoxWriteHotSpotResidues->isChecked() &&
-        !ui.checkBoxWriteResiueBindingState->isChecked()) {
-        postVEXMessage(error, QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
-                                             "Binding State)!"));
+    if (!writeContacts && !ui.checkBoxWriteHotSpotResidues->isChecked()
+        && !ui.checkBoxWriteResiueBindingState->isChecked()) {
+        postVEXMessage(error,
+            QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
+                           "Binding State)!"));
         return;
     }
     if (ui.lineEditVEXOutputDir->text().isEmpty()) {
@@ -96,7 +98,8 @@ void zelkon::on_pushButtonVEXRun_clicked()
         return;
     }
     if (!QFileInfo(ui.lineEditVEXOutputDir->text()).isDir()) {
-        postVEXMessage(error, QStringLiteral("The output directory path is invalid! Please specify a valid directory!"));
+        postVEXMessage(
+            error, QStringLiteral("The output directory path is invalid! Please specify a valid directory!"));
         ui.lineEditVEXOutputDir->clear();
         return;
     }
@@ -109,13 +112,15 @@ void zelkon::on_pushButtonVEXRun_clicked()
     tRadiiTable radii;
     std::ifstream radiiStream;
     if (!openInFStream(radiiStream, radiiPath, ui.textBrowserVEXDisplay)) {
-        postVEXMessage(error, QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
-                                             "specified radii file is correct!\n"));
+        postVEXMessage(error,
+            QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
+                           "specified radii file is correct!\n"));
         ui.lineEditVEXRadiiFile->clear();
         return;
     }
     if (const int line = getVdWrRadii(radiiStream, radii); line != 0) {
-        postVEXMessage(error, QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line));
+        postVEXMessage(
+            error, QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line));
         return;
     }
     radiiStream.close();
@@ -126,8 +131,8 @@ void zelkon::on_pushButtonVEXRun_clicked()
     runVEX->setFilesForAnalysis(vexFiles);
     runVEX->setOutputDirectoryName(outputDirectory);
     runVEX->setOutputTypes(ui.checkBoxVEXXmlOutput->isChecked(), ui.checkBoxVEXTableOutput->isChecked());
-    runVEX->setOutputFileTypes(writeContacts, ui.checkBoxWriteHotSpotResidues->isChecked(),
-                               ui.checkBoxWriteResiueBindingState->isChecked());
+    runVEX->setOutputFileTypes(
+        writeContacts, ui.checkBoxWriteHotSpotResidues->isChecked(), ui.checkBoxWriteResiueBindingState->isChecked());
 
     const double threshold = ui.doubleSpinBoxMaxDistPRISMThreshold->value();
     if (ui.radioButtonMaxDistance->isChecked()) {
@@ -144,8 +149,9 @@ void zelkon::on_pushButtonVEXRun_clicked()
         // A broken contact definition file would leave the table empty and every structure
         // without contacts: report it and start nothing.
         if (const int line = createStringContactMap(contactStream, contactMap); line != 0) {
-            postVEXMessage(error, QStringLiteral("Contact definition file not properly formatted!\nError in line: ") +
-                                      QString::number(line));
+            postVEXMessage(error,
+                QStringLiteral("Contact definition file not properly formatted!\nError in line: ")
+                    + QString::number(line));
             return;
         }
         runVEX->setContactMap(contactMap);

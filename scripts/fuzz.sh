@@ -23,7 +23,7 @@ done
 
 CXX=${FUZZ_CXX:-clang++-14} cmake -S "$here" -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DZELKON_FUZZ=ON -DZELKON_BUILD_TESTS=OFF -DZELKON_BUILD_GUI=OFF > /dev/null
+    -DZELKON_FUZZ=ON -DZELKON_BUILD_TESTS=OFF -DZELKON_BUILD_GUI=ON > /dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 
 mapfile -t targets < <(cd "$build_dir/tests/fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.' || true)

@@ -57,3 +57,17 @@ printf '# scale\nALA 1.8\nARG -4.5\nGLY -.4\n' > "$corpus/hydrophobicity_reader/
     printf '%-3s  %2d  %-3s  %-3s  %2d  %-3s  %5.2f  %d\n' ALA 1 CA GLY 1 CA 4.0 1 ALA 0 ALL ALA 0 ALL 3.5 4 \
         LYS 8 NZ ASP 7 OD1 4.0 3 GLY 0 N ALA 1 CA 5.0 2
 } > "$corpus/contact_table/small"
+
+# The window's settings files as it saves them (the same bytes serve as both files).
+printf '%s\n' 1 0 1 1 1 0 1 1 0.25 1.4 1 10 20.1 /data/standard.asa /data/kd.hpb /data/protor.radii 1 1 /tmp/out \
+    '' /home/user/pdb /tmp/list.fls '' /pdb/1abc.pdb /pdb/2xyz.ent.gz > "$corpus/settings/qor"
+printf '%s\n' 0 1 0 0 1.25 6 1.25 1 0.25 1.4 /data/protor.radii 1 1 1 1 0 /tmp/out '' '' '' '' /pdb/1abc.pdb \
+    > "$corpus/settings/vex"
+
+# Configuration files as "Create Config File" writes them.
+printf 'analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t0\nstandard_asa:\t\ncalc_dpx:\t1\ncalc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t0\nhydro_file:\t\nradii_filename:\t\nwrite_xml:\t1\nwrite_table:\t0\noutput_dir:\t/tmp/out\n' \
+    > "$corpus/batch_config/structure"
+printf 'contact_criterion:\t3\ndelta_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nradii_filename:\t\nwrite_contacts:\t0\nwrite_binding_residues:\t1\nwrite_binding_state:\t1\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/tmp/out\n' \
+    > "$corpus/batch_config/interaction_asa_change"
+printf 'contact_criterion:\t2\nthreshold:\t0.5\nradii_filename:\t\nwrite_contacts:\t1\nwrite_binding_residues:\t0\nwrite_binding_state:\t0\nwrite_xml:\t0\nwrite_table:\t1\noutput_dir:\t/tmp/out\n' \
+    > "$corpus/batch_config/interaction_prism"

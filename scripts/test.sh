@@ -15,3 +15,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 (cd "$here/build-asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+# Last, every fuzz target for a bounded time (all at once, about two minutes with the build).
+"$here/scripts/fuzz.sh" -t "${FUZZ_SECONDS:-60}"

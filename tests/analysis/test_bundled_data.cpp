@@ -239,3 +239,62 @@ TEST(BundledData, ContactTableFindsTheInterSubunitSaltBridgeOfHivProtease)
         EXPECT_EQ(types, expected) << "Asp " << aspChain << "29 with Arg " << argChain << "8";
     }
 }
+
+// The table's five columns are those of the middle residue of each tripeptide computed in
+// process, to the five significant digits the result tables print; this also pins the file's
+// column order (total, backbone, side chain, non-polar, polar).
+TEST(BundledData, StandardAreasAreThoseOfTheMiddleResidueOfEachTripeptide)
+{
+    const tRadiiTable radii = bundledRadii();
+    const tStandardAsaTable standardAsa = bundledStandardAsa();
+    const auto expectPrinted = [](double shipped, double computed, const std::string& what) {
+        EXPECT_NEAR(shipped, computed, 5e-5 * std::fabs(computed) + 1e-9) << what;
+    };
+    int residueCount = 0;
+    for (const std::string& path : pdbFilesIn(dataDirectory + "/tripeptides")) {
+        std::set<std::string> radiiNotFound;
+        auto peptide = loadEntry(path, radii, radiiNotFound);
+        peptide->setAccessibleSurfaceArea(1.4, 0.25);
+        ASSERT_EQ(peptide->residues.size(), 3u) << path;
+        const cChainResidue& middle = peptide->residues[1];
+        ASSERT_TRUE(standardAsa.count(middle.residueName)) << path;
+        const sAsa& shipped = standardAsa.at(middle.residueName);
+        expectPrinted(shipped.total, middle.asaTotal, middle.residueName + " total");
+        expectPrinted(shipped.backbone, middle.asaBackbone, middle.residueName + " backbone");
+        expectPrinted(shipped.sideChain, middle.asaSideChain, middle.residueName + " side chain");
+        expectPrinted(shipped.polar, middle.asaPolar, middle.residueName + " polar");
+        expectPrinted(shipped.nonPolar, middle.asaNonPolar, middle.residueName + " non-polar");
+        ++residueCount;
+    }
+    EXPECT_EQ(residueCount, 20);
+}
+
+// Relative areas against Ala-X-Ala stay below about 100 % in a folded protein; a few exposed
+// termini and loop residues may pass it slightly.
+TEST(BundledData, RelativeAreasOfRealEntriesLieWithinTheReferenceRange)
+{
+    const tRadiiTable radii = bundledRadii();
+    const tStandardAsaTable standardAsa = bundledStandardAsa();
+    constexpr double upperBoundPercent = 110.0;
+    for (const std::string name : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
+        std::set<std::string> radiiNotFound;
+        auto peptide = loadEntry(dataDirectory + "/examples/" + name, radii, radiiNotFound);
+        peptide->setAccessibleSurfaceArea(1.4, 0.25);
+        peptide->setRelativeAccessibleSurfaceArea(standardAsa);
+        std::ostringstream outliers;
+        int outlierCount = 0;
+        int residueCount = 0;
+        for (const cChainResidue& residue : peptide->residues) {
+            if (residue.residueType != RT_AMINO_ACID)
+                continue;
+            ++residueCount;
+            EXPECT_GE(residue.relativeAsaTotal, 0) << name << " " << residue.residueName << residue.residueId;
+            if (residue.relativeAsaTotal > upperBoundPercent) {
+                ++outlierCount;
+                outliers << " " << residue.residueName << residue.residueId << " (" << residue.relativeAsaTotal << " %)";
+            }
+        }
+        ASSERT_GT(residueCount, 70) << name;
+        EXPECT_LE(outlierCount, 3) << name << ":" << outliers.str();
+    }
+}

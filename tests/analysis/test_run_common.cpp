@@ -91,8 +91,9 @@ TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)
     }
     EXPECT_EQ(outcome, row.outcome);
     EXPECT_EQ(QFileInfo::exists(fileName), row.outcome == eResultFileOutcome::written);
-    if (row.outcome == eResultFileOutcome::written)
+    if (row.outcome == eResultFileOutcome::written) {
         EXPECT_NE(readWholeFile(fileName.toStdString()).find("value"), std::string::npos);
+    }
 }
 
 const sResultFileCase resultFileCases[] = {

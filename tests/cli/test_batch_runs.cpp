@@ -100,6 +100,8 @@ void runStructureInProcess(const QStringList& inputs, const QString& outputFolde
     run.setHydrophobicityAttributes(true, hydrophobicities);
     run.setHydroFilename(hydrophobicityPath.toStdString());
     run.setTimeStamp(stamp);
+    // The plain sequential path, against which the tool's threaded computations are checked.
+    run.setComputeThreadCount(1);
     run.run();
     EXPECT_EQ(run.failedFileCount(), 0);
 }
@@ -158,7 +160,8 @@ TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
     runStructureInProcess(inputs, expected);
 
     // Settings from a configuration file in the window's format; its empty paths mean the
-    // bundled files and its output directory is overridden on the command line.
+    // bundled files and its output directory is overridden on the command line. With five
+    // threads for two files, each file's computations run on two or three threads.
     const QString configPath = scratch.filePath(QStringLiteral("qor.cfg"));
     writeTextFile(configPath, "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\n"
                               "r_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t1\nstandard_asa:\t\ncalc_dpx:\t1\n"
@@ -166,7 +169,7 @@ TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
                               "radii_filename:\t\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/nonexistent\n");
     const QString actual = folder(QStringLiteral("batch"));
     const sToolResult result = runBatchTool(QStringList{"structure", "--config", configPath, "--output-dir", actual,
-                                                        "--timestamp", stamp, "--jobs", "2"}
+                                                        "--timestamp", stamp, "--jobs", "5"}
                                             + inputs);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     expectSameFiles(expected, actual);

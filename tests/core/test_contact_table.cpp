@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -223,4 +224,21 @@ TEST(ContactTable, AllOnBothSidesIsAWildcard)
     // Unlike the distance criteria, atoms at identical positions count here.
     EXPECT_TRUE(doTheyFormContact(ala.residue, glySamePlace.residue, table, types));
     EXPECT_EQ(types, (std::set<eContactType>{CT_IONIC}));
+}
+
+TEST(ContactTable, BundledDefinitionFileReads)
+{
+    std::ifstream input(std::string(ZELKON_SOURCE_DIR) + "/data/aa_contacts.txt", std::ios::binary);
+    ASSERT_TRUE(input.is_open());
+    tContactMap table;
+    EXPECT_EQ(createStringContactMap(input, table), 0);
+    EXPECT_GT(table.count("ALA_GLY") + table.count("GLY_ALA"), 0u);
+    for (const auto& [key, list] : table) {
+        for (const sResidueAtomContact& entry : list) {
+            EXPECT_EQ(key, entry.residueName1 + "_" + entry.residueName2);
+            EXPECT_GT(entry.distance, 0.0) << key;
+            EXPECT_GE(entry.contactType, CT_HYDROPHOBIC) << key;
+            EXPECT_LE(entry.contactType, CT_VAN_DER_WAALS) << key;
+        }
+    }
 }

@@ -21,9 +21,10 @@
 
 namespace fuzzcases {
 
-// The computation settings the window starts with.
+// The computation settings the window starts with, but for slices twice as thick: the same code
+// paths at twice the fuzzing speed.
 constexpr double probeRadiusA = 1.4;
-constexpr double sliceThicknessA = 0.25;
+constexpr double sliceThicknessA = 0.5;
 constexpr double cxSphereRadiusA = 10.0;
 constexpr double cxAtomVolumeA3 = 20.1;
 constexpr double halvikDeltaAsaA2 = 0.05;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct sReplayTarget {
     const char* name;
     tCaseBody body;
 };
+
+inline void PrintTo(const sReplayTarget& target, std::ostream* output)
+{
+    *output << target.name;
+}
 
 inline std::vector<std::filesystem::path> foundInputs(const std::string& target)
 {

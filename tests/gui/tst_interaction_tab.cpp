@@ -20,7 +20,7 @@ namespace {
 void readyToRun(cWindowFixture& fixture)
 {
     const Ui_zelkonMainWindow& ui = fixture.ui();
-    fixture.answer(QStringList{QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb")});
+    fixture.answer(QStringList { QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     ui.checkBoxVEXTableOutput->setChecked(true);
     ui.checkBoxWriteContacts->setChecked(true);
@@ -36,88 +36,88 @@ struct sRunCase {
     bool endsRed = true;
 };
 
-const QString noFileType =
-    QStringLiteral("Please choose an output file type (Contacts, Binding Residues or Binding State)!");
+const QString noFileType
+    = QStringLiteral("Please choose an output file type (Contacts, Binding Residues or Binding State)!");
 
 const std::vector<sRunCase>& runCases()
 {
-    static const std::vector<sRunCase> cases{
-        {"no files, nothing set", [](cWindowFixture&) {}, QStringLiteral("No files loaded for analysis!")},
-        {"files only",
-         [](cWindowFixture& f) {
-             f.answer(QStringList{QStringLiteral("a.pdb")});
-             f.ui().pushButtonVEXLoadFiles->click();
-         },
-         QStringLiteral("Please choose an output file format (XML or Table)!")},
-        {"no result file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxWriteContacts->setChecked(false);
-         },
-         noFileType},
-        {"ASA change with only contacts asked for",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().radioButtonHalvik->click();
-         },
-         noFileType},
-        {"no output directory",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxWriteContacts->setChecked(false);
-             f.ui().checkBoxWriteResiueBindingState->setChecked(true);
-             f.ui().lineEditVEXOutputDir->clear();
-         },
-         QStringLiteral("Please choose an output directory!")},
-        {"output directory does not exist",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditVEXOutputDir->setText(f.path(QStringLiteral("nowhere")));
-         },
-         QStringLiteral("The output directory path is invalid! Please specify a valid directory!"),
-         "lineEditVEXOutputDir"},
-        {"no radii file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditVEXRadiiFile->clear();
-         },
-         QStringLiteral("Please specify a radii file!")},
-        {"radii file missing",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditVEXRadiiFile->setText(f.path(QStringLiteral("gone.radii")));
-         },
-         QStringLiteral("Could not open file {dir}/gone.radii\nNot a valid radii file path!\nPlease make sure that "
-                        "the path of the specified radii file is correct!\n"),
-         "lineEditVEXRadiiFile"},
-        {"radii line 2 malformed",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditVEXRadiiFile->setText(f.writeFile(QStringLiteral("bad.radii"), "ALA_CA  1.87\nALA_CB 1.87 \n"));
-         },
-         QStringLiteral("Radii file not properly formatted!\nError in line: 2")},
+    static const std::vector<sRunCase> cases {
+        { "no files, nothing set", [](cWindowFixture&) {}, QStringLiteral("No files loaded for analysis!") },
+        { "files only",
+            [](cWindowFixture& f) {
+                f.answer(QStringList { QStringLiteral("a.pdb") });
+                f.ui().pushButtonVEXLoadFiles->click();
+            },
+            QStringLiteral("Please choose an output file format (XML or Table)!") },
+        { "no result file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxWriteContacts->setChecked(false);
+            },
+            noFileType },
+        { "ASA change with only contacts asked for",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().radioButtonHalvik->click();
+            },
+            noFileType },
+        { "no output directory",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxWriteContacts->setChecked(false);
+                f.ui().checkBoxWriteResiueBindingState->setChecked(true);
+                f.ui().lineEditVEXOutputDir->clear();
+            },
+            QStringLiteral("Please choose an output directory!") },
+        { "output directory does not exist",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditVEXOutputDir->setText(f.path(QStringLiteral("nowhere")));
+            },
+            QStringLiteral("The output directory path is invalid! Please specify a valid directory!"),
+            "lineEditVEXOutputDir" },
+        { "no radii file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditVEXRadiiFile->clear();
+            },
+            QStringLiteral("Please specify a radii file!") },
+        { "radii file missing",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditVEXRadiiFile->setText(f.path(QStringLiteral("gone.radii")));
+            },
+            QStringLiteral("Could not open file {dir}/gone.radii\nNot a valid radii file path!\nPlease make sure that "
+                           "the path of the specified radii file is correct!\n"),
+            "lineEditVEXRadiiFile" },
+        { "radii line 2 malformed",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditVEXRadiiFile->setText(
+                    f.writeFile(QStringLiteral("bad.radii"), "ALA_CA  1.87\nALA_CB 1.87 \n"));
+            },
+            QStringLiteral("Radii file not properly formatted!\nError in line: 2") },
         // Read by bare name from the working directory: only the open failure is shown.
-        {"MERIX without a contact definition file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().radioButtonNYMOskel->click();
-         },
-         QStringLiteral("Could not open file aa_contacts.txt"), nullptr, false},
-        {"MERIX with a broken contact definition file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.writeFile(QStringLiteral("aa_contacts.txt"), "title line\n\nALA CA GLY N\n");
-             f.ui().radioButtonNYMOskel->click();
-         },
-         QStringLiteral("Contact definition file not properly formatted!\nError in line: 3")},
+        { "MERIX without a contact definition file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().radioButtonNYMOskel->click();
+            },
+            QStringLiteral("Could not open file aa_contacts.txt"), nullptr, false },
+        { "MERIX with a broken contact definition file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.writeFile(QStringLiteral("aa_contacts.txt"), "title line\n\nALA CA GLY N\n");
+                f.ui().radioButtonNYMOskel->click();
+            },
+            QStringLiteral("Contact definition file not properly formatted!\nError in line: 3") },
     };
     return cases;
 }
 
 } // namespace
 
-class tst_InteractionTab : public QObject
-{
+class tst_InteractionTab : public QObject {
     Q_OBJECT
 
 private slots:
@@ -205,7 +205,7 @@ void tst_InteractionTab::thresholdEditsUnderOtherCriteriaForgotten()
     ui.radioButtonPRISM->click();
     QCOMPARE(threshold->value(), 0.5);
 
-    for (QRadioButton* other : {ui.radioButtonHalvik, ui.radioButtonNYMOskel}) {
+    for (QRadioButton* other : { ui.radioButtonHalvik, ui.radioButtonNYMOskel }) {
         const double shown = threshold->value();
         const double maximum = threshold->maximum();
         other->click();
@@ -223,11 +223,12 @@ void tst_InteractionTab::addFilesAndBrowse()
     cWindowFixture fixture;
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
-    fixture.answer(QStringList{QStringLiteral("/x/y/1.pdb"), QStringLiteral("/z/2.pdb")});
-    fixture.answer(QStringList{QStringLiteral("/x/y/1.pdb")});
+    fixture.answer(QStringList { QStringLiteral("/x/y/1.pdb"), QStringLiteral("/z/2.pdb") });
+    fixture.answer(QStringList { QStringLiteral("/x/y/1.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     ui.pushButtonVEXLoadFiles->click();
-    const QStringList expected{QStringLiteral("/x/y/1.pdb"), QStringLiteral("/z/2.pdb"), QStringLiteral("/x/y/1.pdb")};
+    const QStringList expected { QStringLiteral("/x/y/1.pdb"), QStringLiteral("/z/2.pdb"),
+        QStringLiteral("/x/y/1.pdb") };
     QCOMPARE(window.vexInputFiles(), expected);
     QCOMPARE(ui.listWidgetVEXFileListDisplay->count(), 3);
     QCOMPARE(fixture.dialogCalls().at(1).start, QStringLiteral("/x/y"));

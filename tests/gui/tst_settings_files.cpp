@@ -14,8 +14,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
-class tst_SettingsFiles : public QObject
-{
+class tst_SettingsFiles : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,10 +69,10 @@ void tst_SettingsFiles::lineParsing()
 void tst_SettingsFiles::lineSplitting()
 {
     QCOMPARE(splitLatin1Lines(""), QStringList());
-    QCOMPARE(splitLatin1Lines("a\n"), QStringList{QStringLiteral("a")});
-    QCOMPARE(splitLatin1Lines("a\n\nb"), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
-    QCOMPARE(splitLatin1Lines("\n"), QStringList{QString()});
-    QCOMPARE(splitLatin1Lines("/d/\xe9t\xe9.pdb\n"), QStringList{QStringLiteral("/d/\u00e9t\u00e9.pdb")});
+    QCOMPARE(splitLatin1Lines("a\n"), QStringList { QStringLiteral("a") });
+    QCOMPARE(splitLatin1Lines("a\n\nb"), (QStringList { QStringLiteral("a"), QString(), QStringLiteral("b") }));
+    QCOMPARE(splitLatin1Lines("\n"), QStringList { QString() });
+    QCOMPARE(splitLatin1Lines("/d/\xe9t\xe9.pdb\n"), QStringList { QStringLiteral("/d/\u00e9t\u00e9.pdb") });
     QCOMPARE(settingsNumberText(0.25), QStringLiteral("0.25"));
     QCOMPARE(settingsNumberText(10.0), QStringLiteral("10"));
     QCOMPARE(settingsNumberText(20.1), QStringLiteral("20.1"));
@@ -87,18 +86,17 @@ void tst_SettingsFiles::firstStartWritesDefaults()
     fixture.open();
     fixture.close();
     const QStringList qor = fileLines(fixture.path(QStringLiteral("qor_program_settings.set")));
-    const QStringList expectedQor{
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0.25"), QStringLiteral("1.4"),
-        QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20.1"), QString(), QString(), QString(),
-        QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()};
+    const QStringList expectedQor { QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0.25"),
+        QStringLiteral("1.4"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20.1"), QString(), QString(),
+        QString(), QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString() };
     QCOMPARE(qor, expectedQor);
     const QStringList vex = fileLines(fixture.path(QStringLiteral("vex_program_settings.set")));
-    const QStringList expectedVex{
-        QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("4.5"),
-        QStringLiteral("4.5"), QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("0.25"), QStringLiteral("1.4"),
-        QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-        QStringLiteral("0"), QString(), QString(), QString(), QString(), QString()};
+    const QStringList expectedVex { QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+        QStringLiteral("4.5"), QStringLiteral("4.5"), QStringLiteral("0.5"), QStringLiteral("1"),
+        QStringLiteral("0.25"), QStringLiteral("1.4"), QString(), QStringLiteral("0"), QStringLiteral("0"),
+        QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(),
+        QString() };
     QCOMPARE(vex, expectedVex);
 }
 
@@ -106,7 +104,8 @@ void tst_SettingsFiles::threeInputFilesRoundTrip()
 {
     cWindowFixture fixture;
     fixture.open();
-    const QStringList files{QStringLiteral("/data/b.pdb"), QStringLiteral("/data/a.pdb"), QStringLiteral("/other/c.ent")};
+    const QStringList files { QStringLiteral("/data/b.pdb"), QStringLiteral("/data/a.pdb"),
+        QStringLiteral("/other/c.ent") };
     fixture.answer(files);
     fixture.ui().pushButtonQORFileOpen->click();
     fixture.answer(files.mid(0, 2));
@@ -168,8 +167,8 @@ void tst_SettingsFiles::qorFileReplaysAsaLogic()
     // Relative ASA on, the user's own ASA choice off, "Write in output file" saved checked; an
     // empty path line and a last line without a line feed.
     fixture.writeFile(QStringLiteral("qor_program_settings.set"),
-                      "1\n0\n1\n0\n0\n0\n0\n1\n0.3\n1.4\n1\n12.5\n21\n/p/std.asa\n\n/p/r.radii\n0\n1\n/out\n"
-                      "/cfg\n/in\n/save.fls\n/load.fls\n/in/1.pdb\n\n/in/3.pdb");
+        "1\n0\n1\n0\n0\n0\n0\n1\n0.3\n1.4\n1\n12.5\n21\n/p/std.asa\n\n/p/r.radii\n0\n1\n/out\n"
+        "/cfg\n/in\n/save.fls\n/load.fls\n/in/1.pdb\n\n/in/3.pdb");
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
     QVERIFY(ui.checkBoxCalcRASA->isChecked());
@@ -182,7 +181,8 @@ void tst_SettingsFiles::qorFileReplaysAsaLogic()
     QVERIFY(ui.lineEditHydrophobicityFile->text().isEmpty());
     QVERIFY(ui.checkBoxQORTableOutput->isChecked());
     QCOMPARE(ui.lineEditQOROutputDir->text(), QStringLiteral("/out"));
-    QCOMPARE(window.qorInputFiles(), (QStringList{QStringLiteral("/in/1.pdb"), QString(), QStringLiteral("/in/3.pdb")}));
+    QCOMPARE(
+        window.qorInputFiles(), (QStringList { QStringLiteral("/in/1.pdb"), QString(), QStringLiteral("/in/3.pdb") }));
 
     // Unchecking Relative ASA now returns ASA to the loaded user choice.
     ui.checkBoxCalcRASA->click();
@@ -206,9 +206,9 @@ void tst_SettingsFiles::prismSettingsRestored()
         fixture.close();
     }
     const QStringList vex = fileLines(fixture.path(QStringLiteral("vex_program_settings.set")));
-    QCOMPARE(vex.mid(0, 7), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"),
-                                         QStringLiteral("0"), QStringLiteral("1.25"), QStringLiteral("6"),
-                                         QStringLiteral("1.25")}));
+    QCOMPARE(vex.mid(0, 7),
+        (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+            QStringLiteral("1.25"), QStringLiteral("6"), QStringLiteral("1.25") }));
 
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
@@ -235,7 +235,7 @@ void tst_SettingsFiles::halvikSettingsDisableWriteContacts()
 {
     cWindowFixture fixture;
     fixture.writeFile(QStringLiteral("vex_program_settings.set"),
-                      "0\n0\n0\n1\n4.5\n4.5\n0.5\n2.5\n0.2\n1.5\n/r.radii\n1\n0\n1\n1\n0\n/out\n/c\n/i\n/s\n/l\n");
+        "0\n0\n0\n1\n4.5\n4.5\n0.5\n2.5\n0.2\n1.5\n/r.radii\n1\n0\n1\n1\n0\n/out\n/c\n/i\n/s\n/l\n");
     fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
     QVERIFY(ui.radioButtonHalvik->isChecked());
@@ -257,13 +257,25 @@ void tst_SettingsFiles::qorConfigFileInitialState()
     const QString path = fixture.path(QStringLiteral("qor.cfg"));
     fixture.answer(path);
     fixture.ui().pushButtonQORCreateConfigFile->click();
-    const QStringList expected{
-        QStringLiteral("analyze_bound:\t0"),  QStringLiteral("analyze_unbound:\t0"), QStringLiteral("calc_asa:\t0"),
-        QStringLiteral("z_slice:\t0.25"),     QStringLiteral("r_solvent:\t1.4"),     QStringLiteral("write_asa:\t0"),
-        QStringLiteral("calc_rasa:\t0"),      QStringLiteral("standard_asa:\t"),     QStringLiteral("calc_dpx:\t0"),
-        QStringLiteral("calc_cx:\t0"),        QStringLiteral("cx_threshold:\t10"),   QStringLiteral("cx_volume:\t20.1"),
-        QStringLiteral("calc_hydro:\t0"),     QStringLiteral("hydro_file:\t"),       QStringLiteral("radii_filename:\t"),
-        QStringLiteral("write_xml:\t0"),      QStringLiteral("write_table:\t0"),     QStringLiteral("output_dir:\t"),
+    const QStringList expected {
+        QStringLiteral("analyze_bound:\t0"),
+        QStringLiteral("analyze_unbound:\t0"),
+        QStringLiteral("calc_asa:\t0"),
+        QStringLiteral("z_slice:\t0.25"),
+        QStringLiteral("r_solvent:\t1.4"),
+        QStringLiteral("write_asa:\t0"),
+        QStringLiteral("calc_rasa:\t0"),
+        QStringLiteral("standard_asa:\t"),
+        QStringLiteral("calc_dpx:\t0"),
+        QStringLiteral("calc_cx:\t0"),
+        QStringLiteral("cx_threshold:\t10"),
+        QStringLiteral("cx_volume:\t20.1"),
+        QStringLiteral("calc_hydro:\t0"),
+        QStringLiteral("hydro_file:\t"),
+        QStringLiteral("radii_filename:\t"),
+        QStringLiteral("write_xml:\t0"),
+        QStringLiteral("write_table:\t0"),
+        QStringLiteral("output_dir:\t"),
     };
     QCOMPARE(fileLines(path), expected);
     QCOMPARE(paneText(fixture.ui().textBrowserQORDisplay), QStringLiteral("Configuration file created"));
@@ -283,17 +295,19 @@ void tst_SettingsFiles::vexConfigFiles_data()
     QTest::addColumn<QStringList>("head");
     QTest::addColumn<QString>("writeContacts");
     QTest::addRow("maximum distance") << QStringLiteral("radioButtonMaxDistance")
-                                      << QStringList{QStringLiteral("contact_criterion:\t1"), QStringLiteral("threshold:\t4.5")}
+                                      << QStringList { QStringLiteral("contact_criterion:\t1"),
+                                             QStringLiteral("threshold:\t4.5") }
                                       << QStringLiteral("1");
     QTest::addRow("PRISM") << QStringLiteral("radioButtonPRISM")
-                           << QStringList{QStringLiteral("contact_criterion:\t2"), QStringLiteral("threshold:\t0.5")}
+                           << QStringList { QStringLiteral("contact_criterion:\t2"), QStringLiteral("threshold:\t0.5") }
                            << QStringLiteral("1");
-    QTest::addRow("MERIX, no threshold line") << QStringLiteral("radioButtonNYMOskel")
-                                              << QStringList{QStringLiteral("contact_criterion:\t4")} << QStringLiteral("1");
+    QTest::addRow("MERIX, no threshold line")
+        << QStringLiteral("radioButtonNYMOskel") << QStringList { QStringLiteral("contact_criterion:\t4") }
+        << QStringLiteral("1");
     QTest::addRow("ASA change, no contacts")
         << QStringLiteral("radioButtonHalvik")
-        << QStringList{QStringLiteral("contact_criterion:\t3"), QStringLiteral("delta_asa:\t1"),
-                       QStringLiteral("z_slice:\t0.25"), QStringLiteral("r_solvent:\t1.4")}
+        << QStringList { QStringLiteral("contact_criterion:\t3"), QStringLiteral("delta_asa:\t1"),
+               QStringLiteral("z_slice:\t0.25"), QStringLiteral("r_solvent:\t1.4") }
         << QStringLiteral("0");
 }
 
@@ -314,13 +328,11 @@ void tst_SettingsFiles::vexConfigFiles()
     fixture.answer(path);
     ui.pushButtonVEXCreateConfigFile->click();
 
-    const QStringList expected = head + QStringList{QStringLiteral("radii_filename:\t/p/protor.radii"),
-                                                    QStringLiteral("write_contacts:\t") + writeContacts,
-                                                    QStringLiteral("write_binding_residues:\t0"),
-                                                    QStringLiteral("write_binding_state:\t0"),
-                                                    QStringLiteral("write_xml:\t0"),
-                                                    QStringLiteral("write_table:\t1"),
-                                                    QStringLiteral("output_dir:\t/out")};
+    const QStringList expected = head
+        + QStringList { QStringLiteral("radii_filename:\t/p/protor.radii"),
+              QStringLiteral("write_contacts:\t") + writeContacts, QStringLiteral("write_binding_residues:\t0"),
+              QStringLiteral("write_binding_state:\t0"), QStringLiteral("write_xml:\t0"),
+              QStringLiteral("write_table:\t1"), QStringLiteral("output_dir:\t/out") };
     QCOMPARE(fileLines(path), expected);
     QCOMPARE(paneText(ui.textBrowserVEXDisplay), QStringLiteral("Configuration file created"));
 }
@@ -361,12 +373,12 @@ void tst_SettingsFiles::saveListNaming()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    for (const bool qor : {true, false}) {
+    for (const bool qor : { true, false }) {
         cWindowFixture fixture;
         QDir(fixture.path(QString())).mkdir(QStringLiteral("lists.d"));
         fixture.open();
         const Ui_zelkonMainWindow& ui = fixture.ui();
-        const QStringList files{QStringLiteral("/in/1.pdb"), QStringLiteral("/in/2.pdb")};
+        const QStringList files { QStringLiteral("/in/1.pdb"), QStringLiteral("/in/2.pdb") };
         fixture.answer(files);
         (qor ? ui.pushButtonQORFileOpen : ui.pushButtonVEXLoadFiles)->click();
         fixture.answer(fixture.path(chosen));
@@ -399,7 +411,7 @@ void tst_SettingsFiles::emptyListRoundTrip()
     QVERIFY(saved.exists());
     QCOMPARE(saved.size(), 0);
 
-    fixture.answer(QStringList{QStringLiteral("/in/1.pdb")});
+    fixture.answer(QStringList { QStringLiteral("/in/1.pdb") });
     ui.pushButtonQORFileOpen->click();
     fixture.answer(saved.fileName());
     ui.pushButtonQORLoadFileList->click();
@@ -413,11 +425,11 @@ void tst_SettingsFiles::loadListReplaces()
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
     const QString list = fixture.writeFile(QStringLiteral("set.fls"), "/a/1.pdb\n\n/b/2.pdb");
-    fixture.answer(QStringList{QStringLiteral("/old/x.pdb"), QStringLiteral("/old/y.pdb")});
+    fixture.answer(QStringList { QStringLiteral("/old/x.pdb"), QStringLiteral("/old/y.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     fixture.answer(list);
     ui.pushButtonVEXLoadFileList->click();
-    const QStringList expected{QStringLiteral("/a/1.pdb"), QString(), QStringLiteral("/b/2.pdb")};
+    const QStringList expected { QStringLiteral("/a/1.pdb"), QString(), QStringLiteral("/b/2.pdb") };
     QCOMPARE(window.vexInputFiles(), expected);
     QCOMPARE(ui.listWidgetVEXFileListDisplay->count(), 3);
     QCOMPARE(ui.listWidgetVEXFileListDisplay->item(2)->text(), expected.at(2));

@@ -22,7 +22,7 @@ namespace {
 void readyToRun(cWindowFixture& fixture)
 {
     const Ui_zelkonMainWindow& ui = fixture.ui();
-    fixture.answer(QStringList{QStringLiteral(ZELKON_TEST_DATA_DIR "/1ubq.pdb")});
+    fixture.answer(QStringList { QStringLiteral(ZELKON_TEST_DATA_DIR "/1ubq.pdb") });
     ui.pushButtonQORFileOpen->click();
     ui.checkBoxCalcASA->click();
     ui.checkBoxQORAnalyzeBound->setChecked(true);
@@ -45,117 +45,119 @@ const QString radiiOpenFailure = QStringLiteral(
 
 const std::vector<sRunCase>& runCases()
 {
-    static const std::vector<sRunCase> cases{
-        {"no files, nothing set", [](cWindowFixture&) {}, QStringLiteral("No files loaded for analysis")},
-        {"files only",
-         [](cWindowFixture& f) {
-             f.answer(QStringList{QStringLiteral("a.pdb")});
-             f.ui().pushButtonQORFileOpen->click();
-         },
-         QStringLiteral("No attributes selected for analysis!")},
-        {"files and an attribute",
-         [](cWindowFixture& f) {
-             f.answer(QStringList{QStringLiteral("a.pdb")});
-             f.ui().pushButtonQORFileOpen->click();
-             f.ui().checkBoxCalcHydro->setChecked(true);
-         },
-         QStringLiteral("Please choose an analysis type!")},
-        {"no output format",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxQORXMLOutput->setChecked(false);
-         },
-         QStringLiteral("Please choose an output file format (XML or Table)!")},
-        {"no output directory",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxQORXMLOutput->setChecked(false);
-             f.ui().checkBoxQORTableOutput->setChecked(true);
-             f.ui().lineEditQOROutputDir->clear();
-         },
-         QStringLiteral("Please choose an output directory!")},
-        {"output directory is a regular file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditQOROutputDir->setText(f.writeFile(QStringLiteral("plain.txt"), "x"));
-         },
-         QStringLiteral("The output directory path is invalid! Please specify a valid directory\n"),
-         "lineEditQOROutputDir"},
-        {"no radii file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditRadiiFile->clear();
-         },
-         QStringLiteral("Please specify a radii file!")},
-        {"radii file missing",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditRadiiFile->setText(f.path(QStringLiteral("gone.radii")));
-         },
-         QStringLiteral("Could not open file {dir}/gone.radii\n") + radiiOpenFailure, "lineEditRadiiFile"},
-        {"radii line 3 malformed",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().lineEditRadiiFile->setText(
-                 f.writeFile(QStringLiteral("bad.radii"), "# radii\nALA_CA  1.87\nALA CA  1.87\n"));
-         },
-         QStringLiteral("Radii file not properly formatted!\nError in line: 3")},
-        {"relative ASA without a standard ASA file",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxCalcRASA->setChecked(true);
-         },
-         QStringLiteral("Could not open file \nNot a valid standard asa file path!\nPlease make sure that the path of "
-                        "the specified standard asa file is correct!\n")},
-        {"standard ASA line 2 malformed",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxCalcRASA->setChecked(true);
-             f.ui().lineEditStandardASA->setText(
-                 f.writeFile(QStringLiteral("bad.asa"), "ALA 1 2 3 4 5\nGLY 1 2 3 4\n"));
-         },
-         QStringLiteral("Standard ASA file not properly formatted!\nError in line: 2\n")},
-        {"standard ASA lacks GLY and TRP",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxCalcRASA->setChecked(true);
-             f.ui().lineEditStandardASA->setText(f.writeFile(
-                 QStringLiteral("short.asa"),
-                 standardAsaFileContents({QStringLiteral("TRP"), QStringLiteral("GLY")})));
-         },
-         QStringLiteral("Did not find entries for all 20 standard amino acids in standard asa file! Missing: GLY TRP ")},
-        {"hydrophobicity file missing",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxCalcHydro->setChecked(true);
-             f.ui().lineEditHydrophobicityFile->setText(f.path(QStringLiteral("gone.hpb")));
-         },
-         QStringLiteral("Could not open file {dir}/gone.hpb\nNot a valid hydrophobicity file path!\nPlease make sure "
-                        "that the path of the specified hydrophobicity file is correct!\n"),
-         "lineEditHydrophobicityFile"},
-        {"hydrophobicity line 1 malformed",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxCalcHydro->setChecked(true);
-             f.ui().lineEditHydrophobicityFile->setText(f.writeFile(QStringLiteral("bad.hpb"), "ala 1.8\n"));
-         },
-         QStringLiteral("Hydrophobicity file not properly formatted!\nError in line: 1")},
-        {"hydrophobicity lacks ALA",
-         [](cWindowFixture& f) {
-             readyToRun(f);
-             f.ui().checkBoxCalcHydro->setChecked(true);
-             f.ui().lineEditHydrophobicityFile->setText(
-                 f.writeFile(QStringLiteral("short.hpb"), hydrophobicityFileContents({QStringLiteral("ALA")})));
-         },
-         QStringLiteral("Did not find entries for all 20 standard amino acids in hydrophobicity file file! Missing: ALA ")},
+    static const std::vector<sRunCase> cases {
+        { "no files, nothing set", [](cWindowFixture&) {}, QStringLiteral("No files loaded for analysis") },
+        { "files only",
+            [](cWindowFixture& f) {
+                f.answer(QStringList { QStringLiteral("a.pdb") });
+                f.ui().pushButtonQORFileOpen->click();
+            },
+            QStringLiteral("No attributes selected for analysis!") },
+        { "files and an attribute",
+            [](cWindowFixture& f) {
+                f.answer(QStringList { QStringLiteral("a.pdb") });
+                f.ui().pushButtonQORFileOpen->click();
+                f.ui().checkBoxCalcHydro->setChecked(true);
+            },
+            QStringLiteral("Please choose an analysis type!") },
+        { "no output format",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxQORXMLOutput->setChecked(false);
+            },
+            QStringLiteral("Please choose an output file format (XML or Table)!") },
+        { "no output directory",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxQORXMLOutput->setChecked(false);
+                f.ui().checkBoxQORTableOutput->setChecked(true);
+                f.ui().lineEditQOROutputDir->clear();
+            },
+            QStringLiteral("Please choose an output directory!") },
+        { "output directory is a regular file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditQOROutputDir->setText(f.writeFile(QStringLiteral("plain.txt"), "x"));
+            },
+            QStringLiteral("The output directory path is invalid! Please specify a valid directory\n"),
+            "lineEditQOROutputDir" },
+        { "no radii file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditRadiiFile->clear();
+            },
+            QStringLiteral("Please specify a radii file!") },
+        { "radii file missing",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditRadiiFile->setText(f.path(QStringLiteral("gone.radii")));
+            },
+            QStringLiteral("Could not open file {dir}/gone.radii\n") + radiiOpenFailure, "lineEditRadiiFile" },
+        { "radii line 3 malformed",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().lineEditRadiiFile->setText(
+                    f.writeFile(QStringLiteral("bad.radii"), "# radii\nALA_CA  1.87\nALA CA  1.87\n"));
+            },
+            QStringLiteral("Radii file not properly formatted!\nError in line: 3") },
+        { "relative ASA without a standard ASA file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxCalcRASA->setChecked(true);
+            },
+            QStringLiteral(
+                "Could not open file \nNot a valid standard asa file path!\nPlease make sure that the path of "
+                "the specified standard asa file is correct!\n") },
+        { "standard ASA line 2 malformed",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxCalcRASA->setChecked(true);
+                f.ui().lineEditStandardASA->setText(
+                    f.writeFile(QStringLiteral("bad.asa"), "ALA 1 2 3 4 5\nGLY 1 2 3 4\n"));
+            },
+            QStringLiteral("Standard ASA file not properly formatted!\nError in line: 2\n") },
+        { "standard ASA lacks GLY and TRP",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxCalcRASA->setChecked(true);
+                f.ui().lineEditStandardASA->setText(f.writeFile(QStringLiteral("short.asa"),
+                    standardAsaFileContents({ QStringLiteral("TRP"), QStringLiteral("GLY") })));
+            },
+            QStringLiteral(
+                "Did not find entries for all 20 standard amino acids in standard asa file! Missing: GLY TRP ") },
+        { "hydrophobicity file missing",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxCalcHydro->setChecked(true);
+                f.ui().lineEditHydrophobicityFile->setText(f.path(QStringLiteral("gone.hpb")));
+            },
+            QStringLiteral(
+                "Could not open file {dir}/gone.hpb\nNot a valid hydrophobicity file path!\nPlease make sure "
+                "that the path of the specified hydrophobicity file is correct!\n"),
+            "lineEditHydrophobicityFile" },
+        { "hydrophobicity line 1 malformed",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxCalcHydro->setChecked(true);
+                f.ui().lineEditHydrophobicityFile->setText(f.writeFile(QStringLiteral("bad.hpb"), "ala 1.8\n"));
+            },
+            QStringLiteral("Hydrophobicity file not properly formatted!\nError in line: 1") },
+        { "hydrophobicity lacks ALA",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxCalcHydro->setChecked(true);
+                f.ui().lineEditHydrophobicityFile->setText(
+                    f.writeFile(QStringLiteral("short.hpb"), hydrophobicityFileContents({ QStringLiteral("ALA") })));
+            },
+            QStringLiteral(
+                "Did not find entries for all 20 standard amino acids in hydrophobicity file file! Missing: ALA ") },
     };
     return cases;
 }
 
 } // namespace
 
-class tst_StructureTab : public QObject
-{
+class tst_StructureTab : public QObject {
     Q_OBJECT
 
 private slots:
@@ -256,14 +258,14 @@ void tst_StructureTab::addFilesAppendsInDialogOrder()
     const Ui_zelkonMainWindow& ui = fixture.ui();
     const QString first = QStringLiteral("/data/set1/b.pdb");
     const QString second = QStringLiteral("/data/set2/a.ent");
-    fixture.answer(QStringList{first, second});
-    fixture.answer(QStringList{first});
+    fixture.answer(QStringList { first, second });
+    fixture.answer(QStringList { first });
     fixture.answer(QStringList());
     ui.pushButtonQORFileOpen->click();
     ui.pushButtonQORFileOpen->click();
     ui.pushButtonQORFileOpen->click();
 
-    const QStringList expected{first, second, first};
+    const QStringList expected { first, second, first };
     QCOMPARE(window.qorInputFiles(), expected);
     QCOMPARE(ui.listWidgetQORFileListDisplay->count(), 3);
     for (int row = 0; row < 3; ++row)
@@ -293,14 +295,15 @@ void tst_StructureTab::browseButtons()
     cWindowFixture fixture;
     fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
-    const QList<sBrowse> browses{
-        {ui.pushButtonStandardASABrowse, ui.lineEditStandardASA, QStringLiteral("Choose standard asa file"),
-         QStringLiteral("Standard ASA files (*.asa);; All files(*.*)")},
-        {ui.pushButtonHydrophobicityFile, ui.lineEditHydrophobicityFile, QStringLiteral("Choose hydrophobicity file"),
-         QStringLiteral("Hydrophobicity files (*.hpb);; All files(*.*)")},
-        {ui.pushButtonRadiiFile, ui.lineEditRadiiFile, QStringLiteral("Choose radii file"),
-         QStringLiteral("Radii files (*.radii);; All files(*.*)")},
-        {ui.pushButtonQOROutputDir, ui.lineEditQOROutputDir, QStringLiteral("Choose QOR output directory"), QString()},
+    const QList<sBrowse> browses {
+        { ui.pushButtonStandardASABrowse, ui.lineEditStandardASA, QStringLiteral("Choose standard asa file"),
+            QStringLiteral("Standard ASA files (*.asa);; All files(*.*)") },
+        { ui.pushButtonHydrophobicityFile, ui.lineEditHydrophobicityFile, QStringLiteral("Choose hydrophobicity file"),
+            QStringLiteral("Hydrophobicity files (*.hpb);; All files(*.*)") },
+        { ui.pushButtonRadiiFile, ui.lineEditRadiiFile, QStringLiteral("Choose radii file"),
+            QStringLiteral("Radii files (*.radii);; All files(*.*)") },
+        { ui.pushButtonQOROutputDir, ui.lineEditQOROutputDir, QStringLiteral("Choose QOR output directory"),
+            QString() },
     };
     for (const sBrowse& browse : browses) {
         const qsizetype callsBefore = fixture.dialogCalls().size();

@@ -24,8 +24,7 @@
 
 #include <fstream>
 
-class tst_Window : public QObject
-{
+class tst_Window : public QObject {
     Q_OBJECT
 
 private slots:
@@ -57,8 +56,8 @@ void tst_Window::initialState()
     QCOMPARE(ui.tabWidgetModuleChoice->tabText(0), QStringLiteral("Structure Analyser"));
     QCOMPARE(ui.tabWidgetModuleChoice->tabText(1), QStringLiteral("Interaction Analyser"));
     QVERIFY(ui.radioButtonMaxDistance->isChecked());
-    QVERIFY(!ui.radioButtonPRISM->isChecked() && !ui.radioButtonNYMOskel->isChecked() &&
-            !ui.radioButtonHalvik->isChecked());
+    QVERIFY(!ui.radioButtonPRISM->isChecked() && !ui.radioButtonNYMOskel->isChecked()
+        && !ui.radioButtonHalvik->isChecked());
     QVERIFY(!ui.pushButtonQORStop->isEnabled());
     QVERIFY(!ui.pushButtonVEXStop->isEnabled());
     QVERIFY(ui.pushButtonQORRUN->isEnabled());
@@ -69,12 +68,12 @@ void tst_Window::initialState()
     for (const QCheckBox* checkBox : checkBoxes)
         QVERIFY2(!checkBox->isChecked(), qPrintable(checkBox->objectName()));
 
-    for (const QLineEdit* lineEdit : {ui.lineEditStandardASA, ui.lineEditHydrophobicityFile, ui.lineEditRadiiFile,
-                                      ui.lineEditQOROutputDir, ui.lineEditVEXRadiiFile, ui.lineEditVEXOutputDir}) {
+    for (const QLineEdit* lineEdit : { ui.lineEditStandardASA, ui.lineEditHydrophobicityFile, ui.lineEditRadiiFile,
+             ui.lineEditQOROutputDir, ui.lineEditVEXRadiiFile, ui.lineEditVEXOutputDir }) {
         QVERIFY2(lineEdit->isReadOnly(), qPrintable(lineEdit->objectName()));
         QVERIFY(lineEdit->text().isEmpty());
     }
-    for (const QTextBrowser* pane : {ui.textBrowserQORDisplay, ui.textBrowserVEXDisplay}) {
+    for (const QTextBrowser* pane : { ui.textBrowserQORDisplay, ui.textBrowserVEXDisplay }) {
         QCOMPARE(pane->font().family(), QStringLiteral("Lucida Console"));
         QCOMPARE(pane->font().pointSize(), 9);
         QVERIFY(!pane->font().bold() && !pane->font().italic());
@@ -82,7 +81,7 @@ void tst_Window::initialState()
         QCOMPARE(pane->palette().brush(QPalette::Inactive, QPalette::Base).color(), QColor(Qt::lightGray));
         QCOMPARE(pane->palette().brush(QPalette::Disabled, QPalette::Base).color(), QColor(Qt::lightGray));
     }
-    for (const QListWidget* list : {ui.listWidgetQORFileListDisplay, ui.listWidgetVEXFileListDisplay}) {
+    for (const QListWidget* list : { ui.listWidgetQORFileListDisplay, ui.listWidgetVEXFileListDisplay }) {
         QCOMPARE(list->font().family(), QStringLiteral("MS Shell Dlg 2"));
         QCOMPARE(list->font().pointSize(), 9);
         QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -102,75 +101,75 @@ void tst_Window::widgetTexts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    const QList<QPair<const char*, const char*>> texts{
-        {"checkBoxCalcASA", "Accessible Surface Area"},
-        {"checkBoxCalcRASA", "Relative ASA"},
-        {"checkBoxCalcDPX", "Depth Index"},
-        {"checkBoxCalcCX", "Protrusion Index"},
-        {"checkBoxCalcHydro", "Hydrophobicity"},
-        {"checkBoxQORAnalyzeBound", "Analyse as Bound"},
-        {"checkBoxQORAnalyseChain", "Analyse by Chain"},
-        {"labelASAZSlice", "Z_Slice Size"},
-        {"labelASARSolventRadius", "Probe Radius"},
-        {"checkBoxWriteASA", "Write in output file"},
-        {"labelCXThreshold", "Sphere Radius"},
-        {"labelCxAtomVolume", "Atom Volume"},
-        {"labelRASABrowseFile", "Standard ASA File:"},
-        {"pushButtonStandardASABrowse", "Browse"},
-        {"labelHydrophobicityFile", "Hydrophobicity File:"},
-        {"pushButtonHydrophobicityFile", "Browse"},
-        {"checkBoxQORXMLOutput", "XML Output"},
-        {"checkBoxQORTableOutput", "Table Output"},
-        {"pushButtonQOROutputDir", "Browse"},
-        {"labelRadiiFile", "Radii File:"},
-        {"pushButtonRadiiFile", "Browse"},
-        {"pushButtonQOROutputClear", "Clear"},
-        {"pushButtonQORCreateConfigFile", "Create Config File"},
-        {"pushButtonQORRUN", "Run"},
-        {"pushButtonQORStop", "Stop"},
-        {"pushButtonQORFileOpen", "Add File(s)"},
-        {"pushButtonQORRemoveInFiles", "Clear List"},
-        {"pushButtonQORSaveInputList", "Save File List"},
-        {"pushButtonQORLoadFileList", "Load File List"},
-        {"radioButtonMaxDistance", "Maximum Distance"},
-        {"radioButtonPRISM", "Van der Waals Distance"},
-        {"radioButtonNYMOskel", "MERIX"},
-        {"radioButtonHalvik", "ASA Change"},
-        {"labelMaxDistPRISMThreshold", "Threshold"},
-        {"labelHalvikDeltaASA", "Delta ASA"},
-        {"labelHalvikZSlice", "Z_Slice Size"},
-        {"labelHalvikRSolvent", "Probe Radius"},
-        {"labelVEXRadii", "Radii File:"},
-        {"pushButtonVEXRadiiFileBrowse", "Browse"},
-        {"checkBoxWriteContacts", "Write Contacts"},
-        {"checkBoxWriteHotSpotResidues", "Write Binding Residues"},
-        {"checkBoxWriteResiueBindingState", "Write Residue Binding State"},
-        {"checkBoxVEXXmlOutput", "XML Output"},
-        {"checkBoxVEXTableOutput", "Table Output"},
-        {"pushButtonVEXOutputDir", "Browse"},
-        {"pushButtonVEXClearDisplay", "Clear"},
-        {"pushButtonVEXCreateConfigFile", "Create Config File"},
-        {"pushButtonVEXRun", "Run"},
-        {"pushButtonVEXStop", "Stop"},
-        {"pushButtonVEXLoadFiles", "Add File(s)"},
-        {"pushButtonVEXRemoveInFiles", "Clear List"},
-        {"pushButtonVEXSaveInputList", "Save File List"},
-        {"pushButtonVEXLoadFileList", "Load File List"},
-        {"groupBoxQORAttributesToCalc", "Attributes for Analysis"},
-        {"groupBoxQORAnalysisType", "Analysis Types"},
-        {"groupBoxASAAttributes", "ASA Attributes"},
-        {"groupBoxCXAttributes", "Protrusion Index Attributes"},
-        {"groupBoxRASAAttributes", "Relative ASA Attributes"},
-        {"groupBoxHydrophobicityAttributes", "Hydrophobicity Attributes"},
-        {"groupBoxQOROutputOptions", "Output Options"},
-        {"groupBoxRadii", "Van der Waals Radii"},
-        {"groupBoxVEXContactCriterion", "Contact Criterions"},
-        {"groupBoxMaxDistancePRISMAttributes", "Maximum and Van der Waals Distance Attributes"},
-        {"groupBoxHalvikAttributes", "ASA Change Attributes"},
-        {"groupBoxVEXRadii", "Van der Waals Radii"},
-        {"groupBoxVEXOutputOptions", "Output Options"},
-        {"labelQOROutputDir", "Output Directory:"},
-        {"labelVEXOutputDir", "Output Directory:"},
+    const QList<QPair<const char*, const char*>> texts {
+        { "checkBoxCalcASA", "Accessible Surface Area" },
+        { "checkBoxCalcRASA", "Relative ASA" },
+        { "checkBoxCalcDPX", "Depth Index" },
+        { "checkBoxCalcCX", "Protrusion Index" },
+        { "checkBoxCalcHydro", "Hydrophobicity" },
+        { "checkBoxQORAnalyzeBound", "Analyse as Bound" },
+        { "checkBoxQORAnalyseChain", "Analyse by Chain" },
+        { "labelASAZSlice", "Z_Slice Size" },
+        { "labelASARSolventRadius", "Probe Radius" },
+        { "checkBoxWriteASA", "Write in output file" },
+        { "labelCXThreshold", "Sphere Radius" },
+        { "labelCxAtomVolume", "Atom Volume" },
+        { "labelRASABrowseFile", "Standard ASA File:" },
+        { "pushButtonStandardASABrowse", "Browse" },
+        { "labelHydrophobicityFile", "Hydrophobicity File:" },
+        { "pushButtonHydrophobicityFile", "Browse" },
+        { "checkBoxQORXMLOutput", "XML Output" },
+        { "checkBoxQORTableOutput", "Table Output" },
+        { "pushButtonQOROutputDir", "Browse" },
+        { "labelRadiiFile", "Radii File:" },
+        { "pushButtonRadiiFile", "Browse" },
+        { "pushButtonQOROutputClear", "Clear" },
+        { "pushButtonQORCreateConfigFile", "Create Config File" },
+        { "pushButtonQORRUN", "Run" },
+        { "pushButtonQORStop", "Stop" },
+        { "pushButtonQORFileOpen", "Add File(s)" },
+        { "pushButtonQORRemoveInFiles", "Clear List" },
+        { "pushButtonQORSaveInputList", "Save File List" },
+        { "pushButtonQORLoadFileList", "Load File List" },
+        { "radioButtonMaxDistance", "Maximum Distance" },
+        { "radioButtonPRISM", "Van der Waals Distance" },
+        { "radioButtonNYMOskel", "MERIX" },
+        { "radioButtonHalvik", "ASA Change" },
+        { "labelMaxDistPRISMThreshold", "Threshold" },
+        { "labelHalvikDeltaASA", "Delta ASA" },
+        { "labelHalvikZSlice", "Z_Slice Size" },
+        { "labelHalvikRSolvent", "Probe Radius" },
+        { "labelVEXRadii", "Radii File:" },
+        { "pushButtonVEXRadiiFileBrowse", "Browse" },
+        { "checkBoxWriteContacts", "Write Contacts" },
+        { "checkBoxWriteHotSpotResidues", "Write Binding Residues" },
+        { "checkBoxWriteResiueBindingState", "Write Residue Binding State" },
+        { "checkBoxVEXXmlOutput", "XML Output" },
+        { "checkBoxVEXTableOutput", "Table Output" },
+        { "pushButtonVEXOutputDir", "Browse" },
+        { "pushButtonVEXClearDisplay", "Clear" },
+        { "pushButtonVEXCreateConfigFile", "Create Config File" },
+        { "pushButtonVEXRun", "Run" },
+        { "pushButtonVEXStop", "Stop" },
+        { "pushButtonVEXLoadFiles", "Add File(s)" },
+        { "pushButtonVEXRemoveInFiles", "Clear List" },
+        { "pushButtonVEXSaveInputList", "Save File List" },
+        { "pushButtonVEXLoadFileList", "Load File List" },
+        { "groupBoxQORAttributesToCalc", "Attributes for Analysis" },
+        { "groupBoxQORAnalysisType", "Analysis Types" },
+        { "groupBoxASAAttributes", "ASA Attributes" },
+        { "groupBoxCXAttributes", "Protrusion Index Attributes" },
+        { "groupBoxRASAAttributes", "Relative ASA Attributes" },
+        { "groupBoxHydrophobicityAttributes", "Hydrophobicity Attributes" },
+        { "groupBoxQOROutputOptions", "Output Options" },
+        { "groupBoxRadii", "Van der Waals Radii" },
+        { "groupBoxVEXContactCriterion", "Contact Criterions" },
+        { "groupBoxMaxDistancePRISMAttributes", "Maximum and Van der Waals Distance Attributes" },
+        { "groupBoxHalvikAttributes", "ASA Change Attributes" },
+        { "groupBoxVEXRadii", "Van der Waals Radii" },
+        { "groupBoxVEXOutputOptions", "Output Options" },
+        { "labelQOROutputDir", "Output Directory:" },
+        { "labelVEXOutputDir", "Output Directory:" },
     };
     for (const auto& [name, text] : texts)
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(text);
@@ -215,7 +214,8 @@ void tst_Window::spinBoxes_data()
     QTest::newRow("ASA probe") << QStringLiteral("doubleSpinBoxASARSolvent") << 0.0 << 2.0 << 0.1 << 2 << 1.4;
     QTest::newRow("CX sphere") << QStringLiteral("doubleSpinBoxCxThreshold") << 5.0 << 15.0 << 0.5 << 1 << 10.0;
     QTest::newRow("CX volume") << QStringLiteral("doubleSpinBoxCXVatom") << 15.0 << 25.0 << 0.1 << 1 << 20.1;
-    QTest::newRow("threshold") << QStringLiteral("doubleSpinBoxMaxDistPRISMThreshold") << 0.0 << 10.0 << 0.05 << 2 << 4.5;
+    QTest::newRow("threshold") << QStringLiteral("doubleSpinBoxMaxDistPRISMThreshold") << 0.0 << 10.0 << 0.05 << 2
+                               << 4.5;
     QTest::newRow("delta ASA") << QStringLiteral("doubleSpinBoxHalvikDeltaASA") << 0.05 << 100.0 << 0.05 << 2 << 1.0;
     QTest::newRow("Halvik slice") << QStringLiteral("doubleSpinBoxHalvikZSlice") << 0.1 << 1.0 << 0.05 << 2 << 0.25;
     QTest::newRow("Halvik probe") << QStringLiteral("doubleSpinBoxHalvikRSolvent") << 0.0 << 2.0 << 0.05 << 2 << 1.4;
@@ -244,7 +244,7 @@ void tst_Window::pathEditsRejectTyping()
     cWindowFixture fixture;
     fixture.open();
     fixture.ui().lineEditRadiiFile->setText(QStringLiteral("/data/protor.radii"));
-    for (QLineEdit* lineEdit : {fixture.ui().lineEditRadiiFile, fixture.ui().lineEditVEXOutputDir}) {
+    for (QLineEdit* lineEdit : { fixture.ui().lineEditRadiiFile, fixture.ui().lineEditVEXOutputDir }) {
         const QString before = lineEdit->text();
         QTest::keyClicks(lineEdit, QStringLiteral("typed"));
         QTest::keyClick(lineEdit, Qt::Key_Backspace);
@@ -310,7 +310,7 @@ void tst_Window::workerMessagesShownOnceInOrder()
     cWindowFixture fixture;
     zelkon& window = fixture.open();
     constexpr int messageCount = 500;
-    const QList<QColor> colours{Qt::black, Qt::red, Qt::yellow};
+    const QList<QColor> colours { Qt::black, Qt::red, Qt::yellow };
     QThread* sender = QThread::create([&window, &colours] {
         for (int i = 0; i < messageCount; ++i) {
             cStatusMessage message(colours.at(i % 3), QStringLiteral("line %1").arg(i));
@@ -360,16 +360,16 @@ void tst_Window::emptyUpdateAndClear()
 
 void tst_Window::deleteKeyRemovesSelectedRows()
 {
-    for (const bool qor : {true, false}) {
+    for (const bool qor : { true, false }) {
         cWindowFixture fixture;
         zelkon& window = fixture.open();
-        const QStringList six{QStringLiteral("1.pdb"), QStringLiteral("2.pdb"), QStringLiteral("3.pdb"),
-                              QStringLiteral("4.pdb"), QStringLiteral("5.pdb"), QStringLiteral("6.pdb")};
+        const QStringList six { QStringLiteral("1.pdb"), QStringLiteral("2.pdb"), QStringLiteral("3.pdb"),
+            QStringLiteral("4.pdb"), QStringLiteral("5.pdb"), QStringLiteral("6.pdb") };
         fixture.answer(six);
         QListWidget* list = qor ? fixture.ui().listWidgetQORFileListDisplay : fixture.ui().listWidgetVEXFileListDisplay;
         (qor ? fixture.ui().pushButtonQORFileOpen : fixture.ui().pushButtonVEXLoadFiles)->click();
         QCOMPARE(list->count(), 6);
-        for (const int row : {1, 2, 4})
+        for (const int row : { 1, 2, 4 })
             list->item(row)->setSelected(true);
         fixture.ui().tabWidgetModuleChoice->setCurrentIndex(qor ? 0 : 1);
         window.show();
@@ -379,7 +379,7 @@ void tst_Window::deleteKeyRemovesSelectedRows()
         QVERIFY(list->hasFocus());
         QTest::keyClick(list, Qt::Key_Delete);
 
-        const QStringList remaining{QStringLiteral("1.pdb"), QStringLiteral("4.pdb"), QStringLiteral("6.pdb")};
+        const QStringList remaining { QStringLiteral("1.pdb"), QStringLiteral("4.pdb"), QStringLiteral("6.pdb") };
         QCOMPARE(qor ? window.qorInputFiles() : window.vexInputFiles(), remaining);
         QStringList shown;
         for (int row = 0; row < list->count(); ++row)
@@ -392,7 +392,7 @@ void tst_Window::deleteKeyWithoutFocusedList()
 {
     cWindowFixture fixture;
     zelkon& window = fixture.open();
-    fixture.answer(QStringList{QStringLiteral("a.pdb"), QStringLiteral("b.pdb")});
+    fixture.answer(QStringList { QStringLiteral("a.pdb"), QStringLiteral("b.pdb") });
     fixture.ui().pushButtonQORFileOpen->click();
     fixture.ui().listWidgetQORFileListDisplay->selectAll();
     fixture.ui().tabWidgetModuleChoice->setCurrentIndex(0);
@@ -427,8 +427,9 @@ void tst_Window::openInFStreamReportsUnopenablePaths()
     // A folder opens as a stream on Linux but is no parameter file.
     std::ifstream folderStream;
     QVERIFY(!window.openInFStream(folderStream, fixture.path(QString()), pane));
-    QCOMPARE(paneText(pane), QStringLiteral("Could not open file ") + missing + QLatin1Char('\n') +
-                                 QStringLiteral("Could not open file ") + fixture.path(QString()));
+    QCOMPARE(paneText(pane),
+        QStringLiteral("Could not open file ") + missing + QLatin1Char('\n') + QStringLiteral("Could not open file ")
+            + fixture.path(QString()));
 }
 
 QTEST_MAIN(tst_Window)

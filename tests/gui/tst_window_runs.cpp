@@ -51,15 +51,11 @@ void prepareStructureRun(cWindowFixture& fixture, const QStringList& files, cons
     ui.lineEditRadiiFile->setText(bundledRadii);
 }
 
-QStringList paneLines(const QTextBrowser* pane)
-{
-    return paneText(pane).split(QLatin1Char('\n'));
-}
+QStringList paneLines(const QTextBrowser* pane) { return paneText(pane).split(QLatin1Char('\n')); }
 
 } // namespace
 
-class tst_WindowRuns : public QObject
-{
+class tst_WindowRuns : public QObject {
     Q_OBJECT
 
 private slots:
@@ -78,7 +74,7 @@ void tst_WindowRuns::structureRunToFinished()
     const Ui_zelkonMainWindow& ui = fixture.ui();
     const QString output = fixture.path(QStringLiteral("results"));
     QVERIFY(QDir().mkpath(output));
-    prepareStructureRun(fixture, {QStringLiteral(ZELKON_TEST_DATA_DIR "/1ubq.pdb")}, output);
+    prepareStructureRun(fixture, { QStringLiteral(ZELKON_TEST_DATA_DIR "/1ubq.pdb") }, output);
 
     QSignalSpy finished(window.structureRun(), &QThread::finished);
     ui.pushButtonQORRUN->click();
@@ -106,8 +102,9 @@ void tst_WindowRuns::interactionRunToFinished()
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
     // The bundled contact definition file, by bare name in the working directory.
-    QVERIFY(QFile::copy(QStringLiteral(ZELKON_SOURCE_DIR "/data/aa_contacts.txt"), fixture.path(QStringLiteral("aa_contacts.txt"))));
-    fixture.answer(QStringList{QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb")});
+    QVERIFY(QFile::copy(
+        QStringLiteral(ZELKON_SOURCE_DIR "/data/aa_contacts.txt"), fixture.path(QStringLiteral("aa_contacts.txt"))));
+    fixture.answer(QStringList { QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     ui.radioButtonNYMOskel->click();
     ui.checkBoxWriteContacts->setChecked(true);
@@ -146,8 +143,8 @@ void tst_WindowRuns::stopDuringLongRun()
     QPushButton* run = structure ? ui.pushButtonQORRUN : ui.pushButtonVEXRun;
     QPushButton* stop = structure ? ui.pushButtonQORStop : ui.pushButtonVEXStop;
     QTextBrowser* pane = structure ? ui.textBrowserQORDisplay : ui.textBrowserVEXDisplay;
-    QProgressBar* progress =
-        window.findChild<QProgressBar*>(structure ? QStringLiteral("progressBarQOR") : QStringLiteral("progressBarVEX"));
+    QProgressBar* progress = window.findChild<QProgressBar*>(
+        structure ? QStringLiteral("progressBarQOR") : QStringLiteral("progressBarVEX"));
     if (structure) {
         prepareStructureRun(fixture, longInput(), fixture.path(QString()));
     } else {

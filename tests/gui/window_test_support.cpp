@@ -4,18 +4,19 @@
 #include "settings_file.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTest>
 
 QStringList sDialogScript::next(const QString& caption, const QString& start, const QString& filter)
 {
-    calls << sCall{caption, start, filter};
+    calls << sCall { caption, start, filter };
     return answers.isEmpty() ? QStringList() : answers.takeFirst();
 }
 
-cWindowFixture::cWindowFixture() : previousDirectory(QDir::currentPath())
+cWindowFixture::cWindowFixture()
+    : previousDirectory(QDir::currentPath())
 {
     QDir::setCurrent(directory.path());
 }
@@ -50,10 +51,7 @@ zelkon& cWindowFixture::open()
     return *windowObject;
 }
 
-void cWindowFixture::close()
-{
-    windowObject.reset();
-}
+void cWindowFixture::close() { windowObject.reset(); }
 
 QString cWindowFixture::writeFile(const QString& name, const QByteArray& contents) const
 {
@@ -64,10 +62,7 @@ QString cWindowFixture::writeFile(const QString& name, const QByteArray& content
     return filePath;
 }
 
-QString paneText(const QTextBrowser* pane)
-{
-    return pane->toPlainText();
-}
+QString paneText(const QTextBrowser* pane) { return pane->toPlainText(); }
 
 QColor paneColour(const QTextBrowser* pane, int block)
 {
@@ -85,26 +80,26 @@ QStringList fileLines(const QString& path)
 {
     QStringList lines;
     if (!readLatin1Lines(path, lines))
-        return {QStringLiteral("<missing file>")};
+        return { QStringLiteral("<missing file>") };
     return lines;
 }
 
 QStringList standardAminoAcids()
 {
-    return QStringList{QStringLiteral("ALA"), QStringLiteral("ARG"), QStringLiteral("ASN"), QStringLiteral("ASP"),
-                       QStringLiteral("CYS"), QStringLiteral("GLN"), QStringLiteral("GLU"), QStringLiteral("GLY"),
-                       QStringLiteral("HIS"), QStringLiteral("ILE"), QStringLiteral("LEU"), QStringLiteral("LYS"),
-                       QStringLiteral("MET"), QStringLiteral("PHE"), QStringLiteral("PRO"), QStringLiteral("SER"),
-                       QStringLiteral("THR"), QStringLiteral("TRP"), QStringLiteral("TYR"), QStringLiteral("VAL")};
+    return QStringList { QStringLiteral("ALA"), QStringLiteral("ARG"), QStringLiteral("ASN"), QStringLiteral("ASP"),
+        QStringLiteral("CYS"), QStringLiteral("GLN"), QStringLiteral("GLU"), QStringLiteral("GLY"),
+        QStringLiteral("HIS"), QStringLiteral("ILE"), QStringLiteral("LEU"), QStringLiteral("LYS"),
+        QStringLiteral("MET"), QStringLiteral("PHE"), QStringLiteral("PRO"), QStringLiteral("SER"),
+        QStringLiteral("THR"), QStringLiteral("TRP"), QStringLiteral("TYR"), QStringLiteral("VAL") };
 }
 
 QByteArray radiiFileContents()
 {
     // Backbone and beta carbon of every standard residue, each key left-aligned in eight columns.
     QByteArray contents = "# test radii\n";
-    const QStringList atoms{QStringLiteral("N"), QStringLiteral("CA"), QStringLiteral("C"), QStringLiteral("O"),
-                            QStringLiteral("CB")};
-    const QList<double> radii{1.65, 1.87, 1.76, 1.40, 1.87};
+    const QStringList atoms { QStringLiteral("N"), QStringLiteral("CA"), QStringLiteral("C"), QStringLiteral("O"),
+        QStringLiteral("CB") };
+    const QList<double> radii { 1.65, 1.87, 1.76, 1.40, 1.87 };
     for (const QString& residue : standardAminoAcids()) {
         for (qsizetype i = 0; i < atoms.size(); ++i) {
             const QString key = residue + QLatin1Char('_') + atoms.at(i);

@@ -51,8 +51,8 @@ int main(int argc, char* argv[])
     window.resize(1050, 735);
     window.show();
 
-    fixture.answer(QStringList{entries + QStringLiteral("1ubq.pdb"), entries + QStringLiteral("1hpv.pdb"),
-                               entries + QStringLiteral("1a0q.pdb"), entries + QStringLiteral("1tii.pdb")});
+    fixture.answer(QStringList { entries + QStringLiteral("1ubq.pdb"), entries + QStringLiteral("1hpv.pdb"),
+        entries + QStringLiteral("1a0q.pdb"), entries + QStringLiteral("1tii.pdb") });
     ui.pushButtonQORFileOpen->click();
     ui.checkBoxCalcRASA->click();
     ui.checkBoxCalcDPX->click();
@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     const bool structureSaved = save(window, outputDirectory + QStringLiteral("/structure-analyser.png"));
     ui.pushButtonQORStop->click();
 
-    fixture.answer(QStringList{entries + QStringLiteral("1tii.pdb"), entries + QStringLiteral("1a0q.pdb")});
+    fixture.answer(QStringList { entries + QStringLiteral("1tii.pdb"), entries + QStringLiteral("1a0q.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     ui.radioButtonNYMOskel->click();
     ui.checkBoxWriteContacts->click();
@@ -85,8 +85,8 @@ int main(int argc, char* argv[])
     ui.lineEditVEXRadiiFile->setText(data + QStringLiteral("protor.radii"));
     ui.tabWidgetModuleChoice->setCurrentIndex(1);
     ui.pushButtonVEXRun->click();
-    if (!QTest::qWaitFor([&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); },
-                         120000))
+    if (!QTest::qWaitFor(
+            [&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); }, 120000))
         qWarning("the interaction run has not finished");
     const bool interactionSaved = save(window, outputDirectory + QStringLiteral("/interaction-analyser.png"));
     return structureSaved && interactionSaved ? 0 : 1;
