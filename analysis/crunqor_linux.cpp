@@ -63,6 +63,10 @@ cRunQOR::cRunQOR(QObject* parent)
 
 cRunQOR::~cRunQOR()
 {
+    // A run still going is asked to stop and waited for; it returns within a few thousand
+    // atoms, and destroying a running thread would abort the program.
+    requestInterruption();
+    wait();
     delete xmlWriter;
     delete peptide;
     if (tableFile.isOpen())

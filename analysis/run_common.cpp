@@ -134,7 +134,7 @@ eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writ
     writer = new cXmlWriter(toLocal8BitPath(fileName));
     const bool opened = writer->isOpen();
     const bool filled = opened && fill(*writer);
-    const bool complete = writer->good();
+    const bool complete = writer->close();
     delete writer;
     writer = nullptr;
     return settle(fileName, opened, filled, complete);
@@ -149,6 +149,8 @@ eResultFileOutcome writeTableResultFile(const QString& fileName, QFile& file, QT
     bool complete = false;
     if (opened) {
         stream.setDevice(&file);
+        // A failure on the previous file must not mark this one.
+        stream.resetStatus();
         filled = fill(stream);
         stream.flush();
         complete = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;

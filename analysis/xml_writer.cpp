@@ -21,6 +21,14 @@ bool cXmlWriter::good() const
     return output.is_open() && output.good();
 }
 
+bool cXmlWriter::close()
+{
+    if (!output.is_open())
+        return false;
+    output.close();
+    return !output.fail();
+}
+
 void cXmlWriter::writeIndent(int indent)
 {
     for (int i = 0; i < indent; ++i)
@@ -30,7 +38,8 @@ void cXmlWriter::writeIndent(int indent)
 void cXmlWriter::writeStart(std::string tag, int indent)
 {
     writeIndent(indent);
-    output << '<' << tag << '>' << std::endl;
+    // Lines are not flushed one by one: on a complex of 100 000 atoms that alone costs seconds.
+    output << '<' << tag << ">\n";
 }
 
 void cXmlWriter::writeEnd(std::string name, int indent, bool newline)
@@ -38,9 +47,7 @@ void cXmlWriter::writeEnd(std::string name, int indent, bool newline)
     writeIndent(indent);
     output << "</" << name << '>';
     if (newline)
-        output << std::endl;
-    else
-        output.flush();
+        output << '\n';
 }
 
 void cXmlWriter::writeContent(const std::string& text)

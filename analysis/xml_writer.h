@@ -19,8 +19,10 @@ public:
     ~cXmlWriter();
 
     bool isOpen() const;
-    // True when every write so far reached the file.
+    // True when no write so far has failed (buffered bytes may still be on their way).
     bool good() const;
+    // Flushes and closes the file; true when every byte reached it. Later writes are lost.
+    bool close();
 
     void writeStart(std::string tag, int indent);
     void writeEnd(std::string name, int indent, bool newline);
@@ -46,5 +48,5 @@ void cXmlWriter::writeElement(std::string name, const T& value, int indent)
     writeIndent(indent);
     output << '<' << name << '>';
     writeContent(value);
-    output << "</" << name << '>' << std::endl;
+    output << "</" << name << ">\n";
 }

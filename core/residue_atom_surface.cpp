@@ -38,6 +38,11 @@ double planeRadicand(const sSliceNeighbour& neighbour, double planeZ)
     return neighbour.expandedSquare - dz * dz;
 }
 
+bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
+{
+    return neighbour.firstPlane <= k && k < neighbour.endPlane;
+}
+
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
 // falls strictly inside one of the gaps of the crossing arcs.
 void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps,
@@ -52,25 +57,40 @@ void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& g
     }
 }
 
-// Free arc length of the own circle in the plane, none of whose circles encloses it.
+// Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
 // A circle that does not cross the own circle covers the zero-length segment at its direction.
 // Such a segment changes the free sum only where it falls strictly inside a gap of the crossing
 // arcs, where it splits one addition into two; anywhere else it adds nothing at all. So the
 // crossing arcs are swept first, and only the other circles inside the gaps found join them: the
 // sum is that of all segments to the last bit.
-double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
+double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
 {
-    std::vector<sSliceNeighbour>& neighbours = buffers.neighbours;
+    // The crossing circles come in order of direction, so their arcs come nearly sorted by start;
+    // the pieces of arcs through angle 0 go to the two ends.
     std::vector<cCircleSegment>& segments = buffers.segments;
+    std::vector<cCircleSegment>& inOrder = buffers.inOrder;
+    std::vector<cCircleSegment>& wrapped = buffers.wrapped;
     segments.clear();
-    for (const sPlaneCircle& circle : buffers.crossing) {
-        sSliceNeighbour& neighbour = neighbours[circle.neighbour];
-        appendSegments(directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
-                       segments);
+    inOrder.clear();
+    wrapped.clear();
+    for (unsigned c = 0; c < buffers.crossingCount; ++c) {
+        const sPlaneCircle& circle = buffers.crossing[c];
+        const sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
+        const double half = crossingHalfAngle(ownRadius, neighbour.distance, circle.radius);
+        const double start = reduceAngle(neighbour.direction - half);
+        const double end = reduceAngle(neighbour.direction + half);
+        if (start > end) {
+            segments.emplace_back(0, end);
+            wrapped.emplace_back(start, fullTurn);
+        } else {
+            inOrder.emplace_back(start, end);
+        }
     }
+    segments.insert(segments.end(), inOrder.begin(), inOrder.end());
+    segments.insert(segments.end(), wrapped.begin(), wrapped.end());
     segments.emplace_back(fullTurn, fullTurn);
-    sortByStart(segments);
+    insertionSortByStart(segments.data(), segments.size());
 
     std::vector<cCircleSegment>& gaps = buffers.gaps;
     gaps.clear();
@@ -85,34 +105,32 @@ double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
         return freeAngle(segments) * ownRadius;
 
     const std::size_t crossingCount = segments.size();
-    for (const sPlaneCircle& circle : buffers.notCrossing)
-        addIfInGap(neighbours[circle.neighbour], gaps, segments);
-    for (unsigned n : buffers.activeSeparate) {
-        sSliceNeighbour& neighbour = neighbours[n];
+    for (unsigned c = 0; c < buffers.notCrossingCount; ++c)
+        addIfInGap(buffers.overlapping[buffers.notCrossing[c].neighbour], gaps, segments);
+    for (sSliceNeighbour& neighbour : buffers.separate) {
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        if (planeRadicand(neighbour, planeZ) > 0)
+        if (cutsPlane(neighbour, k) && planeRadicand(neighbour, planeZ) > 0)
             addIfInGap(neighbour, gaps, segments);
     }
     if (segments.size() != crossingCount)
-        sortByStart(segments);
+        insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
 }
 
-// Keeps the neighbours whose run of planes goes on past plane k, and adds those whose run starts
-// at k.
-void updateActive(std::vector<unsigned>& active, unsigned k, bool apart, const sSliceBuffers& buffers)
+// First index of the descending heights at which pass(height) holds, given that it holds from
+// some index on; the guess from the spacing is corrected by exact comparisons.
+template <class Pass>
+unsigned firstPassing(const std::vector<double>& heights, double guess, Pass&& pass)
 {
-    std::size_t kept = 0;
-    for (unsigned n : active) {
-        if (buffers.endPlane[n] > k)
-            active[kept++] = n;
-    }
-    active.resize(kept);
-    for (unsigned i = buffers.planeStart[k]; i < buffers.planeStart[k + 1]; ++i) {
-        const unsigned n = buffers.byFirstPlane[i];
-        if (bool(buffers.apart[n]) == apart)
-            active.push_back(n);
-    }
+    const unsigned count = static_cast<unsigned>(heights.size());
+    unsigned k = 0;
+    if (guess > 0)
+        k = guess < count ? static_cast<unsigned>(guess) : count;
+    while (k > 0 && pass(heights[k - 1]))
+        --k;
+    while (k < count && !pass(heights[k]))
+        ++k;
+    return k;
 }
 
 } // namespace
@@ -156,19 +174,20 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
+    const double topPlane = heights[0];
 
     // The planes that cut a neighbour's expanded sphere, zBottom - p < z < zTop + p, form one run
     // of the descending heights.
-    buffers.neighbours.clear();
-    buffers.firstPlane.clear();
-    buffers.endPlane.clear();
-    buffers.apart.clear();
+    buffers.overlapping.clear();
+    buffers.separate.clear();
     for (unsigned j = 0; j < neighbourCount; ++j) {
         const sSliceSphere& neighbour = neighbours[j];
         const double below = neighbour.zBottom - p;
         const double above = neighbour.zTop + p;
-        const auto first = std::partition_point(heights.begin(), heights.end(), [&](double z) { return !(z < above); });
-        const auto end = std::partition_point(first, heights.end(), [&](double z) { return z > below; });
+        const unsigned first
+            = firstPassing(heights, (topPlane - above) / t, [above](double z) { return z < above; });
+        const unsigned end
+            = firstPassing(heights, (topPlane - below) / t, [below](double z) { return !(z > below); });
         if (first >= end)
             continue;
         sSliceNeighbour seen;
@@ -180,37 +199,29 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         seen.z = neighbour.z;
         seen.direction = 0;
         seen.hasDirection = false;
+        seen.firstPlane = first;
+        seen.endPlane = end;
         const double dz = neighbour.z - atom.z;
         const double centreDistance = std::sqrt(seen.distance * seen.distance + dz * dz);
-        buffers.neighbours.push_back(seen);
-        buffers.firstPlane.push_back(static_cast<unsigned>(first - heights.begin()));
-        buffers.endPlane.push_back(static_cast<unsigned>(end - heights.begin()));
-        buffers.apart.push_back(centreDistance > expandedRadius + neighbourExpanded + separationMarginA);
+        if (centreDistance > expandedRadius + neighbourExpanded + separationMarginA) {
+            buffers.separate.push_back(seen);
+        } else {
+            directionOf(seen);
+            buffers.overlapping.push_back(seen);
+        }
     }
-    // Neighbours ordered by the first plane that cuts them.
-    const unsigned cutCount = static_cast<unsigned>(buffers.neighbours.size());
-    std::vector<unsigned>& planeStart = buffers.planeStart;
-    planeStart.assign(planeCount + 1, 0);
-    for (unsigned n = 0; n < cutCount; ++n)
-        ++planeStart[buffers.firstPlane[n] + 1];
-    for (unsigned k = 0; k < planeCount; ++k)
-        planeStart[k + 1] += planeStart[k];
-    buffers.byFirstPlane.resize(cutCount);
-    {
-        std::vector<unsigned>& fill = buffers.activeSeparate;
-        fill.assign(planeStart.begin(), planeStart.end() - 1);
-        for (unsigned n = 0; n < cutCount; ++n)
-            buffers.byFirstPlane[fill[buffers.firstPlane[n]]++] = n;
-    }
-    buffers.activeOverlapping.clear();
-    buffers.activeSeparate.clear();
+    std::sort(buffers.overlapping.begin(), buffers.overlapping.end(),
+              [](const sSliceNeighbour& a, const sSliceNeighbour& b) { return a.direction < b.direction; });
 
     std::vector<sPlaneCircle>& crossing = buffers.crossing;
     std::vector<sPlaneCircle>& notCrossing = buffers.notCrossing;
+    const unsigned overlappingCount = static_cast<unsigned>(buffers.overlapping.size());
+    if (crossing.size() < overlappingCount) {
+        crossing.resize(overlappingCount);
+        notCrossing.resize(overlappingCount);
+    }
     const double halfSlab = t / 2;
     for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
-        updateActive(buffers.activeOverlapping, k, false, buffers);
-        updateActive(buffers.activeSeparate, k, true, buffers);
         planeZ = heights[k];
         const double dz = std::fabs(planeZ - atom.z);
         if (dz == expandedRadius)
@@ -222,18 +233,15 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
 
         // Sorted into crossing and other circles without branching on the outcome, which varies
         // from one neighbour to the next.
-        const std::size_t activeCount = buffers.activeOverlapping.size();
-        crossing.resize(activeCount);
-        notCrossing.resize(activeCount);
-        std::size_t crossingCount = 0;
-        std::size_t notCrossingCount = 0;
+        unsigned crossingCount = 0;
+        unsigned notCrossingCount = 0;
         bool enclosed = false;
-        for (unsigned n : buffers.activeOverlapping) {
-            const sSliceNeighbour& neighbour = buffers.neighbours[n];
+        for (unsigned n = 0; n < overlappingCount; ++n) {
+            const sSliceNeighbour& neighbour = buffers.overlapping[n];
             const double radicand = planeRadicand(neighbour, planeZ);
             // A plane that only grazes the neighbour's pole can leave a radicand of 0 or a
             // rounding error below it: such a circle covers nothing.
-            const bool real = radicand > 0;
+            const bool real = cutsPlane(neighbour, k) && radicand > 0;
             const double radius = std::sqrt(real ? radicand : 0.0);
             const int where = location(ownRadius, neighbour.distance, radius);
             enclosed |= real && where == 3;
@@ -243,13 +251,13 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
             crossingCount += crosses;
             notCrossingCount += real && !crosses;
         }
-        crossing.resize(crossingCount);
-        notCrossing.resize(notCrossingCount);
+        buffers.crossingCount = crossingCount;
+        buffers.notCrossingCount = notCrossingCount;
 
         // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
         // the distance to the pole.
         const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-        const double freeLength = enclosed ? 0 : freeArcLength(ownRadius, planeZ, buffers);
+        const double freeLength = enclosed ? 0 : freeArcLength(ownRadius, planeZ, k, buffers);
         const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
         asa += truncateDecimals(sliceArea, 10000);
     }

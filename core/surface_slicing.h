@@ -17,8 +17,8 @@ struct sSliceSphere {
     double zTop;
 };
 
-// A neighbour as seen from the atom: the offset of its centre in the planes, fixed for all of
-// them, and its direction, computed when a plane first needs it.
+// A neighbour as seen from the atom: the offset of its centre in the planes and its direction,
+// both fixed for all planes, and the run of planes [firstPlane, endPlane) that cut it.
 struct sSliceNeighbour {
     double dx;
     double dy;
@@ -27,6 +27,8 @@ struct sSliceNeighbour {
     double z;
     double direction;
     bool hasDirection;
+    unsigned firstPlane;
+    unsigned endPlane;
 };
 
 // A neighbour's circle in the current plane.
@@ -37,19 +39,19 @@ struct sPlaneCircle {
 
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
-    std::vector<sSliceNeighbour> neighbours;
-    // Planes [firstPlane, endPlane) cut the neighbour's expanded sphere.
-    std::vector<unsigned> firstPlane;
-    std::vector<unsigned> endPlane;
-    std::vector<unsigned char> apart;
-    std::vector<unsigned> byFirstPlane;
-    std::vector<unsigned> planeStart;
     std::vector<double> planeHeights;
-    std::vector<unsigned> activeOverlapping;
-    std::vector<unsigned> activeSeparate;
+    // Neighbours whose expanded spheres overlap the atom's, in order of direction, and those
+    // that stay apart from it.
+    std::vector<sSliceNeighbour> overlapping;
+    std::vector<sSliceNeighbour> separate;
+    // The circles of the current plane: the first crossingCount and notCrossingCount entries.
     std::vector<sPlaneCircle> crossing;
     std::vector<sPlaneCircle> notCrossing;
+    unsigned crossingCount = 0;
+    unsigned notCrossingCount = 0;
     std::vector<cCircleSegment> segments;
+    std::vector<cCircleSegment> inOrder;
+    std::vector<cCircleSegment> wrapped;
     std::vector<cCircleSegment> gaps;
 };
 

@@ -44,8 +44,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# Warnings fail CI in the ordinary build; GCC's sanitizer instrumentation gives false
+# maybe-uninitialized warnings inside the standard library, so that build only reports them.
 werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
+[ "${CI:-}" = "true" ] && [ "$sanitize" = OFF ] && werror=ON
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELKON_SANITIZE="$sanitize" -DZELKON_WERROR="$werror" -DZELKON_BUILD_BENCH="$with_bench" > /dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -52,6 +52,11 @@ struct sResultFileCase {
     eResultFileOutcome outcome;
 };
 
+void PrintTo(const sResultFileCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ResultFile : public testing::TestWithParam<sResultFileCase> {};
 
 TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)
@@ -129,6 +134,15 @@ TEST(RunCommon, FullDiskIsNotCreatedAndTheDeviceStays)
                                        return true;
                                    }),
               eResultFileOutcome::notCreated);
+    // The run's one stream goes on to the next file unmarked by that failure.
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    EXPECT_EQ(writeTableResultFile(directory.filePath(QStringLiteral("next.tbl")), file, stream,
+                                   [](QTextStream& table) {
+                                       table << "next\n";
+                                       return true;
+                                   }),
+              eResultFileOutcome::written);
     EXPECT_EQ(writeTableResultFile(device, [](std::ostream& table) {
                   table << std::string(70000, 'x');
                   return true;

@@ -18,6 +18,11 @@ struct sEscapeCase {
     std::string escaped;
 };
 
+void PrintTo(const sEscapeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class XmlWriterEscape : public testing::TestWithParam<sEscapeCase> {};
 
 TEST_P(XmlWriterEscape, EscapesText)
@@ -57,6 +62,8 @@ TEST(XmlWriter, WritesDeclarationNumbersAndTextsThatParseBack)
         writer.writeElement("text", std::string("R&D <\xE9>"), 2);
         writer.writeEnd("root", 0, false);
         EXPECT_TRUE(writer.good());
+        EXPECT_TRUE(writer.close());
+        writer.writeElement("after", 1, 0);
     }
     const std::string content = readWholeFile(path);
     EXPECT_EQ(content, "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
@@ -94,16 +101,18 @@ TEST(XmlWriter, WriterOnMissingDirectoryCreatesNothing)
     writer.writeEnd("root", 0, true);
     EXPECT_FALSE(writer.isOpen());
     EXPECT_FALSE(writer.good());
+    EXPECT_FALSE(writer.close());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST(XmlWriter, WritesToAFullDiskAreNotGood)
+TEST(XmlWriter, WritesToAFullDiskFailAtTheLatestOnClose)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full";
     cXmlWriter writer("/dev/full");
+    EXPECT_TRUE(writer.isOpen());
     writer.writeStart("root", 0);
-    EXPECT_FALSE(writer.good());
+    EXPECT_FALSE(writer.close());
 }
 
 } // namespace
