@@ -107,8 +107,9 @@ void writeText(const QString& path, const std::string& text)
 std::string readDocument(const QString& path)
 {
     const std::string content = readWholeFile(path.toStdString());
-    if (path.endsWith(QLatin1String(".xml")))
+    if (path.endsWith(QLatin1String(".xml"))) {
         EXPECT_EQ(parseXmlRoot(content), "cPdbPeptide") << path.toStdString();
+    }
     return content;
 }
 
