@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
