@@ -153,13 +153,21 @@ TEST(PeptideContacts, DistanceBoundaries)
 
 TEST(PeptideContacts, RepresentativesBeyondTheMarginAreNeverTested)
 {
-    // N atoms 4 A apart, alpha carbons 4 + 2 * 8 = 20 A apart, beyond 4 + 15.
-    auto peptide = buildPeptide("5FIX", {
-        {"A", "1", "LYS", {{"N", 0, 0, 0}, {"CA", -8, 0, 0}}},
-        {"B", "1", "LYS", {{"N", 4, 0, 0}, {"CA", 12, 0, 0}}},
-    });
-    peptide->resolveThresholdContacts(4.0);
-    EXPECT_TRUE(peptide->residueContacts.empty());
+    // N atoms 4 A apart in both cases; the alpha carbons lie 2 * reach apart, against a search
+    // range of 4 + 15 A.
+    const struct {
+        double reach;
+        bool inContact;
+    } cases[] = {{7.5, true}, {8.0, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(2 * row.reach);
+        auto peptide = buildPeptide("5FIX", {
+            {"A", "1", "LYS", {{"N", 0, 0, 0}, {"CA", -row.reach, 0, 0}}},
+            {"B", "1", "LYS", {{"N", 4, 0, 0}, {"CA", 4 + row.reach, 0, 0}}},
+        });
+        peptide->resolveThresholdContacts(4.0);
+        EXPECT_EQ(peptide->residueContacts.size(), row.inContact ? 2u : 0u);
+    }
 }
 
 TEST(PeptideContacts, NothingForOneChainOrAnotherCriterion)
