@@ -27,8 +27,8 @@ long readInteger(const std::string& field)
     return std::strtol(field.c_str(), nullptr, 10);
 }
 
-// Leading blanks skipped, then the longest prefix of the form [-+]?[0-9]*\.?[0-9]*; no digits
-// gives 0. Parsed without the C locale, which a Qt program inherits from the environment.
+// Leading blanks skipped, then the longest prefix of the form [-+]?[0-9]*\.?[0-9]*([eE][-+]?[0-9]+)?;
+// no digits gives 0. Parsed without the C locale, which a Qt program inherits from the environment.
 double readDecimal(const std::string& field)
 {
     std::size_t position = field.find_first_not_of(" \t");
@@ -54,8 +54,19 @@ double readDecimal(const std::string& field)
     }
     if (!hasDigits)
         return 0;
+    // An exponent belongs to the number only when at least one digit follows it.
+    if (position < field.size() && (field[position] == 'e' || field[position] == 'E')) {
+        std::size_t exponent = position + 1;
+        if (exponent < field.size() && (field[exponent] == '+' || field[exponent] == '-'))
+            ++exponent;
+        if (exponent < field.size() && field[exponent] >= '0' && field[exponent] <= '9') {
+            while (exponent < field.size() && field[exponent] >= '0' && field[exponent] <= '9')
+                ++exponent;
+            position = exponent;
+        }
+    }
     double value = 0;
-    std::from_chars(field.data() + numberStart, field.data() + position, value, std::chars_format::fixed);
+    std::from_chars(field.data() + numberStart, field.data() + position, value, std::chars_format::general);
     return negative ? -value : value;
 }
 

@@ -133,6 +133,12 @@ TEST(ContactTable, FieldReadings)
     const tContactMap shortName = readTable(std::string(title) + entryLine("GL", "0", "N", "ALA", "0", "N", " .5", "2") + "\n");
     EXPECT_EQ(shortName.count("GL _ALA"), 1u);
     EXPECT_DOUBLE_EQ(shortName.at("GL _ALA")[0].distance, 0.5);
+    // The distance is the longest number at the start of its field, exponent included.
+    for (const auto& [field, distance] : {std::pair{"4e0  ", 4.0}, {"1E1  ", 10.0}, {"45e-1", 4.5}, {"4.5e ", 4.5},
+                                          {"-2.5x", -2.5}, {"4e+x ", 4.0}}) {
+        const tContactMap table = readTable(std::string(title) + entryLine("ALA", "1", "CA", "GLY", "1", "CA", field, "1") + "\n");
+        EXPECT_DOUBLE_EQ(table.at("ALA_GLY")[0].distance, distance) << field;
+    }
 }
 
 TEST(ContactTable, WindowsLineEndsReadTheSame)
