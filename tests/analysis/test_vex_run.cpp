@@ -247,3 +247,38 @@ TEST(VexRun, StopBetweenFilesLeavesOnlyCompleteResults)
     for (const QString& name : written)
         EXPECT_TRUE(name.startsWith(QStringLiteral("p0_"))) << name.toStdString();
 }
+
+TEST(VexRun, AtomPairTableRunUsesFixedVanDerWaalsAllowance)
+{
+    // Glycines facing each other 4 A apart (N to N within 1.65 + 1.65 + 1.125) and 6 A apart
+    // (beyond it); no table entries, so only the van der Waals test decides.
+    std::string pdb = "HEADER    TEST COMPLEX                            01-JAN-26   9XYZ              \n";
+    int serial = 1;
+    const char* names[] = {"N", "CA", "C", "O"};
+    for (const char chain : {'A', 'B'}) {
+        for (int residue = 1; residue <= 2; ++residue) {
+            const double x = chain == 'A' ? 0.0 : (residue == 1 ? 4.0 : 6.0);
+            for (int a = 0; a < 4; ++a)
+                pdb += atomLine(serial++, names[a], "GLY", chain, residue, x, residue == 1 ? 0.0 : 40.0, 1.4 * a);
+        }
+    }
+    QTemporaryDir directory;
+    const QString input = directory.filePath(QStringLiteral("merix.pdb"));
+    writeText(input, pdb + "END\n");
+
+    cRunFixture fixture;
+    fixture.run.setInteractionCriterion(IC_MERIX, 0);
+    tContactMap noEntries;
+    fixture.run.setContactMap(noEntries);
+    fixture.run.setOutputTypes(false, true);
+    fixture.run.setOutputFileTypes(true, false, false);
+    fixture.setFiles({input});
+    fixture.setOutput(directory.path());
+    fixture.run.run();
+
+    EXPECT_EQ(readWholeFile(directory.filePath(QStringLiteral("merix_202601021530_contacts.tbl")).toStdString()),
+              "pdb_id: 9XYZ\n"
+              "radii_filename: glycine.radii\n"
+              "A     1  GLY  B     1  GLY               MERIX       vanDerWaals\n"
+              "B     1  GLY  A     1  GLY               MERIX       vanDerWaals\n");
+}
