@@ -188,10 +188,10 @@ TEST(PeptideContacts, NothingForOneChainOrAnotherCriterion)
 TEST(PeptideContacts, NeighbourBufferGrowsPastAThousand)
 {
     // 1200 residues of chain B within reach of the one residue of chain A.
-    std::vector<sFixtureResidue> spec = {stackedResidue("A", "1", "ALA", 0, 0)};
+    std::vector<sFixtureResidue> layout = {stackedResidue("A", "1", "ALA", 0, 0)};
     for (int k = 0; k < 1200; ++k)
-        spec.push_back(stackedResidue("B", std::to_string(k + 1), "GLY", 3.0 + (k % 40), (k / 40) * 1.0));
-    auto peptide = buildPeptide("7FIX", spec);
+        layout.push_back(stackedResidue("B", std::to_string(k + 1), "GLY", 3.0 + (k % 40), (k / 40) * 1.0));
+    auto peptide = buildPeptide("7FIX", layout);
     peptide->resolveThresholdContacts(60.0);
     EXPECT_EQ(peptide->residueContacts.size(), 2400u);
 }

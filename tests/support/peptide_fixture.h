@@ -26,22 +26,22 @@ struct sFixtureResidue {
 };
 
 // Consecutive residues with the same chain identifier form one chain, in the order given.
-inline std::unique_ptr<cPdbPeptide> buildPeptide(const std::string& pdbId, const std::vector<sFixtureResidue>& spec)
+inline std::unique_ptr<cPdbPeptide> buildPeptide(const std::string& pdbId, const std::vector<sFixtureResidue>& layout)
 {
     auto peptide = std::make_unique<cPdbPeptide>();
     peptide->pdbId = pdbId;
     std::size_t atomCount = 0;
-    for (const sFixtureResidue& residue : spec)
+    for (const sFixtureResidue& residue : layout)
         atomCount += residue.atoms.size();
     peptide->atoms.reserve(atomCount);
-    peptide->residues.reserve(spec.size());
-    for (const sFixtureResidue& residue : spec) {
+    peptide->residues.reserve(layout.size());
+    for (const sFixtureResidue& residue : layout) {
         for (const sFixtureAtom& atom : residue.atoms)
             peptide->atoms.emplace_back(atom.name, std::to_string(peptide->atoms.size() + 1), atom.x, atom.y, atom.z,
                                         atom.radius);
     }
     std::size_t firstAtom = 0;
-    for (const sFixtureResidue& residue : spec) {
+    for (const sFixtureResidue& residue : layout) {
         peptide->residues.emplace_back(residue.residueName, residue.residueId, peptide->atoms.data() + firstAtom,
                                        static_cast<unsigned>(residue.atoms.size()), residue.residueType);
         for (std::size_t a = 0; a < residue.atoms.size(); ++a)
@@ -50,12 +50,12 @@ inline std::unique_ptr<cPdbPeptide> buildPeptide(const std::string& pdbId, const
     }
     std::size_t firstResidue = 0;
     firstAtom = 0;
-    while (firstResidue < spec.size()) {
+    while (firstResidue < layout.size()) {
         std::size_t end = firstResidue;
         std::size_t chainAtoms = 0;
-        while (end < spec.size() && spec[end].chainId == spec[firstResidue].chainId)
-            chainAtoms += spec[end++].atoms.size();
-        peptide->chains.emplace_back(pdbId, spec[firstResidue].chainId, peptide->residues.data() + firstResidue,
+        while (end < layout.size() && layout[end].chainId == layout[firstResidue].chainId)
+            chainAtoms += layout[end++].atoms.size();
+        peptide->chains.emplace_back(pdbId, layout[firstResidue].chainId, peptide->residues.data() + firstResidue,
                                      static_cast<unsigned>(end - firstResidue), peptide->atoms.data() + firstAtom,
                                      static_cast<unsigned>(chainAtoms));
         firstResidue = end;
