@@ -250,20 +250,19 @@ bool isValidTimeStamp(const QString& text)
     return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmm")).isValid();
 }
 
+// Overwrites target only when the key was given, so defaults stand for keys left out.
+template <typename T>
+void assignIfGiven(const std::map<QString, T>& values, const char* key, T& target)
+{
+    if (auto it = values.find(QLatin1String(key)); it != values.end())
+        target = it->second;
+}
+
 void applyStructure(const sTypedValues& typed, sStructureSettings& settings)
 {
-    auto flag = [&](const char* key, bool& target) {
-        if (auto it = typed.flags.find(QLatin1String(key)); it != typed.flags.end())
-            target = it->second;
-    };
-    auto number = [&](const char* key, double& target) {
-        if (auto it = typed.numbers.find(QLatin1String(key)); it != typed.numbers.end())
-            target = it->second;
-    };
-    auto path = [&](const char* key, QString& target) {
-        if (auto it = typed.paths.find(QLatin1String(key)); it != typed.paths.end())
-            target = it->second;
-    };
+    auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
+    auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
+    auto path = [&](const char* key, QString& target) { assignIfGiven(typed.paths, key, target); };
     flag("analyze_bound", settings.analyzeBound);
     flag("analyze_unbound", settings.analyzeUnbound);
     flag("calc_asa", settings.calcAsa);
@@ -293,18 +292,9 @@ void applyStructure(const sTypedValues& typed, sStructureSettings& settings)
 bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInteractionSettings& settings,
                       QString& error)
 {
-    auto flag = [&](const char* key, bool& target) {
-        if (auto it = typed.flags.find(QLatin1String(key)); it != typed.flags.end())
-            target = it->second;
-    };
-    auto number = [&](const char* key, double& target) {
-        if (auto it = typed.numbers.find(QLatin1String(key)); it != typed.numbers.end())
-            target = it->second;
-    };
-    auto path = [&](const char* key, QString& target) {
-        if (auto it = typed.paths.find(QLatin1String(key)); it != typed.paths.end())
-            target = it->second;
-    };
+    auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
+    auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
+    auto path = [&](const char* key, QString& target) { assignIfGiven(typed.paths, key, target); };
     double criterion = settings.contactCriterion;
     number("contact_criterion", criterion);
     settings.contactCriterion = static_cast<int>(criterion);
