@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 using namespace slice_geometry;
 
@@ -40,7 +41,7 @@ double planeRadicand(const sSliceNeighbour& neighbour, double planeZ)
 
 bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
 {
-    return neighbour.firstPlane <= k && k < neighbour.endPlane;
+    return (neighbour.firstPlane <= k) & (k < neighbour.endPlane);
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
@@ -57,6 +58,21 @@ void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& g
     }
 }
 
+// Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
+// length is exactly 0; false when in doubt. Most planes of a buried or half-buried atom are
+// settled here without an exact arc-cosine or a sort.
+bool certainlyCovered(double ownRadius, const sSliceBuffers& buffers)
+{
+    std::uint64_t covered = 0;
+    for (unsigned c = 0; c < buffers.crossingCount; ++c) {
+        const sPlaneCircle& circle = buffers.crossing[c];
+        const sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
+        const double cosine = crossingCosine(ownRadius, neighbour.distance, circle.radius);
+        covered |= coveredBins(neighbour.direction, approximateArcCosine(cosine));
+    }
+    return covered == ~std::uint64_t(0);
+}
+
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
 // A circle that does not cross the own circle covers the zero-length segment at its direction.
@@ -66,6 +82,9 @@ void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& g
 // sum is that of all segments to the last bit.
 double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
 {
+    if (certainlyCovered(ownRadius, buffers))
+        return 0;
+
     // The crossing circles come in order of direction, so their arcs come nearly sorted by start;
     // the pieces of arcs through angle 0 go to the two ends.
     std::vector<cCircleSegment>& segments = buffers.segments;
@@ -241,15 +260,18 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
             const double radicand = planeRadicand(neighbour, planeZ);
             // A plane that only grazes the neighbour's pole can leave a radicand of 0 or a
             // rounding error below it: such a circle covers nothing.
-            const bool real = cutsPlane(neighbour, k) && radicand > 0;
-            const double radius = std::sqrt(real ? radicand : 0.0);
-            const int where = location(ownRadius, neighbour.distance, radius);
-            enclosed |= real && where == 3;
-            const bool crosses = real && where == 2;
+            const bool real = cutsPlane(neighbour, k) & (radicand > 0);
+            // Only read when real; computed always, so that no branch skips it.
+            const double radius = std::sqrt(std::max(radicand, 0.0));
+            // The tests of location(), as flags.
+            const double d = neighbour.distance;
+            const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
+            const bool crosses = meets & (radius < d + ownRadius);
+            enclosed |= meets & !crosses;
             crossing[crossingCount] = {n, radius};
             notCrossing[notCrossingCount] = {n, radius};
             crossingCount += crosses;
-            notCrossingCount += real && !crosses;
+            notCrossingCount += real & !crosses;
         }
         buffers.crossingCount = crossingCount;
         buffers.notCrossingCount = notCrossingCount;

@@ -6,8 +6,10 @@
 #include "circles.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <cmath>
 #include <vector>
@@ -35,13 +37,61 @@ inline int location(double radius, double d, double otherRadius)
     return inside ? 1 : apart ? 0 : crossing ? 2 : 3;
 }
 
-// Half-angle of the arc covered by a crossing circle (location 2). Rounding can push the cosine
-// of nearly touching circles just outside [-1, 1].
+// Cosine of the half-angle of the arc covered by a crossing circle (location 2). Rounding can
+// push the cosine of nearly touching circles just outside [-1, 1].
+inline double crossingCosine(double radius, double d, double otherRadius)
+{
+    const double cosine = (radius * radius + d * d - otherRadius * otherRadius) / (2 * radius * d);
+    return std::clamp(cosine, -1.0, 1.0);
+}
+
+// The half-angle itself.
 inline double crossingHalfAngle(double radius, double d, double otherRadius)
 {
-    double cosine = (radius * radius + d * d - otherRadius * otherRadius) / (2 * radius * d);
-    cosine = std::clamp(cosine, -1.0, 1.0);
-    return std::acos(cosine);
+    return std::acos(crossingCosine(radius, d, otherRadius));
+}
+
+// arccos within 2.2e-8 (Abramowitz & Stegun 4.4.46), for tests that only need to know on which
+// side of an angle a value lies with a margin far wider than that.
+inline double approximateArcCosine(double cosine)
+{
+    const double x = std::fabs(cosine);
+    double p = -0.0012624911;
+    p = p * x + 0.0066700901;
+    p = p * x - 0.0170881256;
+    p = p * x + 0.0308918810;
+    p = p * x - 0.0501743046;
+    p = p * x + 0.0889789874;
+    p = p * x - 0.2145988016;
+    p = p * x + 1.5707963050;
+    // arccos(-x) = pi - arccos(x), written without a branch on the sign.
+    const double angle = std::sqrt(1 - x) * p;
+    return M_PI_2 - std::copysign(M_PI_2 - angle, cosine);
+}
+
+// Covered angles as 64 bins of a turn: bit b stands for the closed bin [b, b + 1] * 2 pi / 64.
+// An arc sets the bits of the bins that lie wholly inside it after it has been shrunk by
+// coverageMargin at both ends, a margin that dwarfs the error of approximateArcCosine and every
+// rounding of the exact arc ends. When all 64 bits are set, the exact arcs cover the turn with
+// room to spare, so the sweep of freeAngle finds no gap and gives exactly 0.
+constexpr double coverageMargin = 1e-6;
+
+// direction in [0, 2 pi), half in [0, pi]. Written without branches: whether an arc spans a bin
+// varies from one circle to the next.
+inline std::uint64_t coveredBins(double direction, double half)
+{
+    constexpr double binsPerRadian = 64 / fullTurn;
+    // Shifted by one turn so that both ends are positive: before the shift they lie in
+    // (-32, 96) bins.
+    const double from = (direction - half + coverageMargin) * binsPerRadian + 64;
+    const double to = (direction + half - coverageMargin) * binsPerRadian + 64;
+    int first = static_cast<int>(from);
+    first += first < from;
+    const int end = static_cast<int>(to);
+    // The shrunk arc is shorter than a turn, so at most 63 whole bins fit into it.
+    const int count = std::clamp(end - first, 0, 63);
+    const std::uint64_t run = (~std::uint64_t(0) >> (63 - count)) >> 1;
+    return std::rotl(run, first & 63);
 }
 
 inline double halfAngle(int where, double radius, double d, double otherRadius)

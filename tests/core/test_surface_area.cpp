@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using fixtures::atomAt;
@@ -180,18 +181,31 @@ TEST(SurfaceArea, GrazedNeighbourPoleCoversNothing)
     }
 }
 
-TEST(SurfaceArea, MatchesPlainSliceMethodOnRealEntry)
+// Real entries, one with several chains, and probes and slices other than the usual ones, where
+// other planes are half covered.
+TEST(SurfaceArea, MatchesPlainSliceMethodOnRealEntries)
 {
-    auto structure = fixtures::loadEntry("1ubq.pdb");
-    std::vector<cResidueAtom> atoms = structure->atoms;
-    computeAreas(atoms);
-    const cAtomGrid grid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
-                         fixtures::minCorner(atoms), -1);
-    std::vector<cResidueAtom> candidates(atoms.size());
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-        const unsigned found = grid.getNeighboursInRangeByRadius(atoms[i], 2 * probe, 2.0, candidates.data());
-        const std::vector<cResidueAtom> list(candidates.begin(), candidates.begin() + found);
-        ASSERT_EQ(atoms[i].asa, referenceArea(atoms[i], list, slice, probe)) << "atom " << atoms[i].atomId;
+    struct sCase {
+        const char* entry;
+        double probeRadius;
+        double sliceThickness;
+    };
+    for (const sCase& c : {sCase{"1ubq.pdb", probe, slice}, sCase{"1tii.pdb", probe, slice},
+                           sCase{"1hpv.pdb", 0.0, 0.1}, sCase{"1ubq.pdb", 3.0, 0.5}}) {
+        SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
+        auto structure = fixtures::loadEntry(c.entry);
+        std::vector<cResidueAtom> atoms = structure->atoms;
+        computeAreas(atoms, 1, c.probeRadius, c.sliceThickness);
+        const cAtomGrid grid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
+                             fixtures::minCorner(atoms), -1);
+        std::vector<cResidueAtom> candidates(atoms.size());
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const unsigned found
+                = grid.getNeighboursInRangeByRadius(atoms[i], 2 * c.probeRadius, 2.0, candidates.data());
+            const std::vector<cResidueAtom> list(candidates.begin(), candidates.begin() + found);
+            ASSERT_EQ(atoms[i].asa, referenceArea(atoms[i], list, c.sliceThickness, c.probeRadius))
+                << "atom " << atoms[i].atomId;
+        }
     }
 }
 

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "slice_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+using namespace slice_geometry;
+
+TEST(SliceGeometry, ApproximateArcCosineStaysWellInsideTheCoverageMargin)
+{
+    double worst = 0;
+    for (int i = 0; i <= 2000000; ++i) {
+        const double cosine = -1 + i / 1e6;
+        worst = std::max(worst, std::fabs(approximateArcCosine(cosine) - std::acos(cosine)));
+    }
+    for (const double cosine : {-1.0, -0.0, 0.0, 1.0, std::nextafter(1.0, 0.0), std::nextafter(-1.0, 0.0)})
+        worst = std::max(worst, std::fabs(approximateArcCosine(cosine) - std::acos(cosine)));
+    EXPECT_LT(worst, 2.5e-8);
+    EXPECT_LT(worst, coverageMargin / 40);
+}
+
+// Every bin an arc claims lies inside the arc, with the margin to spare, wherever the arc sits on
+// the turn; and an arc claims every bin that lies inside it with twice the margin.
+TEST(SliceGeometry, CoveredBinsLieInsideTheArc)
+{
+    const double binWidth = fullTurn / 64;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> directions(0, fullTurn);
+    std::uniform_real_distribution<double> halves(0, M_PI);
+    for (int trial = 0; trial < 200000; ++trial) {
+        const double direction = trial == 0 ? 0 : directions(random);
+        const double half = trial == 1 ? M_PI : trial == 2 ? 0 : halves(random);
+        const std::uint64_t bins = coveredBins(direction, half);
+        for (int b = 0; b < 64; ++b) {
+            // Offsets of the bin's ends from the arc's start, taken along the turn.
+            const double start = direction - half;
+            double from = std::fmod(b * binWidth - start, fullTurn);
+            if (from < 0)
+                from += fullTurn;
+            const double to = from + binWidth;
+            const bool claimed = (bins >> b) & 1;
+            const bool inside = from >= coverageMargin / 2 && to <= 2 * half - coverageMargin / 2;
+            const bool wellInside = from >= 2 * coverageMargin && to <= 2 * half - 2 * coverageMargin;
+            if (claimed)
+                ASSERT_TRUE(inside) << "direction " << direction << " half " << half << " bin " << b;
+            if (wellInside)
+                ASSERT_TRUE(claimed) << "direction " << direction << " half " << half << " bin " << b;
+        }
+    }
+}
