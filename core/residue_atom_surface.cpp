@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace slice_geometry;
 
@@ -58,18 +61,132 @@ void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& g
     }
 }
 
+// The plane's circles sorted into crossing and other circles, from the overlapping neighbours
+// that cut plane k at planeZ; true when one of them encloses the own circle, in which case the
+// lists are incomplete. A plane that only grazes a neighbour's pole can leave a radicand of 0 or
+// a rounding error below it: such a circle covers nothing and is left out.
+//
+// The tests are those of location(). The outcome varies from one neighbour to the next, so it is
+// kept in flags rather than branched on; with SSE2 two neighbours are tested at once, with the
+// same operations in the same order, so the radii are the same to the last bit.
+bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+{
+    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    sPlaneCircle* crossing = buffers.crossing.data();
+    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    unsigned crossingCount = 0;
+    unsigned notCrossingCount = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d plane = _mm_set1_pd(planeZ);
+    const __m128d index = _mm_set1_pd(k);
+    const __m128d own = _mm_set1_pd(ownRadius);
+    __m128d enclosing = zero;
+    for (unsigned n = 0; n < laneCount; n += 2) {
+        const __m128d dz = _mm_sub_pd(plane, _mm_loadu_pd(&buffers.laneZ[n]));
+        const __m128d radicand = _mm_sub_pd(_mm_loadu_pd(&buffers.laneExpandedSquare[n]), _mm_mul_pd(dz, dz));
+        const __m128d radius = _mm_sqrt_pd(_mm_max_pd(radicand, zero));
+        const __m128d cuts = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&buffers.laneFirstPlane[n]), index),
+                                        _mm_cmplt_pd(index, _mm_loadu_pd(&buffers.laneEndPlane[n])));
+        const __m128d real = _mm_and_pd(cuts, _mm_cmpgt_pd(radicand, zero));
+        const __m128d d = _mm_loadu_pd(&buffers.laneDistance[n]);
+        const __m128d meets = _mm_and_pd(real, _mm_and_pd(_mm_cmpngt_pd(own, _mm_add_pd(d, radius)),
+                                                          _mm_cmpnge_pd(_mm_sub_pd(d, radius), own)));
+        const __m128d crossTest = _mm_cmplt_pd(radius, _mm_add_pd(d, own));
+        enclosing = _mm_or_pd(enclosing, _mm_andnot_pd(crossTest, meets));
+        const unsigned crosses = static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(meets, crossTest)));
+        const unsigned others = static_cast<unsigned>(_mm_movemask_pd(real)) & ~crosses;
+        double radii[2];
+        _mm_storeu_pd(radii, radius);
+        for (unsigned lane = 0; lane < 2; ++lane) {
+            crossing[crossingCount] = {n + lane, radii[lane]};
+            notCrossing[notCrossingCount] = {n + lane, radii[lane]};
+            crossingCount += (crosses >> lane) & 1;
+            notCrossingCount += (others >> lane) & 1;
+        }
+    }
+    const bool enclosed = _mm_movemask_pd(enclosing) != 0;
+#else
+    bool enclosed = false;
+    for (unsigned n = 0; n < laneCount; ++n) {
+        const double dz = planeZ - buffers.laneZ[n];
+        const double radicand = buffers.laneExpandedSquare[n] - dz * dz;
+        // Only read when real; computed always, so that no branch skips it.
+        const double radius = std::sqrt(std::max(radicand, 0.0));
+        const bool real = (buffers.laneFirstPlane[n] <= k) & (k < buffers.laneEndPlane[n]) & (radicand > 0);
+        const double d = buffers.laneDistance[n];
+        const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
+        const bool crosses = meets & (radius < d + ownRadius);
+        enclosed |= meets & !crosses;
+        crossing[crossingCount] = {n, radius};
+        notCrossing[notCrossingCount] = {n, radius};
+        crossingCount += crosses;
+        notCrossingCount += real & !crosses;
+    }
+#endif
+    buffers.crossingCount = crossingCount;
+    buffers.notCrossingCount = notCrossingCount;
+    return enclosed;
+}
+
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
 // length is exactly 0; false when in doubt. Most planes of a buried or half-buried atom are
 // settled here without an exact arc-cosine or a sort.
-bool certainlyCovered(double ownRadius, const sSliceBuffers& buffers)
+bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
+    const unsigned count = buffers.crossingCount;
+    const sPlaneCircle* crossing = buffers.crossing.data();
     std::uint64_t covered = 0;
-    for (unsigned c = 0; c < buffers.crossingCount; ++c) {
-        const sPlaneCircle& circle = buffers.crossing[c];
-        const sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
-        const double cosine = crossingCosine(ownRadius, neighbour.distance, circle.radius);
-        covered |= coveredBins(neighbour.direction, approximateArcCosine(cosine));
+#if defined(__SSE2__)
+    // Two circles at a time; an odd last circle is paired with itself.
+    if (count % 2)
+        buffers.crossing[count] = crossing[count - 1];
+    const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
+    const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    // approximateArcCosine and coveredBins with angles counted in bins and shifted by a turn.
+    constexpr double binsPerRadian = 64 / fullTurn;
+    const __m128d quarterTurn = _mm_set1_pd(16);
+    const __m128d margin = _mm_set1_pd(coverageMargin * binsPerRadian);
+    const __m128d a0 = _mm_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
+    const __m128d a1 = _mm_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
+    const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
+    const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    for (unsigned c = 0; c < count; c += 2) {
+        const unsigned a = crossing[c].neighbour;
+        const unsigned b = crossing[c + 1].neighbour;
+        const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
+        const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
+        const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
+        __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
+                                    _mm_mul_pd(ownTwice, d));
+        cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
+        const __m128d x = _mm_andnot_pd(signBit, cosine);
+        const __m128d p = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(a1, x)),
+                                     _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
+        const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
+        const __m128d signedRest = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)),
+                                             _mm_and_pd(signBit, cosine));
+        const __m128d shrunkHalf = _mm_sub_pd(_mm_sub_pd(quarterTurn, signedRest), margin);
+        const __m128d from = _mm_sub_pd(direction, shrunkHalf);
+        const __m128d to = _mm_add_pd(direction, shrunkHalf);
+        const __m128i fromWhole = _mm_cvttpd_epi32(from);
+        const __m128i toWhole = _mm_cvttpd_epi32(to);
+        const unsigned roundUp = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(from, _mm_cvtepi32_pd(fromWhole))));
+        const int first[2] = {_mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
+                              _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1)};
+        const int end[2] = {_mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4))};
+        for (int lane = 0; lane < 2; ++lane)
+            covered |= binRun(first[lane], end[lane]);
     }
+#else
+    for (unsigned c = 0; c < count; ++c) {
+        const unsigned n = crossing[c].neighbour;
+        const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
+        covered |= coveredBins(buffers.laneDirection[n], approximateArcCosine(cosine));
+    }
+#endif
     return covered == ~std::uint64_t(0);
 }
 
@@ -232,12 +349,30 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     std::sort(buffers.overlapping.begin(), buffers.overlapping.end(),
               [](const sSliceNeighbour& a, const sSliceNeighbour& b) { return a.direction < b.direction; });
 
-    std::vector<sPlaneCircle>& crossing = buffers.crossing;
-    std::vector<sPlaneCircle>& notCrossing = buffers.notCrossing;
-    const unsigned overlappingCount = static_cast<unsigned>(buffers.overlapping.size());
-    if (crossing.size() < overlappingCount) {
-        crossing.resize(overlappingCount);
-        notCrossing.resize(overlappingCount);
+    // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
+    // for the padding and for a copy of their last entry.
+    const std::size_t laneCount = (buffers.overlapping.size() + 1) / 2 * 2;
+    for (std::vector<double>* lane : {&buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
+                                      &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirection,
+                                      &buffers.laneDirectionBins})
+        lane->assign(laneCount, 0.0);
+    for (std::size_t n = 0; n < laneCount; ++n) {
+        if (n == buffers.overlapping.size()) {
+            buffers.laneFirstPlane[n] = 1;
+            break;
+        }
+        const sSliceNeighbour& neighbour = buffers.overlapping[n];
+        buffers.laneZ[n] = neighbour.z;
+        buffers.laneExpandedSquare[n] = neighbour.expandedSquare;
+        buffers.laneFirstPlane[n] = neighbour.firstPlane;
+        buffers.laneEndPlane[n] = neighbour.endPlane;
+        buffers.laneDistance[n] = neighbour.distance;
+        buffers.laneDirection[n] = neighbour.direction;
+        buffers.laneDirectionBins[n] = neighbour.direction * (64 / fullTurn) + 64;
+    }
+    if (buffers.crossing.size() < laneCount + 1) {
+        buffers.crossing.resize(laneCount + 1);
+        buffers.notCrossing.resize(laneCount + 1);
     }
     const double halfSlab = t / 2;
     for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
@@ -250,31 +385,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
             continue;
         const double ownRadius = truncateDecimals(sectionRadius, 1000);
 
-        // Sorted into crossing and other circles without branching on the outcome, which varies
-        // from one neighbour to the next.
-        unsigned crossingCount = 0;
-        unsigned notCrossingCount = 0;
-        bool enclosed = false;
-        for (unsigned n = 0; n < overlappingCount; ++n) {
-            const sSliceNeighbour& neighbour = buffers.overlapping[n];
-            const double radicand = planeRadicand(neighbour, planeZ);
-            // A plane that only grazes the neighbour's pole can leave a radicand of 0 or a
-            // rounding error below it: such a circle covers nothing.
-            const bool real = cutsPlane(neighbour, k) & (radicand > 0);
-            // Only read when real; computed always, so that no branch skips it.
-            const double radius = std::sqrt(std::max(radicand, 0.0));
-            // The tests of location(), as flags.
-            const double d = neighbour.distance;
-            const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
-            const bool crosses = meets & (radius < d + ownRadius);
-            enclosed |= meets & !crosses;
-            crossing[crossingCount] = {n, radius};
-            notCrossing[notCrossingCount] = {n, radius};
-            crossingCount += crosses;
-            notCrossingCount += real & !crosses;
-        }
-        buffers.crossingCount = crossingCount;
-        buffers.notCrossingCount = notCrossingCount;
+        const bool enclosed = sortCircles(ownRadius, planeZ, k, buffers);
 
         // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
         // the distance to the pole.

@@ -51,19 +51,15 @@ inline double crossingHalfAngle(double radius, double d, double otherRadius)
     return std::acos(crossingCosine(radius, d, otherRadius));
 }
 
-// arccos within 2.2e-8 (Abramowitz & Stegun 4.4.46), for tests that only need to know on which
-// side of an angle a value lies with a margin far wider than that.
+// arccos within 6.8e-5 (Abramowitz & Stegun 4.4.45), for tests that only need to know on which
+// side of an angle a value lies with a margin wider than that.
+constexpr double arcCosineCoefficients[] = {1.5707288, -0.2121144, 0.0742610, -0.0187293};
+
 inline double approximateArcCosine(double cosine)
 {
     const double x = std::fabs(cosine);
-    double p = -0.0012624911;
-    p = p * x + 0.0066700901;
-    p = p * x - 0.0170881256;
-    p = p * x + 0.0308918810;
-    p = p * x - 0.0501743046;
-    p = p * x + 0.0889789874;
-    p = p * x - 0.2145988016;
-    p = p * x + 1.5707963050;
+    const double* a = arcCosineCoefficients;
+    const double p = (a[0] + a[1] * x) + x * x * (a[2] + a[3] * x);
     // arccos(-x) = pi - arccos(x), written without a branch on the sign.
     const double angle = std::sqrt(1 - x) * p;
     return M_PI_2 - std::copysign(M_PI_2 - angle, cosine);
@@ -71,10 +67,19 @@ inline double approximateArcCosine(double cosine)
 
 // Covered angles as 64 bins of a turn: bit b stands for the closed bin [b, b + 1] * 2 pi / 64.
 // An arc sets the bits of the bins that lie wholly inside it after it has been shrunk by
-// coverageMargin at both ends, a margin that dwarfs the error of approximateArcCosine and every
-// rounding of the exact arc ends. When all 64 bits are set, the exact arcs cover the turn with
+// coverageMargin at both ends, a margin three times the error of approximateArcCosine and far
+// above every rounding of the exact arc ends (the cosine is computed as for the exact arcs). When all 64 bits are set, the exact arcs cover the turn with
 // room to spare, so the sweep of freeAngle finds no gap and gives exactly 0.
-constexpr double coverageMargin = 1e-6;
+constexpr double coverageMargin = 2e-4;
+
+// The bits of the whole bins first .. end - 1 of a shifted arc (see coveredBins).
+inline std::uint64_t binRun(int first, int end)
+{
+    // The shrunk arc is shorter than a turn, so at most 63 whole bins fit into it.
+    const int count = std::clamp(end - first, 0, 63);
+    const std::uint64_t run = (~std::uint64_t(0) >> (63 - count)) >> 1;
+    return std::rotl(run, first & 63);
+}
 
 // direction in [0, 2 pi), half in [0, pi]. Written without branches: whether an arc spans a bin
 // varies from one circle to the next.
@@ -87,11 +92,7 @@ inline std::uint64_t coveredBins(double direction, double half)
     const double to = (direction + half - coverageMargin) * binsPerRadian + 64;
     int first = static_cast<int>(from);
     first += first < from;
-    const int end = static_cast<int>(to);
-    // The shrunk arc is shorter than a turn, so at most 63 whole bins fit into it.
-    const int count = std::clamp(end - first, 0, 63);
-    const std::uint64_t run = (~std::uint64_t(0) >> (63 - count)) >> 1;
-    return std::rotl(run, first & 63);
+    return binRun(first, static_cast<int>(to));
 }
 
 inline double halfAngle(int where, double radius, double d, double otherRadius)

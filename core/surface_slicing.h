@@ -44,6 +44,16 @@ struct sSliceBuffers {
     // that stay apart from it.
     std::vector<sSliceNeighbour> overlapping;
     std::vector<sSliceNeighbour> separate;
+    // The fields of the overlapping neighbours that every plane reads, one array each, in the
+    // same order, padded to an even length with entries that cut no plane.
+    std::vector<double> laneZ;
+    std::vector<double> laneExpandedSquare;
+    std::vector<double> laneFirstPlane;
+    std::vector<double> laneEndPlane;
+    std::vector<double> laneDistance;
+    std::vector<double> laneDirection;
+    // The direction in the 64 bins of a turn, shifted by a turn (see coveredBins).
+    std::vector<double> laneDirectionBins;
     // The circles of the current plane: the first crossingCount and notCrossingCount entries.
     std::vector<sPlaneCircle> crossing;
     std::vector<sPlaneCircle> notCrossing;
