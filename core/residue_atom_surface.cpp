@@ -61,14 +61,36 @@ void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& g
     }
 }
 
-// The plane's circles sorted into crossing and other circles, from the overlapping neighbours
-// that cut plane k at planeZ; true when one of them encloses the own circle, in which case the
-// lists are incomplete. A plane that only grazes a neighbour's pole can leave a radicand of 0 or
-// a rounding error below it: such a circle covers nothing and is left out.
-//
-// The tests are those of location(). The outcome varies from one neighbour to the next, so it is
-// kept in flags rather than branched on; with SSE2 two neighbours are tested at once, with the
-// same operations in the same order, so the radii are the same to the last bit.
+// How the circle of overlapping neighbour n in plane k at planeZ lies towards the own circle:
+// the tests of location() as flags, and the circle's radius. A plane that only grazes a
+// neighbour's pole can leave a radicand of 0 or a rounding error below it: such a circle covers
+// nothing and is not real.
+struct sLaneCircle {
+    double radius;
+    bool real;
+    bool crosses;
+    bool encloses;
+};
+
+sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, unsigned k, const sSliceBuffers& buffers)
+{
+    const double dz = planeZ - buffers.laneZ[n];
+    const double radicand = buffers.laneExpandedSquare[n] - dz * dz;
+    // Only read when real; computed always, so that no branch skips it.
+    const double radius = std::sqrt(std::max(radicand, 0.0));
+    const bool real = (buffers.laneFirstPlane[n] <= k) & (k < buffers.laneEndPlane[n]) & (radicand > 0);
+    const double d = buffers.laneDistance[n];
+    const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
+    const bool crosses = meets & (radius < d + ownRadius);
+    const bool encloses = meets & !crosses;
+    return {radius, real, crosses, encloses};
+}
+
+// The plane's real circles sorted into crossing and other circles (see laneCircle); true when
+// one of them encloses the own circle, which then becomes the only hint. The outcome varies
+// from one neighbour to the next, so it is kept in flags rather than branched on; with SSE2 two
+// neighbours are tested at once, with the operations of laneCircle in the same order, so the
+// radii are the same to the last bit.
 bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
 {
     const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
@@ -82,6 +104,7 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
     const __m128d index = _mm_set1_pd(k);
     const __m128d own = _mm_set1_pd(ownRadius);
     __m128d enclosing = zero;
+    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 2) {
         const __m128d dz = _mm_sub_pd(plane, _mm_loadu_pd(&buffers.laneZ[n]));
         const __m128d radicand = _mm_sub_pd(_mm_loadu_pd(&buffers.laneExpandedSquare[n]), _mm_mul_pd(dz, dz));
@@ -93,7 +116,10 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
         const __m128d meets = _mm_and_pd(real, _mm_and_pd(_mm_cmpngt_pd(own, _mm_add_pd(d, radius)),
                                                           _mm_cmpnge_pd(_mm_sub_pd(d, radius), own)));
         const __m128d crossTest = _mm_cmplt_pd(radius, _mm_add_pd(d, own));
-        enclosing = _mm_or_pd(enclosing, _mm_andnot_pd(crossTest, meets));
+        const __m128d encloses = _mm_andnot_pd(crossTest, meets);
+        enclosing = _mm_or_pd(enclosing, encloses);
+        if (const int which = _mm_movemask_pd(encloses))
+            enclosingLane = n + (which & 1 ? 0 : 1);
         const unsigned crosses = static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm_movemask_pd(real)) & ~crosses;
         double radii[2];
@@ -108,35 +134,37 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
     const bool enclosed = _mm_movemask_pd(enclosing) != 0;
 #else
     bool enclosed = false;
+    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; ++n) {
-        const double dz = planeZ - buffers.laneZ[n];
-        const double radicand = buffers.laneExpandedSquare[n] - dz * dz;
-        // Only read when real; computed always, so that no branch skips it.
-        const double radius = std::sqrt(std::max(radicand, 0.0));
-        const bool real = (buffers.laneFirstPlane[n] <= k) & (k < buffers.laneEndPlane[n]) & (radicand > 0);
-        const double d = buffers.laneDistance[n];
-        const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
-        const bool crosses = meets & (radius < d + ownRadius);
-        enclosed |= meets & !crosses;
-        crossing[crossingCount] = {n, radius};
-        notCrossing[notCrossingCount] = {n, radius};
-        crossingCount += crosses;
-        notCrossingCount += real & !crosses;
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        enclosed |= circle.encloses;
+        enclosingLane = circle.encloses ? n : enclosingLane;
+        crossing[crossingCount] = {n, circle.radius};
+        notCrossing[notCrossingCount] = {n, circle.radius};
+        crossingCount += circle.crosses;
+        notCrossingCount += circle.real & !circle.crosses;
     }
 #endif
     buffers.crossingCount = crossingCount;
     buffers.notCrossingCount = notCrossingCount;
+    if (enclosed) {
+        buffers.hints[0] = enclosingLane;
+        buffers.hintCount = 1;
+    }
     return enclosed;
 }
 
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
-// length is exactly 0; false when in doubt. Most planes of a buried or half-buried atom are
+// length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried or half-buried atom are
 // settled here without an exact arc-cosine or a sort.
 bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
     const sPlaneCircle* crossing = buffers.crossing.data();
     std::uint64_t covered = 0;
+    // The circles that add bins become the hints for the next plane.
+    unsigned* hints = buffers.hints.data();
+    unsigned hintCount = 0;
 #if defined(__SSE2__)
     // Two circles at a time; an odd last circle is paired with itself.
     if (count % 2)
@@ -177,16 +205,47 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
         const int first[2] = {_mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
                               _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1)};
         const int end[2] = {_mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4))};
-        for (int lane = 0; lane < 2; ++lane)
-            covered |= binRun(first[lane], end[lane]);
+        for (int lane = 0; lane < 2; ++lane) {
+            const std::uint64_t bins = binRun(first[lane], end[lane]);
+            hints[hintCount] = crossing[c + lane].neighbour;
+            hintCount += (bins & ~covered) != 0;
+            covered |= bins;
+        }
+        if (covered == ~std::uint64_t(0))
+            break;
     }
 #else
-    for (unsigned c = 0; c < count; ++c) {
+    for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
         const unsigned n = crossing[c].neighbour;
         const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
-        covered |= coveredBins(buffers.laneDirection[n], approximateArcCosine(cosine));
+        const std::uint64_t bins = coveredBins(buffers.laneDirection[n], approximateArcCosine(cosine));
+        hints[hintCount] = n;
+        hintCount += (bins & ~covered) != 0;
+        covered |= bins;
     }
 #endif
+    const bool full = covered == ~std::uint64_t(0);
+    buffers.hintCount = full ? hintCount : 0;
+    return full;
+}
+
+// Whether the hints alone settle the plane: one of their circles encloses the own circle, or
+// their crossing arcs certainly cover it (see certainlyCovered). Either way the free arc length
+// is exactly 0, whatever the other circles do. Neighbouring planes of an atom mostly meet the
+// same neighbours, so the few circles that settled one plane usually settle the next.
+bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuffers& buffers)
+{
+    std::uint64_t covered = 0;
+    for (unsigned h = 0; h < buffers.hintCount; ++h) {
+        const unsigned n = buffers.hints[h];
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        if (circle.encloses)
+            return true;
+        if (circle.crosses) {
+            const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], circle.radius);
+            covered |= coveredBins(buffers.laneDirection[n], approximateArcCosine(cosine));
+        }
+    }
     return covered == ~std::uint64_t(0);
 }
 
@@ -202,31 +261,16 @@ double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
     if (certainlyCovered(ownRadius, buffers))
         return 0;
 
-    // The crossing circles come in order of direction, so their arcs come nearly sorted by start;
-    // the pieces of arcs through angle 0 go to the two ends.
     std::vector<cCircleSegment>& segments = buffers.segments;
-    std::vector<cCircleSegment>& inOrder = buffers.inOrder;
-    std::vector<cCircleSegment>& wrapped = buffers.wrapped;
     segments.clear();
-    inOrder.clear();
-    wrapped.clear();
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
         const sPlaneCircle& circle = buffers.crossing[c];
         const sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
-        const double half = crossingHalfAngle(ownRadius, neighbour.distance, circle.radius);
-        const double start = reduceAngle(neighbour.direction - half);
-        const double end = reduceAngle(neighbour.direction + half);
-        if (start > end) {
-            segments.emplace_back(0, end);
-            wrapped.emplace_back(start, fullTurn);
-        } else {
-            inOrder.emplace_back(start, end);
-        }
+        appendSegments(neighbour.direction, crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
+                       segments);
     }
-    segments.insert(segments.end(), inOrder.begin(), inOrder.end());
-    segments.insert(segments.end(), wrapped.begin(), wrapped.end());
     segments.emplace_back(fullTurn, fullTurn);
-    insertionSortByStart(segments.data(), segments.size());
+    sortByStart(segments);
 
     std::vector<cCircleSegment>& gaps = buffers.gaps;
     gaps.clear();
@@ -311,6 +355,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
     const double topPlane = heights[0];
+    const double planesPerLength = 1 / t;
 
     // The planes that cut a neighbour's expanded sphere, zBottom - p < z < zTop + p, form one run
     // of the descending heights.
@@ -321,9 +366,9 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         const double below = neighbour.zBottom - p;
         const double above = neighbour.zTop + p;
         const unsigned first
-            = firstPassing(heights, (topPlane - above) / t, [above](double z) { return z < above; });
+            = firstPassing(heights, (topPlane - above) * planesPerLength, [above](double z) { return z < above; });
         const unsigned end
-            = firstPassing(heights, (topPlane - below) / t, [below](double z) { return !(z > below); });
+            = firstPassing(heights, (topPlane - below) * planesPerLength, [below](double z) { return !(z > below); });
         if (first >= end)
             continue;
         sSliceNeighbour seen;
@@ -346,8 +391,6 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
             buffers.overlapping.push_back(seen);
         }
     }
-    std::sort(buffers.overlapping.begin(), buffers.overlapping.end(),
-              [](const sSliceNeighbour& a, const sSliceNeighbour& b) { return a.direction < b.direction; });
 
     // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
     // for the padding and for a copy of their last entry.
@@ -373,7 +416,9 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     if (buffers.crossing.size() < laneCount + 1) {
         buffers.crossing.resize(laneCount + 1);
         buffers.notCrossing.resize(laneCount + 1);
+        buffers.hints.resize(laneCount + 1);
     }
+    buffers.hintCount = 0;
     const double halfSlab = t / 2;
     for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
         planeZ = heights[k];
@@ -385,6 +430,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
             continue;
         const double ownRadius = truncateDecimals(sectionRadius, 1000);
 
+        if (settledByHints(ownRadius, planeZ, k, buffers))
+            continue;
         const bool enclosed = sortCircles(ownRadius, planeZ, k, buffers);
 
         // A plane closer than t/2 to a pole stands for the half slab on the centre side plus

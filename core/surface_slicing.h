@@ -40,8 +40,7 @@ struct sPlaneCircle {
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
-    // Neighbours whose expanded spheres overlap the atom's, in order of direction, and those
-    // that stay apart from it.
+    // Neighbours whose expanded spheres overlap the atom's, and those that stay apart from it.
     std::vector<sSliceNeighbour> overlapping;
     std::vector<sSliceNeighbour> separate;
     // The fields of the overlapping neighbours that every plane reads, one array each, in the
@@ -59,9 +58,10 @@ struct sSliceBuffers {
     std::vector<sPlaneCircle> notCrossing;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
+    // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
+    std::vector<unsigned> hints;
+    unsigned hintCount = 0;
     std::vector<cCircleSegment> segments;
-    std::vector<cCircleSegment> inOrder;
-    std::vector<cCircleSegment> wrapped;
     std::vector<cCircleSegment> gaps;
 };
 
