@@ -196,7 +196,9 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
         const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
         const __m128d signedRest = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)),
                                              _mm_and_pd(signBit, cosine));
-        const __m128d shrunkHalf = _mm_sub_pd(_mm_sub_pd(quarterTurn, signedRest), margin);
+        const __m128d halfBins = _mm_sub_pd(quarterTurn, signedRest);
+        _mm_storeu_pd(&buffers.roughHalf[c], halfBins);
+        const __m128d shrunkHalf = _mm_sub_pd(halfBins, margin);
         const __m128d from = _mm_sub_pd(direction, shrunkHalf);
         const __m128d to = _mm_add_pd(direction, shrunkHalf);
         const __m128i fromWhole = _mm_cvttpd_epi32(from);
@@ -218,7 +220,9 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
     for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
         const unsigned n = crossing[c].neighbour;
         const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
-        const std::uint64_t bins = coveredBins(buffers.laneDirection[n], approximateArcCosine(cosine));
+        const double half = approximateArcCosine(cosine);
+        buffers.roughHalf[c] = half * (64 / fullTurn);
+        const std::uint64_t bins = coveredBins(buffers.laneDirection[n], half);
         hints[hintCount] = n;
         hintCount += (bins & ~covered) != 0;
         covered |= bins;
@@ -261,10 +265,20 @@ double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
     if (certainlyCovered(ownRadius, buffers))
         return 0;
 
+    // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
+    // lies inside the kept arcs: the first arc is kept, and by induction every later one is
+    // covered. Leaving it out changes neither the gaps nor the sweep, not even by a rounding.
     std::vector<cCircleSegment>& segments = buffers.segments;
     segments.clear();
+    std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
         const sPlaneCircle& circle = buffers.crossing[c];
+        const double centre = buffers.laneDirectionBins[circle.neighbour];
+        const double roughHalf = buffers.roughHalf[c];
+        const bool inside = (binsMeeting(centre, roughHalf) & ~earlier) == 0;
+        earlier |= binsWithin(centre, roughHalf);
+        if (inside)
+            continue;
         const sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
         appendSegments(neighbour.direction, crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
                        segments);
@@ -417,6 +431,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         buffers.crossing.resize(laneCount + 1);
         buffers.notCrossing.resize(laneCount + 1);
         buffers.hints.resize(laneCount + 1);
+        buffers.roughHalf.resize(laneCount + 1);
     }
     buffers.hintCount = 0;
     const double halfSlab = t / 2;

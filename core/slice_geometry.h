@@ -95,6 +95,30 @@ inline std::uint64_t coveredBins(double direction, double half)
     return binRun(first, static_cast<int>(to));
 }
 
+// The bins wholly inside an arc shrunk by the margin, and the bins that meet the arc widened by
+// the margin; centre (shifted by a turn) and half in bins, half from approximateArcCosine.
+inline std::uint64_t binsWithin(double centre, double half)
+{
+    constexpr double margin = coverageMargin * 64 / fullTurn;
+    const double from = centre - half + margin;
+    int first = static_cast<int>(from);
+    first += first < from;
+    return binRun(first, static_cast<int>(centre + half - margin));
+}
+
+inline std::uint64_t binsMeeting(double centre, double half)
+{
+    constexpr double margin = coverageMargin * 64 / fullTurn;
+    const double to = centre + half + margin;
+    const int first = static_cast<int>(centre - half - margin);
+    int end = static_cast<int>(to);
+    end += end < to;
+    const int count = end - first;
+    if (count >= 64)
+        return ~std::uint64_t(0);
+    return std::rotl((std::uint64_t(1) << count) - 1, first & 63);
+}
+
 inline double halfAngle(int where, double radius, double d, double otherRadius)
 {
     if (where == 0 || where == 1)

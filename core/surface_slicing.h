@@ -58,6 +58,8 @@ struct sSliceBuffers {
     std::vector<sPlaneCircle> notCrossing;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
+    // The rough half-angles of the crossing arcs in bins (see coveredBins), once tested.
+    std::vector<double> roughHalf;
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
     std::vector<unsigned> hints;
     unsigned hintCount = 0;

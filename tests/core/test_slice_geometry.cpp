@@ -23,7 +23,8 @@ TEST(SliceGeometry, ApproximateArcCosineStaysWellInsideTheCoverageMargin)
 }
 
 // Every bin an arc claims lies inside the arc, with the margin to spare, wherever the arc sits on
-// the turn; and an arc claims every bin that lies inside it with twice the margin.
+// the turn; an arc claims every bin that lies inside it with twice the margin; and every bin
+// that comes near the arc counts as meeting it.
 TEST(SliceGeometry, CoveredBinsLieInsideTheArc)
 {
     const double binWidth = fullTurn / 64;
@@ -34,6 +35,9 @@ TEST(SliceGeometry, CoveredBinsLieInsideTheArc)
         const double direction = trial == 0 ? 0 : directions(random);
         const double half = trial == 1 ? M_PI : trial == 2 ? 0 : halves(random);
         const std::uint64_t bins = coveredBins(direction, half);
+        const double binsPerRadian = 64 / fullTurn;
+        const std::uint64_t within = binsWithin(direction * binsPerRadian + 64, half * binsPerRadian);
+        const std::uint64_t meeting = binsMeeting(direction * binsPerRadian + 64, half * binsPerRadian);
         for (int b = 0; b < 64; ++b) {
             // Offsets of the bin's ends from the arc's start, taken along the turn.
             const double start = direction - half;
@@ -41,11 +45,15 @@ TEST(SliceGeometry, CoveredBinsLieInsideTheArc)
             if (from < 0)
                 from += fullTurn;
             const double to = from + binWidth;
-            const bool claimed = (bins >> b) & 1;
+            const bool claimed = ((bins | within) >> b) & 1;
             const bool inside = from >= coverageMargin / 2 && to <= 2 * half - coverageMargin / 2;
             const bool wellInside = from >= 2 * coverageMargin && to <= 2 * half - 2 * coverageMargin;
             ASSERT_TRUE(!claimed || inside) << "direction " << direction << " half " << half << " bin " << b;
             ASSERT_TRUE(!wellInside || claimed) << "direction " << direction << " half " << half << " bin " << b;
+            // The bins the arc meets, with half the margin around it, are all found.
+            const bool meets = from <= 2 * half + coverageMargin / 2 || to >= fullTurn - coverageMargin / 2;
+            ASSERT_TRUE(!meets || ((meeting >> b) & 1))
+                << "direction " << direction << " half " << half << " bin " << b;
         }
     }
 }
