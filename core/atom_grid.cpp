@@ -69,7 +69,7 @@ double centreDistance(double ax, double ay, double az, double bx, double by, dou
 } // namespace
 
 cAtomGrid::cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint,
-                     int insertCount)
+                     int insertCount, eCopies copies)
     : offsetX(-minPoint.x)
     , offsetY(-minPoint.y)
     , offsetZ(-minPoint.z)
@@ -101,8 +101,9 @@ cAtomGrid::cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPo
     storageY = storageAlong(cellsY);
     storageZ = storageAlong(cellsZ);
 
-    storedAtoms.assign(atoms, atoms + storedCount);
-    sortIntoCells();
+    if (copies == eCopies::whole)
+        storedAtoms.assign(atoms, atoms + storedCount);
+    sortIntoCells(atoms, storedCount);
 }
 
 cAtomGrid::~cAtomGrid() = default;
@@ -125,19 +126,27 @@ unsigned cAtomGrid::getGridIndex(double x, double y, double z) const
 void cAtomGrid::insertAtom(const cResidueAtom& atom)
 {
     storedAtoms.push_back(atom);
-    sortIntoCells();
+    sortIntoCells(storedAtoms.data(), static_cast<unsigned>(storedAtoms.size()));
 }
 
-void cAtomGrid::sortIntoCells()
+void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
 {
     const std::size_t storageCount = std::size_t(storageX) * storageY * storageZ;
     cellStart.assign(storageCount + 1, 0);
-    std::vector<unsigned> storageCellOf(storedAtoms.size());
-    for (std::size_t i = 0; i < storedAtoms.size(); ++i) {
-        unsigned cx, cy, cz;
-        cellOf(storedAtoms[i], cx, cy, cz);
-        const unsigned cell = ((cx >> storageShift) * storageY + (cy >> storageShift)) * storageZ
-            + (cz >> storageShift);
+    // The entries in insertion order first, then moved to their cells.
+    std::vector<sEntry> unsorted(count);
+    std::vector<unsigned> storageCellOf(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const cResidueAtom& atom = atoms[i];
+        sEntry& entry = unsorted[i];
+        entry.x = atom.x;
+        entry.y = atom.y;
+        entry.z = atom.z;
+        entry.radius = atom.radius;
+        cellOf(atom, entry.cellX, entry.cellY, entry.cellZ);
+        entry.atomIndex = i;
+        const unsigned cell = ((entry.cellX >> storageShift) * storageY + (entry.cellY >> storageShift)) * storageZ
+            + (entry.cellZ >> storageShift);
         storageCellOf[i] = cell;
         ++cellStart[cell + 1];
     }
@@ -145,18 +154,10 @@ void cAtomGrid::sortIntoCells()
         cellStart[c + 1] += cellStart[c];
 
     // Filling from the last insertion backwards puts the most recent first in every cell.
-    entries.resize(storedAtoms.size());
+    entries.resize(count);
     std::vector<unsigned> fill(cellStart.begin(), cellStart.end() - 1);
-    for (std::size_t i = storedAtoms.size(); i-- > 0;) {
-        const cResidueAtom& atom = storedAtoms[i];
-        sEntry& entry = entries[fill[storageCellOf[i]]++];
-        entry.x = atom.x;
-        entry.y = atom.y;
-        entry.z = atom.z;
-        entry.radius = atom.radius;
-        cellOf(atom, entry.cellX, entry.cellY, entry.cellZ);
-        entry.atomIndex = static_cast<unsigned>(i);
-    }
+    for (unsigned i = count; i-- > 0;)
+        entries[fill[storageCellOf[i]]++] = unsorted[i];
 }
 
 template <class Accept, class Visit>

@@ -8,9 +8,15 @@
 
 class cAtomGrid {
 public:
+    // What the grid keeps of its atoms: whole copies, or only what the index and count queries
+    // read (positions and radii), for computations over many atoms that need no more.
+    enum class eCopies { whole, positions };
+
     // insertCount -1 stores all atomCount atoms, any other value the first insertCount; the cell
-    // size always follows the full atomCount.
-    cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount);
+    // size always follows the full atomCount. Without whole copies, insertAtom, storedAtom and the
+    // copying queries are not available.
+    cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount,
+              eCopies copies = eCopies::whole);
     cAtomGrid(const cAtomGrid&) = delete;
     cAtomGrid& operator=(const cAtomGrid&) = delete;
     ~cAtomGrid();
@@ -41,7 +47,7 @@ public:
     // Number of atoms the centre query would return.
     unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
 
-    unsigned storedAtomCount() const { return static_cast<unsigned>(storedAtoms.size()); }
+    unsigned storedAtomCount() const { return static_cast<unsigned>(entries.size()); }
     const cResidueAtom& storedAtom(unsigned index) const { return storedAtoms[index]; }
 
     unsigned cellCount = 0;
@@ -71,12 +77,12 @@ private:
     };
 
     void cellOf(const cResidueAtom& atom, unsigned& cellX, unsigned& cellY, unsigned& cellZ) const;
-    void sortIntoCells();
+    void sortIntoCells(const cResidueAtom* atoms, unsigned count);
     sCellRange centreRange(const cResidueAtom& atom, double range) const;
     template <class Accept, class Visit>
     void visitRange(const sCellRange& range, Accept&& accept, Visit&& visit) const;
 
-    // Copies in insertion order; what the copying queries hand out.
+    // Copies in insertion order; what the copying queries hand out (empty without whole copies).
     std::vector<cResidueAtom> storedAtoms;
     // Sorted by storage cell, within a cell the most recent insertion first.
     std::vector<sEntry> entries;

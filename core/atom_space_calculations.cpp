@@ -45,7 +45,7 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
 {
     if (count == 0)
         return;
-    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1);
+    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
     std::vector<sSliceSphere> spheres(count);
     for (unsigned i = 0; i < count; ++i)
         spheres[i] = {atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop};
@@ -118,7 +118,7 @@ void calculateAtomProtrusionIndex(cResidueAtom* atoms, unsigned count, sPoint& m
     const double sphereVolume = std::pow(sphereRadius, 3) * sphereVolumeFactor;
     if (count == 0)
         return;
-    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1);
+    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
     struct sNoState {};
     forEachAtomBlock<sNoState>(count, options, [&](unsigned begin, unsigned end, sNoState&) {
         for (unsigned i = begin; i < end; ++i) {

@@ -155,8 +155,9 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
 }
 
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
-// length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried or half-buried atom are
-// settled here without an exact arc-cosine or a sort.
+// length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried
+// or half-buried atom are settled here without an exact arc-cosine or a sort. The rough
+// half-angles are kept for freeArcLength.
 bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;

@@ -68,8 +68,9 @@ inline double approximateArcCosine(double cosine)
 // Covered angles as 64 bins of a turn: bit b stands for the closed bin [b, b + 1] * 2 pi / 64.
 // An arc sets the bits of the bins that lie wholly inside it after it has been shrunk by
 // coverageMargin at both ends, a margin three times the error of approximateArcCosine and far
-// above every rounding of the exact arc ends (the cosine is computed as for the exact arcs). When all 64 bits are set, the exact arcs cover the turn with
-// room to spare, so the sweep of freeAngle finds no gap and gives exactly 0.
+// above every rounding of the exact arc ends (the cosine is computed as for the exact arcs).
+// When all 64 bits are set, the exact arcs cover the turn with room to spare, so the sweep of
+// freeAngle finds no gap and gives exactly 0.
 constexpr double coverageMargin = 2e-4;
 
 // The bits of the whole bins first .. end - 1 of a shifted arc (see coveredBins).
