@@ -25,15 +25,16 @@ unsigned cellsAlong(double extent, int cellSize)
     return static_cast<unsigned>(cells);
 }
 
-// floor(shifted / cellSize) as a cell coordinate, held inside [0, cells).
+// floor(shifted / cellSize) as a cell coordinate, held inside [0, cells). The cell size is a
+// power of two, so dividing by it is exact; the floor of a positive quotient is its integer part.
 unsigned clampedCell(double shifted, int cellSize, unsigned cells)
 {
-    const double cell = std::floor(shifted / cellSize);
-    if (!(cell > 0))
+    const double quotient = shifted / cellSize;
+    if (!(quotient > 0))
         return 0;
-    if (cell >= static_cast<double>(cells))
+    if (quotient >= static_cast<double>(cells))
         return cells - 1;
-    return static_cast<unsigned>(cell);
+    return static_cast<unsigned>(quotient);
 }
 
 // First searched cell: the integer part of the quotient, 0 when it is negative.

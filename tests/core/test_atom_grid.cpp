@@ -178,19 +178,29 @@ TEST(AtomGrid, QueriesAgreeWithExhaustiveScan)
     }
 }
 
+// The same for a grid that keeps positions only.
 TEST(AtomGrid, IndexQueriesMatchCopyingQueries)
 {
     const auto structure = fixtures::loadEntry("1ubq.pdb");
     const std::vector<cResidueAtom>& atoms = structure->atoms;
     const cAtomGrid grid = gridOver(atoms);
+    const cAtomGrid positions(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
+                              fixtures::minCorner(atoms), -1, cAtomGrid::eCopies::positions);
+    ASSERT_EQ(positions.storedAtomCount(), atoms.size());
     std::vector<cResidueAtom> copies(atoms.size());
     std::vector<unsigned> indices;
+    std::vector<unsigned> positionIndices;
     for (std::size_t i = 0; i < atoms.size(); i += 7) {
         const unsigned found = grid.getNeighboursInRangeByRadius(atoms[i], 2.8, 2.0, copies.data());
         ASSERT_EQ(grid.getNeighbourIndicesByRadius(atoms[i], 2.8, 2.0, indices), found);
         for (unsigned k = 0; k < found; ++k)
             ASSERT_EQ(copies[k].atomId, atoms[indices[k]].atomId);
-        ASSERT_EQ(grid.countNeighboursInRangeByCenter(atoms[i], 10),
-                  grid.getNeighboursInRangeByCenter(atoms[i], 10, copies.data()));
+        positions.getNeighbourIndicesByRadius(atoms[i], 2.8, 2.0, positionIndices);
+        ASSERT_EQ(positionIndices, indices);
+        const unsigned inRange = grid.getNeighboursInRangeByCenter(atoms[i], 10, copies.data());
+        ASSERT_EQ(grid.countNeighboursInRangeByCenter(atoms[i], 10), inRange);
+        ASSERT_EQ(positions.countNeighboursInRangeByCenter(atoms[i], 10), inRange);
+        positions.getNeighbourIndicesByCenter(atoms[i], 10, positionIndices);
+        ASSERT_EQ(positionIndices, (grid.getNeighbourIndicesByCenter(atoms[i], 10, indices), indices));
     }
 }
