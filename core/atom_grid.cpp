@@ -161,8 +161,8 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
         entries[fill[storageCellOf[i]]++] = unsorted[i];
 }
 
-template <class Accept, class Visit>
-void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& visit) const
+template <class Accept, class Visit, class Prepare>
+void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& visit, Prepare&& prepareRow) const
 {
     for (int axis = 0; axis < 3; ++axis) {
         if (range.first[axis] >= range.end[axis])
@@ -182,15 +182,15 @@ void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& vis
             // The cells of one (x, y) column are contiguous.
             const unsigned begin = cellStart[rowStart + storageFirst[2]];
             const unsigned end = cellStart[rowStart + storageEnd[2]];
+            prepareRow(end - begin);
+            // Decided without branching: about a third of the entries visited are taken.
             for (unsigned e = begin; e < end; ++e) {
                 const sEntry& entry = entries[e];
-                if (filterCells
-                    && (entry.cellX < range.first[0] || entry.cellX >= range.end[0] || entry.cellY < range.first[1]
-                        || entry.cellY >= range.end[1] || entry.cellZ < range.first[2]
-                        || entry.cellZ >= range.end[2]))
-                    continue;
-                if (accept(entry))
-                    visit(entry.atomIndex);
+                const bool inCells = !filterCells
+                    || ((entry.cellX >= range.first[0]) & (entry.cellX < range.end[0])
+                        & (entry.cellY >= range.first[1]) & (entry.cellY < range.end[1])
+                        & (entry.cellZ >= range.first[2]) & (entry.cellZ < range.end[2]));
+                visit(entry.atomIndex, inCells & accept(entry));
             }
         }
     }
@@ -209,28 +209,46 @@ unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double
         range.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], false);
     }
     // The same test as cResidueAtom::doesIntersect, on the compact copies.
+    unsigned found = 0;
     visitRange(
         range,
         [&](const sEntry& entry) {
             const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
-            return d <= atom.radius + entry.radius + 2 * probeRadius && d != 0;
+            return (d <= atom.radius + entry.radius + 2 * probeRadius) & (d != 0);
         },
-        [&](unsigned index) { indices.push_back(index); });
-    return static_cast<unsigned>(indices.size());
+        [&](unsigned index, bool take) {
+            indices[found] = index;
+            found += take;
+        },
+        [&](unsigned rowLength) {
+            if (indices.size() < found + rowLength)
+                indices.resize(found + rowLength);
+        });
+    indices.resize(found);
+    return found;
 }
 
 unsigned cAtomGrid::getNeighbourIndicesByCenter(const cResidueAtom& atom, double range,
                                                 std::vector<unsigned>& indices) const
 {
     indices.clear();
+    unsigned found = 0;
     visitRange(
         centreRange(atom, range),
         [&](const sEntry& entry) {
             const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
-            return d <= range && d != 0;
+            return (d <= range) & (d != 0);
         },
-        [&](unsigned index) { indices.push_back(index); });
-    return static_cast<unsigned>(indices.size());
+        [&](unsigned index, bool take) {
+            indices[found] = index;
+            found += take;
+        },
+        [&](unsigned rowLength) {
+            if (indices.size() < found + rowLength)
+                indices.resize(found + rowLength);
+        });
+    indices.resize(found);
+    return found;
 }
 
 unsigned cAtomGrid::countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const
@@ -240,9 +258,9 @@ unsigned cAtomGrid::countNeighboursInRangeByCenter(const cResidueAtom& atom, dou
         centreRange(atom, range),
         [&](const sEntry& entry) {
             const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
-            return d <= range && d != 0;
+            return (d <= range) & (d != 0);
         },
-        [&](unsigned) { ++count; });
+        [&](unsigned, bool take) { count += take; }, [](unsigned) {});
     return count;
 }
 

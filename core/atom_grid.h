@@ -79,8 +79,11 @@ private:
     void cellOf(const cResidueAtom& atom, unsigned& cellX, unsigned& cellY, unsigned& cellZ) const;
     void sortIntoCells(const cResidueAtom* atoms, unsigned count);
     sCellRange centreRange(const cResidueAtom& atom, double range) const;
-    template <class Accept, class Visit>
-    void visitRange(const sCellRange& range, Accept&& accept, Visit&& visit) const;
+    // Calls prepareRow(entries in the row) before each row of storage cells, then
+    // visit(atomIndex, taken) for each entry in it, taken when the entry lies in the searched
+    // cells and accept(entry) holds.
+    template <class Accept, class Visit, class Prepare>
+    void visitRange(const sCellRange& range, Accept&& accept, Visit&& visit, Prepare&& prepareRow) const;
 
     // Copies in insertion order; what the copying queries hand out (empty without whole copies).
     std::vector<cResidueAtom> storedAtoms;
