@@ -48,10 +48,20 @@ bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
-// falls strictly inside one of the gaps of the crossing arcs.
+// falls strictly inside one of the gaps of the crossing arcs. A rough direction well away from
+// every gap (and from angle 0, where the exact one may wrap) spares the exact one.
 void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps,
                 std::vector<cCircleSegment>& segments)
 {
+    constexpr double slack = 1e-5;
+    const double rough = neighbour.roughDirection;
+    if (!neighbour.hasDirection && rough > slack && rough < fullTurn - slack) {
+        bool near = false;
+        for (const cCircleSegment& gap : gaps)
+            near |= (gap.start - slack < rough) & (rough < gap.end + slack);
+        if (!near)
+            return;
+    }
     const double at = reduceAngle(directionOf(neighbour));
     for (const cCircleSegment& gap : gaps) {
         if (gap.start < at && at < gap.end) {
@@ -223,7 +233,7 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
         const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
         const double half = approximateArcCosine(cosine);
         buffers.roughHalf[c] = half * (64 / fullTurn);
-        const std::uint64_t bins = coveredBins(buffers.laneDirection[n], half);
+        const std::uint64_t bins = coveredBins(buffers.laneRoughDirection[n], half);
         hints[hintCount] = n;
         hintCount += (bins & ~covered) != 0;
         covered |= bins;
@@ -248,7 +258,7 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
             return true;
         if (circle.crosses) {
             const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], circle.radius);
-            covered |= coveredBins(buffers.laneDirection[n], approximateArcCosine(cosine));
+            covered |= coveredBins(buffers.laneRoughDirection[n], approximateArcCosine(cosine));
         }
     }
     return covered == ~std::uint64_t(0);
@@ -280,8 +290,8 @@ double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
         earlier |= binsWithin(centre, roughHalf);
         if (inside)
             continue;
-        const sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
-        appendSegments(neighbour.direction, crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
+        sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
+        appendSegments(directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
                        segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
@@ -395,6 +405,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         seen.z = neighbour.z;
         seen.direction = 0;
         seen.hasDirection = false;
+        seen.roughDirection = roughDirection(seen.dx, seen.dy);
         seen.firstPlane = first;
         seen.endPlane = end;
         const double dz = neighbour.z - atom.z;
@@ -402,7 +413,6 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         if (centreDistance > expandedRadius + neighbourExpanded + separationMarginA) {
             buffers.separate.push_back(seen);
         } else {
-            directionOf(seen);
             buffers.overlapping.push_back(seen);
         }
     }
@@ -411,7 +421,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     // for the padding and for a copy of their last entry.
     const std::size_t laneCount = (buffers.overlapping.size() + 1) / 2 * 2;
     for (std::vector<double>* lane : {&buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
-                                      &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirection,
+                                      &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneRoughDirection,
                                       &buffers.laneDirectionBins})
         lane->assign(laneCount, 0.0);
     for (std::size_t n = 0; n < laneCount; ++n) {
@@ -425,8 +435,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         buffers.laneFirstPlane[n] = neighbour.firstPlane;
         buffers.laneEndPlane[n] = neighbour.endPlane;
         buffers.laneDistance[n] = neighbour.distance;
-        buffers.laneDirection[n] = neighbour.direction;
-        buffers.laneDirectionBins[n] = neighbour.direction * (64 / fullTurn) + 64;
+        buffers.laneRoughDirection[n] = neighbour.roughDirection;
+        buffers.laneDirectionBins[n] = neighbour.roughDirection * (64 / fullTurn) + 64;
     }
     if (buffers.crossing.size() < laneCount + 1) {
         buffers.crossing.resize(laneCount + 1);

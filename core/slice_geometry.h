@@ -65,10 +65,37 @@ inline double approximateArcCosine(double cosine)
     return M_PI_2 - std::copysign(M_PI_2 - angle, cosine);
 }
 
+// direction() within 1.7e-6 (Hastings' six-term arctangent), in [0, 2 pi], for the coverage tests.
+inline double roughDirection(double dx, double dy)
+{
+    const double ax = std::fabs(dx);
+    const double ay = std::fabs(dy);
+    const double larger = std::max(ax, ay);
+    if (larger == 0)
+        return 0;
+    const double a = std::min(ax, ay) / larger;
+    const double s = a * a;
+    double p = -0.01172120;
+    p = p * s + 0.05265332;
+    p = p * s - 0.11643287;
+    p = p * s + 0.19354346;
+    p = p * s - 0.33262347;
+    p = p * s + 0.99997726;
+    double angle = a * p;
+    if (ay > ax)
+        angle = M_PI_2 - angle;
+    if (dx < 0)
+        angle = M_PI - angle;
+    if (dy < 0)
+        angle = fullTurn - angle;
+    return angle;
+}
+
 // Covered angles as 64 bins of a turn: bit b stands for the closed bin [b, b + 1] * 2 pi / 64.
 // An arc sets the bits of the bins that lie wholly inside it after it has been shrunk by
-// coverageMargin at both ends, a margin three times the error of approximateArcCosine and far
-// above every rounding of the exact arc ends (the cosine is computed as for the exact arcs).
+// coverageMargin at both ends, a margin more than twice the errors of approximateArcCosine and
+// roughDirection together, and far above every rounding of the exact arc ends (the cosine is
+// computed as for the exact arcs).
 // When all 64 bits are set, the exact arcs cover the turn with room to spare, so the sweep of
 // freeAngle finds no gap and gives exactly 0.
 constexpr double coverageMargin = 2e-4;
@@ -82,13 +109,13 @@ inline std::uint64_t binRun(int first, int end)
     return std::rotl(run, first & 63);
 }
 
-// direction in [0, 2 pi), half in [0, pi]. Written without branches: whether an arc spans a bin
+// direction in [0, 2 pi], half in [0, pi]. Written without branches: whether an arc spans a bin
 // varies from one circle to the next.
 inline std::uint64_t coveredBins(double direction, double half)
 {
     constexpr double binsPerRadian = 64 / fullTurn;
     // Shifted by one turn so that both ends are positive: before the shift they lie in
-    // (-32, 96) bins.
+    // [-32, 96] bins.
     const double from = (direction - half + coverageMargin) * binsPerRadian + 64;
     const double to = (direction + half - coverageMargin) * binsPerRadian + 64;
     int first = static_cast<int>(from);

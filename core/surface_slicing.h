@@ -18,7 +18,9 @@ struct sSliceSphere {
 };
 
 // A neighbour as seen from the atom: the offset of its centre in the planes and its direction,
-// both fixed for all planes, and the run of planes [firstPlane, endPlane) that cut it.
+// both fixed for all planes, and the run of planes [firstPlane, endPlane) that cut it. The exact
+// direction is computed when an exact arc or segment first needs it; the rough one (see
+// roughDirection) serves the coverage tests.
 struct sSliceNeighbour {
     double dx;
     double dy;
@@ -26,6 +28,7 @@ struct sSliceNeighbour {
     double expandedSquare;
     double z;
     double direction;
+    double roughDirection;
     bool hasDirection;
     unsigned firstPlane;
     unsigned endPlane;
@@ -50,7 +53,7 @@ struct sSliceBuffers {
     std::vector<double> laneFirstPlane;
     std::vector<double> laneEndPlane;
     std::vector<double> laneDistance;
-    std::vector<double> laneDirection;
+    std::vector<double> laneRoughDirection;
     // The direction in the 64 bins of a turn, shifted by a turn (see coveredBins).
     std::vector<double> laneDirectionBins;
     // The circles of the current plane: the first crossingCount and notCrossingCount entries.

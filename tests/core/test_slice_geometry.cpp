@@ -22,6 +22,32 @@ TEST(SliceGeometry, ApproximateArcCosineStaysWellInsideTheCoverageMargin)
     EXPECT_LT(worst, coverageMargin / 2);
 }
 
+TEST(SliceGeometry, RoughDirectionStaysWellInsideTheCoverageMargin)
+{
+    double worst = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const double angle = i * fullTurn / 1000000;
+        for (const double length : {1e-3, 1.0, 7.5}) {
+            const double dx = length * std::cos(angle);
+            const double dy = length * std::sin(angle);
+            double difference = std::fabs(roughDirection(dx, dy) - direction(dx, dy));
+            // Just below angle 0 the two may sit at opposite ends of the turn.
+            difference = std::min(difference, fullTurn - difference);
+            worst = std::max(worst, difference);
+        }
+    }
+    // The axes, with zeros of both signs; a circle straight above the atom (dx = dy = 0) never
+    // crosses it, so its rough direction is never used.
+    for (const double dx : {-1.0, -0.0, 0.0, 1.0}) {
+        for (const double dy : {-1.0, -0.0, 0.0, 1.0}) {
+            if (dx != 0 || dy != 0)
+                worst = std::max(worst, std::fabs(roughDirection(dx, dy) - direction(dx, dy)));
+        }
+    }
+    EXPECT_LT(worst, 1.7e-6);
+    EXPECT_LT(worst + 6.8e-5, coverageMargin / 2);
+}
+
 // Every bin an arc claims lies inside the arc, with the margin to spare, wherever the arc sits on
 // the turn; an arc claims every bin that lies inside it with twice the margin; and every bin
 // that comes near the arc counts as meeting it.
