@@ -15,9 +15,9 @@
 template <class State, class Work>
 void forEachAtomBlock(unsigned count, const sComputeOptions& options, Work&& work)
 {
-    // A block of slice-method areas takes about a millisecond per atom at fine slices; blocks of
-    // this size let a cancelled computation return within a tenth of a second.
-    constexpr unsigned blockSize = 128;
+    // Small blocks keep the threads busy to the end of the range, and let a cancelled
+    // computation return within a few milliseconds even at fine slices.
+    constexpr unsigned blockSize = 32;
     const unsigned blockCount = (count + blockSize - 1) / blockSize;
     const unsigned threadCount = std::min(effectiveThreadCount(options), std::max(blockCount, 1u));
     std::atomic<unsigned> nextBlock{0};
