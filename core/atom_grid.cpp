@@ -134,22 +134,19 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
 {
     const std::size_t storageCount = std::size_t(storageX) * storageY * storageZ;
     cellStart.assign(storageCount + 1, 0);
-    // The entries in insertion order first, then moved to their cells.
-    std::vector<sEntry> unsorted(count);
-    std::vector<unsigned> storageCellOf(count);
+    struct sCell {
+        unsigned x;
+        unsigned y;
+        unsigned z;
+        unsigned storage;
+    };
+    std::vector<sCell> cells(count);
     for (unsigned i = 0; i < count; ++i) {
-        const cResidueAtom& atom = atoms[i];
-        sEntry& entry = unsorted[i];
-        entry.x = atom.x;
-        entry.y = atom.y;
-        entry.z = atom.z;
-        entry.radius = atom.radius;
-        cellOf(atom, entry.cellX, entry.cellY, entry.cellZ);
-        entry.atomIndex = i;
-        const unsigned cell = ((entry.cellX >> storageShift) * storageY + (entry.cellY >> storageShift)) * storageZ
-            + (entry.cellZ >> storageShift);
-        storageCellOf[i] = cell;
-        ++cellStart[cell + 1];
+        sCell& cell = cells[i];
+        cellOf(atoms[i], cell.x, cell.y, cell.z);
+        cell.storage = ((cell.x >> storageShift) * storageY + (cell.y >> storageShift)) * storageZ
+            + (cell.z >> storageShift);
+        ++cellStart[cell.storage + 1];
     }
     for (std::size_t c = 0; c < storageCount; ++c)
         cellStart[c + 1] += cellStart[c];
@@ -157,8 +154,11 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
     // Filling from the last insertion backwards puts the most recent first in every cell.
     entries.resize(count);
     std::vector<unsigned> fill(cellStart.begin(), cellStart.end() - 1);
-    for (unsigned i = count; i-- > 0;)
-        entries[fill[storageCellOf[i]]++] = unsorted[i];
+    for (unsigned i = count; i-- > 0;) {
+        const cResidueAtom& atom = atoms[i];
+        const sCell& cell = cells[i];
+        entries[fill[cell.storage]++] = {atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i};
+    }
 }
 
 template <class Accept, class Visit, class Prepare>

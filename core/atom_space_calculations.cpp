@@ -47,11 +47,8 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
         return;
     const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
     std::vector<sSliceSphere> spheres(count);
-    struct sNoState {};
-    forEachAtomBlock<sNoState>(count, options, [&](unsigned begin, unsigned end, sNoState&) {
-        for (unsigned i = begin; i < end; ++i)
-            spheres[i] = {atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop};
-    });
+    for (unsigned i = 0; i < count; ++i)
+        spheres[i] = {atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop};
 
     forEachAtomBlock<sAreaState>(count, options, [&](unsigned begin, unsigned end, sAreaState& state) {
         for (unsigned i = begin; i < end; ++i) {
