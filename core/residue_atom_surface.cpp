@@ -2,6 +2,18 @@
 // Accessible surface area of one atom by the slice method of Lee & Richards (1971): planes
 // perpendicular to z cut the probe-expanded sphere into circles, and the arc of each circle that
 // no neighbour circle covers, scaled to the sphere, is the slice's share of the area.
+//
+// Most planes of a protein atom are buried, and a buried plane adds exactly 0 whatever the
+// rounding of its arcs. So each plane is settled as cheaply as its circles allow:
+//   1. the circles that settled the plane above are tested first (settledByHints);
+//   2. otherwise every neighbour circle is sorted into crossing and other circles, two at a time
+//      (sortCircles); a circle that encloses the own one buries the plane;
+//   3. rough angles with a safe margin show most of the remaining planes to be covered all round
+//      (certainlyCovered);
+//   4. only the rest get exact arcs, and only for arcs not lying inside earlier ones, and the
+//      sweep over the segments (freeArcLength).
+// Every shortcut gives the plain method's area to the last bit; a test compares every atom of
+// real entries with a plain implementation on the circle classes.
 #include "residue_atom.h"
 #include "slice_geometry.h"
 #include "surface_slicing.h"
