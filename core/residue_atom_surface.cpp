@@ -21,7 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
+
+// Two circles at a time with SSE2. ZELKON_SCALAR_SLICES selects the plain loops, as on machines
+// without SSE2, so that the tests can check them here too.
+#if defined(__SSE2__) && !defined(ZELKON_SCALAR_SLICES)
+#define ZELKON_SSE2_SLICES 1
 #include <emmintrin.h>
 #endif
 
@@ -120,7 +124,7 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
     sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
-#if defined(__SSE2__)
+#if defined(ZELKON_SSE2_SLICES)
     const __m128d zero = _mm_setzero_pd();
     const __m128d plane = _mm_set1_pd(planeZ);
     const __m128d index = _mm_set1_pd(k);
@@ -188,7 +192,7 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
     // The circles that add bins become the hints for the next plane.
     unsigned* hints = buffers.hints.data();
     unsigned hintCount = 0;
-#if defined(__SSE2__)
+#if defined(ZELKON_SSE2_SLICES)
     // Two circles at a time; an odd last circle is paired with itself.
     if (count % 2)
         buffers.crossing[count] = crossing[count - 1];
