@@ -196,26 +196,14 @@ void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& vis
     }
 }
 
-unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
-                                                std::vector<unsigned>& indices) const
+template <class Accept>
+unsigned cAtomGrid::collectIndices(const sCellRange& range, Accept&& accept, std::vector<unsigned>& indices) const
 {
-    indices.clear();
-    const double margin = probeRadius + 2 * maxAtomRadius + 1;
-    const double shifted[3] = {atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ};
-    const unsigned cells[3] = {cellsX, cellsY, cellsZ};
-    sCellRange range;
-    for (int axis = 0; axis < 3; ++axis) {
-        range.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
-        range.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], false);
-    }
-    // The same test as cResidueAtom::doesIntersect, on the compact copies.
+    // Every visited index is written and only the taken ones advance; the buffer grows a row at
+    // a time and ends with exactly the taken ones.
     unsigned found = 0;
     visitRange(
-        range,
-        [&](const sEntry& entry) {
-            const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
-            return (d <= atom.radius + entry.radius + 2 * probeRadius) & (d != 0);
-        },
+        range, accept,
         [&](unsigned index, bool take) {
             indices[found] = index;
             found += take;
@@ -228,27 +216,37 @@ unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double
     return found;
 }
 
+unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
+                                                std::vector<unsigned>& indices) const
+{
+    const double margin = probeRadius + 2 * maxAtomRadius + 1;
+    const double shifted[3] = {atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ};
+    const unsigned cells[3] = {cellsX, cellsY, cellsZ};
+    sCellRange range;
+    for (int axis = 0; axis < 3; ++axis) {
+        range.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
+        range.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], false);
+    }
+    // The same test as cResidueAtom::doesIntersect, on the compact copies.
+    return collectIndices(
+        range,
+        [&](const sEntry& entry) {
+            const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
+            return (d <= atom.radius + entry.radius + 2 * probeRadius) & (d != 0);
+        },
+        indices);
+}
+
 unsigned cAtomGrid::getNeighbourIndicesByCenter(const cResidueAtom& atom, double range,
                                                 std::vector<unsigned>& indices) const
 {
-    indices.clear();
-    unsigned found = 0;
-    visitRange(
+    return collectIndices(
         centreRange(atom, range),
         [&](const sEntry& entry) {
             const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
             return (d <= range) & (d != 0);
         },
-        [&](unsigned index, bool take) {
-            indices[found] = index;
-            found += take;
-        },
-        [&](unsigned rowLength) {
-            if (indices.size() < found + rowLength)
-                indices.resize(found + rowLength);
-        });
-    indices.resize(found);
-    return found;
+        indices);
 }
 
 unsigned cAtomGrid::countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const

@@ -84,6 +84,9 @@ private:
     // cells and accept(entry) holds.
     template <class Accept, class Visit, class Prepare>
     void visitRange(const sCellRange& range, Accept&& accept, Visit&& visit, Prepare&& prepareRow) const;
+    // The indices of the entries visitRange takes, into indices (which holds them alone after).
+    template <class Accept>
+    unsigned collectIndices(const sCellRange& range, Accept&& accept, std::vector<unsigned>& indices) const;
 
     // Copies in insertion order; what the copying queries hand out (empty without whole copies).
     std::vector<cResidueAtom> storedAtoms;

@@ -200,8 +200,7 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
     const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d signBit = _mm_set1_pd(-0.0);
-    // approximateArcCosine and coveredBins with angles counted in bins and shifted by a turn.
-    constexpr double binsPerRadian = 64 / fullTurn;
+    // approximateArcCosine and binsWithin with angles counted in bins.
     const __m128d quarterTurn = _mm_set1_pd(16);
     const __m128d margin = _mm_set1_pd(coverageMargin * binsPerRadian);
     const __m128d a0 = _mm_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
@@ -247,9 +246,8 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
     for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
         const unsigned n = crossing[c].neighbour;
         const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
-        const double half = approximateArcCosine(cosine);
-        buffers.roughHalf[c] = half * (64 / fullTurn);
-        const std::uint64_t bins = coveredBins(buffers.laneRoughDirection[n], half);
+        buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
+        const std::uint64_t bins = binsWithin(buffers.laneDirectionBins[n], buffers.roughHalf[c]);
         hints[hintCount] = n;
         hintCount += (bins & ~covered) != 0;
         covered |= bins;
@@ -274,7 +272,7 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
             return true;
         if (circle.crosses) {
             const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], circle.radius);
-            covered |= coveredBins(buffers.laneRoughDirection[n], approximateArcCosine(cosine));
+            covered |= binsWithin(buffers.laneDirectionBins[n], approximateArcCosine(cosine) * binsPerRadian);
         }
     }
     return covered == ~std::uint64_t(0);
@@ -437,8 +435,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     // for the padding and for a copy of their last entry.
     const std::size_t laneCount = (buffers.overlapping.size() + 1) / 2 * 2;
     for (std::vector<double>* lane : {&buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
-                                      &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneRoughDirection,
-                                      &buffers.laneDirectionBins})
+                                      &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins})
         lane->assign(laneCount, 0.0);
     for (std::size_t n = 0; n < laneCount; ++n) {
         if (n == buffers.overlapping.size()) {
@@ -451,8 +448,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         buffers.laneFirstPlane[n] = neighbour.firstPlane;
         buffers.laneEndPlane[n] = neighbour.endPlane;
         buffers.laneDistance[n] = neighbour.distance;
-        buffers.laneRoughDirection[n] = neighbour.roughDirection;
-        buffers.laneDirectionBins[n] = neighbour.roughDirection * (64 / fullTurn) + 64;
+        buffers.laneDirectionBins[n] = directionInBins(neighbour.roughDirection);
     }
     if (buffers.crossing.size() < laneCount + 1) {
         buffers.crossing.resize(laneCount + 1);

@@ -100,7 +100,16 @@ inline double roughDirection(double dx, double dy)
 // freeAngle finds no gap and gives exactly 0.
 constexpr double coverageMargin = 2e-4;
 
-// The bits of the whole bins first .. end - 1 of a shifted arc (see coveredBins).
+// Angles in radians to shifted bins: direction in [0, 2 pi] and half in [0, pi] give ends in
+// [-32, 96] bins, which the shift by a turn makes positive.
+constexpr double binsPerRadian = 64 / fullTurn;
+
+inline double directionInBins(double direction)
+{
+    return direction * binsPerRadian + 64;
+}
+
+// The bits of the whole bins first .. end - 1 of a shifted arc (see binsWithin).
 inline std::uint64_t binRun(int first, int end)
 {
     // The shrunk arc is shorter than a turn, so at most 63 whole bins fit into it.
@@ -109,25 +118,12 @@ inline std::uint64_t binRun(int first, int end)
     return std::rotl(run, first & 63);
 }
 
-// direction in [0, 2 pi], half in [0, pi]. Written without branches: whether an arc spans a bin
-// varies from one circle to the next.
-inline std::uint64_t coveredBins(double direction, double half)
-{
-    constexpr double binsPerRadian = 64 / fullTurn;
-    // Shifted by one turn so that both ends are positive: before the shift they lie in
-    // [-32, 96] bins.
-    const double from = (direction - half + coverageMargin) * binsPerRadian + 64;
-    const double to = (direction + half - coverageMargin) * binsPerRadian + 64;
-    int first = static_cast<int>(from);
-    first += first < from;
-    return binRun(first, static_cast<int>(to));
-}
-
 // The bins wholly inside an arc shrunk by the margin, and the bins that meet the arc widened by
 // the margin; centre (shifted by a turn) and half in bins, half from approximateArcCosine.
+// Written without branches: whether an arc spans a bin varies from one circle to the next.
 inline std::uint64_t binsWithin(double centre, double half)
 {
-    constexpr double margin = coverageMargin * 64 / fullTurn;
+    constexpr double margin = coverageMargin * binsPerRadian;
     const double from = centre - half + margin;
     int first = static_cast<int>(from);
     first += first < from;
@@ -136,7 +132,7 @@ inline std::uint64_t binsWithin(double centre, double half)
 
 inline std::uint64_t binsMeeting(double centre, double half)
 {
-    constexpr double margin = coverageMargin * 64 / fullTurn;
+    constexpr double margin = coverageMargin * binsPerRadian;
     const double to = centre + half + margin;
     const int first = static_cast<int>(centre - half - margin);
     int end = static_cast<int>(to);
@@ -145,6 +141,12 @@ inline std::uint64_t binsMeeting(double centre, double half)
     if (count >= 64)
         return ~std::uint64_t(0);
     return std::rotl((std::uint64_t(1) << count) - 1, first & 63);
+}
+
+// binsWithin of an arc given in radians.
+inline std::uint64_t coveredBins(double direction, double half)
+{
+    return binsWithin(directionInBins(direction), half * binsPerRadian);
 }
 
 inline double halfAngle(int where, double radius, double d, double otherRadius)

@@ -53,15 +53,14 @@ struct sSliceBuffers {
     std::vector<double> laneFirstPlane;
     std::vector<double> laneEndPlane;
     std::vector<double> laneDistance;
-    std::vector<double> laneRoughDirection;
-    // The direction in the 64 bins of a turn, shifted by a turn (see coveredBins).
+    // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
     // The circles of the current plane: the first crossingCount and notCrossingCount entries.
     std::vector<sPlaneCircle> crossing;
     std::vector<sPlaneCircle> notCrossing;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
-    // The rough half-angles of the crossing arcs in bins (see coveredBins), once tested.
+    // The rough half-angles of the crossing arcs in bins (see binsWithin), once tested.
     std::vector<double> roughHalf;
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
     std::vector<unsigned> hints;
