@@ -15,7 +15,7 @@ QString latin1(const std::string& text)
 
 // The five areas in the order every "asa" and "relative_asa" element lists them.
 void writeAreas(cXmlWriter& writer, const char* name, int indent, double total, double backbone, double sideChain,
-                double nonPolar, double polar)
+    double nonPolar, double polar)
 {
     writer.writeStart(name, indent);
     writer.writeElement("total", total, indent + 2);
@@ -28,7 +28,7 @@ void writeAreas(cXmlWriter& writer, const char* name, int indent, double total, 
 
 // The six residue statistics of a per-atom index, as the depth and protrusion elements list them.
 void writeIndex(cXmlWriter& writer, const char* name, int indent, double average, double averageDeviation,
-                double sideChainAverage, double sideChainAverageDeviation, double maximum, double minimum)
+    double sideChainAverage, double sideChainAverageDeviation, double maximum, double minimum)
 {
     writer.writeStart(name, indent);
     writer.writeElement("average", average, indent + 2);
@@ -42,17 +42,13 @@ void writeIndex(cXmlWriter& writer, const char* name, int indent, double average
 
 // One table cell. The width stays in force afterwards, so the line end that follows the last
 // cell of a line is padded to that cell's width.
-template <typename T>
-void cell(QTextStream& stream, int width, const T& value)
+template <typename T> void cell(QTextStream& stream, int width, const T& value)
 {
     stream.setFieldWidth(width);
     stream << value;
 }
 
-void endLine(QTextStream& stream)
-{
-    stream << QLatin1Char('\n');
-}
+void endLine(QTextStream& stream) { stream << QLatin1Char('\n'); }
 
 } // namespace
 
@@ -73,15 +69,9 @@ cRunQOR::~cRunQOR()
         tableFile.close();
 }
 
-void cRunQOR::setFilesfForAnalysis(QStringList& files)
-{
-    filesForAnalysis = files;
-}
+void cRunQOR::setFilesfForAnalysis(QStringList& files) { filesForAnalysis = files; }
 
-void cRunQOR::setOutputDirectoryName(QString& directory)
-{
-    outputDirectoryName = directory;
-}
+void cRunQOR::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
 
 void cRunQOR::setOutputTypes(bool xml, bool table)
 {
@@ -109,10 +99,7 @@ void cRunQOR::setRASAAttributes(bool calculate, tStandardAsaTable& table)
     standardAsa = table;
 }
 
-void cRunQOR::setDPXAttributes(bool calculate)
-{
-    calcDpx = calculate;
-}
+void cRunQOR::setDPXAttributes(bool calculate) { calcDpx = calculate; }
 
 void cRunQOR::setCXAttributes(bool calculate, double sphereRadius, double atomVolume)
 {
@@ -127,40 +114,19 @@ void cRunQOR::setHydrophobicityAttributes(bool calculate, tHydrophobicityTable& 
     hydrophobicities = table;
 }
 
-void cRunQOR::setRadii(tRadiiTable& table)
-{
-    radii = table;
-}
+void cRunQOR::setRadii(tRadiiTable& table) { radii = table; }
 
-void cRunQOR::setRadiiFilename(std::string filename)
-{
-    radiiFilename = std::move(filename);
-}
+void cRunQOR::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
 
-void cRunQOR::setRASAFilename(std::string filename)
-{
-    rasaFilename = std::move(filename);
-}
+void cRunQOR::setRASAFilename(std::string filename) { rasaFilename = std::move(filename); }
 
-void cRunQOR::setHydroFilename(std::string filename)
-{
-    hydroFilename = std::move(filename);
-}
+void cRunQOR::setHydroFilename(std::string filename) { hydroFilename = std::move(filename); }
 
-void cRunQOR::setTimeStamp(const QString& stamp)
-{
-    fixedTimeStamp = stamp;
-}
+void cRunQOR::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
 
-void cRunQOR::setComputeThreadCount(unsigned threads)
-{
-    computeThreadCount = threads;
-}
+void cRunQOR::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
 
-int cRunQOR::failedFileCount() const
-{
-    return failedFiles;
-}
+int cRunQOR::failedFileCount() const { return failedFiles; }
 
 void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType)
 {
@@ -182,7 +148,7 @@ void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide,
         writer.writeElement("hydrophobicity_filename", hydroFilename, 2);
     if (writeAsa)
         writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
-                   peptide.asaPolar);
+            peptide.asaPolar);
     writer.writeStart("chains", 2);
     for (cProteinChain& chain : peptide.chains)
         writeChainAttributeXml(writer, chain);
@@ -195,8 +161,8 @@ void cRunQOR::writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain)
     writer.writeStart("chain", 4);
     writer.writeElement("serial_id", chain.chainId, 6);
     if (writeAsa)
-        writeAreas(writer, "asa", 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar,
-                   chain.asaPolar);
+        writeAreas(
+            writer, "asa", 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar, chain.asaPolar);
     writer.writeStart("residues", 6);
     for (unsigned r = 0; r < chain.residueCount; ++r) {
         const cChainResidue& residue = chain.residues[r];
@@ -205,19 +171,19 @@ void cRunQOR::writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain)
         writer.writeElement("serial_id", residue.residueId, 10);
         if (writeAsa)
             writeAreas(writer, "asa", 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain,
-                       residue.asaNonPolar, residue.asaPolar);
+                residue.asaNonPolar, residue.asaPolar);
         if (calcRasa)
             writeAreas(writer, "relative_asa", 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
-                       residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
+                residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
         if (calcDpx)
             writeIndex(writer, "depth_index", 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
-                       residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation,
-                       residue.depthIndexMax, residue.depthIndexMin);
+                residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax,
+                residue.depthIndexMin);
         if (calcCx)
             writeIndex(writer, "protrusion_index", 10, residue.protrusionIndexAverage,
-                       residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
-                       residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax,
-                       residue.protrusionIndexMin);
+                residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
+                residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax,
+                residue.protrusionIndexMin);
         if (calcHydrophobicity)
             writer.writeElement("hydrophobicity", residue.hydrophobicity, 10);
         writer.writeEnd("residue", 8, true);
@@ -277,27 +243,27 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
 
     cell(stream, chainTitleWidth, "chain id|");
     if (writeAsa) {
-        for (const char* title : {"ch total ASA|", " ch b-bone ASA|", "ch s-chain ASA|", "ch polar ASA|",
-                                  "ch n-polar ASA|"})
+        for (const char* title :
+            { "ch total ASA|", " ch b-bone ASA|", "ch s-chain ASA|", "ch polar ASA|", "ch n-polar ASA|" })
             cell(stream, valueWidth, title);
     }
     cell(stream, identityWidth, "res id|");
     cell(stream, identityWidth, "res name|");
     if (writeAsa) {
-        for (const char* title : {"total ASA|", "b-bone ASA|", "s-chain ASA|", "polar ASA|", "n-polar ASA|"})
+        for (const char* title : { "total ASA|", "b-bone ASA|", "s-chain ASA|", "polar ASA|", "n-polar ASA|" })
             cell(stream, valueWidth, title);
     }
     if (calcRasa) {
-        for (const char* title : {"total RASA|", "b-bone RASA|", "s-chain RASA|", "polar RASA|", "n-polar RASA|"})
+        for (const char* title : { "total RASA|", "b-bone RASA|", "s-chain RASA|", "polar RASA|", "n-polar RASA|" })
             cell(stream, valueWidth, title);
     }
     if (calcDpx) {
         for (const char* title :
-             {"average DPX|", "s_avg DPX|", "s-ch avg DPX|", "s-ch s_avg DPX|", "max DPX|", "min DPX|"})
+            { "average DPX|", "s_avg DPX|", "s-ch avg DPX|", "s-ch s_avg DPX|", "max DPX|", "min DPX|" })
             cell(stream, valueWidth, title);
     }
     if (calcCx) {
-        for (const char* title : {"average CX|", "s_avg CX|", "s-ch avg CX|", "s-ch s_avg CX|", "max CX|", "min CX|"})
+        for (const char* title : { "average CX|", "s_avg CX|", "s-ch avg CX|", "s-ch s_avg CX|", "max CX|", "min CX|" })
             cell(stream, valueWidth, title);
     }
     if (calcHydrophobicity)
@@ -311,33 +277,31 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
             cell(stream, chainValueWidth, chainCell);
             if (writeAsa) {
                 for (double value :
-                     {chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar})
+                    { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
                     cell(stream, valueWidth, value);
             }
             cell(stream, identityWidth, QLatin1Char(' ') + latin1(residue.residueId));
             cell(stream, identityWidth, QLatin1Char(' ') + latin1(residue.residueName));
             if (writeAsa) {
-                for (double value : {residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
-                                     residue.asaNonPolar})
+                for (double value : { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
+                         residue.asaNonPolar })
                     cell(stream, valueWidth, value);
             }
             if (calcRasa) {
-                for (double value : {residue.relativeAsaTotal, residue.relativeAsaBackbone,
-                                     residue.relativeAsaSideChain, residue.relativeAsaPolar,
-                                     residue.relativeAsaNonPolar})
+                for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone,
+                         residue.relativeAsaSideChain, residue.relativeAsaPolar, residue.relativeAsaNonPolar })
                     cell(stream, valueWidth, value);
             }
             if (calcDpx) {
-                for (double value : {residue.depthIndexAverage, residue.depthIndexAverageDeviation,
-                                     residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation,
-                                     residue.depthIndexMax, residue.depthIndexMin})
+                for (double value :
+                    { residue.depthIndexAverage, residue.depthIndexAverageDeviation, residue.depthIndexSideChainAverage,
+                        residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax, residue.depthIndexMin })
                     cell(stream, valueWidth, value);
             }
             if (calcCx) {
-                for (double value : {residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
-                                     residue.protrusionIndexSideChainAverage,
-                                     residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax,
-                                     residue.protrusionIndexMin})
+                for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
+                         residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
+                         residue.protrusionIndexMax, residue.protrusionIndexMin })
                     cell(stream, valueWidth, value);
             }
             if (calcHydrophobicity)
@@ -385,8 +349,8 @@ void cRunQOR::computeUnbound(const sComputeOptions& options)
         peptide->setHydrophobicity(hydrophobicities);
 }
 
-cRunQOR::eModeOutcome cRunQOR::writeResults(const QString& inputPath, const QString& timeStamp,
-                                            const std::string& analysisType)
+cRunQOR::eModeOutcome cRunQOR::writeResults(
+    const QString& inputPath, const QString& timeStamp, const std::string& analysisType)
 {
     const QString suffix = QLatin1Char('_') + latin1(analysisType);
     bool complete = true;
@@ -399,7 +363,8 @@ cRunQOR::eModeOutcome cRunQOR::writeResults(const QString& inputPath, const QStr
     };
 
     if (xmlOutput) {
-        const QString fileName = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".xml"));
+        const QString fileName
+            = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".xml"));
         const eResultFileOutcome outcome = writeXmlResultFile(fileName, xmlWriter, [&](cXmlWriter& writer) {
             writePeptideAttributeXml(writer, *peptide, analysisType);
             return !isInterruptionRequested();
@@ -408,12 +373,13 @@ cRunQOR::eModeOutcome cRunQOR::writeResults(const QString& inputPath, const QStr
             return eModeOutcome::interrupted;
     }
     if (tableOutput) {
-        const QString fileName = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".tbl"));
-        const eResultFileOutcome outcome =
-            writeTableResultFile(fileName, tableFile, tableStream, [&](QTextStream& stream) {
-                writePeptideAttributeTable(stream, *peptide, analysisType);
-                return !isInterruptionRequested();
-            });
+        const QString fileName
+            = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".tbl"));
+        const eResultFileOutcome outcome
+            = writeTableResultFile(fileName, tableFile, tableStream, [&](QTextStream& stream) {
+                  writePeptideAttributeTable(stream, *peptide, analysisType);
+                  return !isInterruptionRequested();
+              });
         if (!settle(outcome, fileName))
             return eModeOutcome::interrupted;
     }
@@ -474,17 +440,16 @@ void cRunQOR::run()
         bool complete = true;
         if (analyseBound) {
             computeBound(options);
-            outcome = isInterruptionRequested() ? eModeOutcome::interrupted
-                                                : writeResults(path, timeStamp, "bound");
+            outcome = isInterruptionRequested() ? eModeOutcome::interrupted : writeResults(path, timeStamp, "bound");
             complete = outcome == eModeOutcome::complete;
         }
         if (analyseChain && outcome != eModeOutcome::interrupted) {
             computeUnbound(options);
-            outcome = isInterruptionRequested() ? eModeOutcome::interrupted
-                                                : writeResults(path, timeStamp, "unbound");
+            outcome = isInterruptionRequested() ? eModeOutcome::interrupted : writeResults(path, timeStamp, "unbound");
             complete = complete && outcome == eModeOutcome::complete;
             if (complete)
-                sendStatus(Qt::black, QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed"));
+                sendStatus(
+                    Qt::black, QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed"));
         }
         delete peptide;
         peptide = nullptr;

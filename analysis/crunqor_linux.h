@@ -17,8 +17,7 @@
 
 #include <string>
 
-class cRunQOR : public QThread
-{
+class cRunQOR : public QThread {
     Q_OBJECT
 
 public:

@@ -19,10 +19,7 @@ QString resultBaseName(const QString& path)
     return dot < 0 ? fileName : fileName.left(dot);
 }
 
-QString currentTimeStamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm"));
-}
+QString currentTimeStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm")); }
 
 void ensureTrailingSeparator(QString& directory)
 {
@@ -83,16 +80,13 @@ QString missingRadiiText(const std::set<std::string>& radiiNotFound)
     return text;
 }
 
-QString resultFileName(const QString& directory, const QString& inputPath, const QString& timeStamp,
-                       const QString& suffix)
+QString resultFileName(
+    const QString& directory, const QString& inputPath, const QString& timeStamp, const QString& suffix)
 {
     return directory + resultBaseName(inputPath) + QLatin1Char('_') + timeStamp + suffix;
 }
 
-QString couldNotOpenText(const QString& path)
-{
-    return QStringLiteral("Could not open file ") + path;
-}
+QString couldNotOpenText(const QString& path) { return QStringLiteral("Could not open file ") + path; }
 
 QString pdbErrorText(const QString& path, unsigned lineNumber)
 {
@@ -100,10 +94,7 @@ QString pdbErrorText(const QString& path, unsigned lineNumber)
         + QString::number(lineNumber);
 }
 
-QString noAtomsText(const QString& path)
-{
-    return QStringLiteral("There are no ATOM records in PDB file ") + path;
-}
+QString noAtomsText(const QString& path) { return QStringLiteral("There are no ATOM records in PDB file ") + path; }
 
 QString couldNotCreateText(const QString& fileName)
 {
@@ -127,8 +118,8 @@ eResultFileOutcome settle(const QString& fileName, bool opened, bool filled, boo
 
 } // namespace
 
-eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writer,
-                                      const std::function<bool(cXmlWriter&)>& fill)
+eResultFileOutcome writeXmlResultFile(
+    const QString& fileName, cXmlWriter*& writer, const std::function<bool(cXmlWriter&)>& fill)
 {
     delete writer;
     writer = new cXmlWriter(toLocal8BitPath(fileName));
@@ -140,8 +131,8 @@ eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writ
     return settle(fileName, opened, filled, complete);
 }
 
-eResultFileOutcome writeTableResultFile(const QString& fileName, QFile& file, QTextStream& stream,
-                                        const std::function<bool(QTextStream&)>& fill)
+eResultFileOutcome writeTableResultFile(
+    const QString& fileName, QFile& file, QTextStream& stream, const std::function<bool(QTextStream&)>& fill)
 {
     file.setFileName(fileName);
     const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);

@@ -37,8 +37,8 @@ QString missingRadiiText(const std::set<std::string>& radiiNotFound);
 
 // directory + base name of inputPath + "_" + timeStamp + suffix; the directory already ends in
 // a separator (ensureTrailingSeparator).
-QString resultFileName(const QString& directory, const QString& inputPath, const QString& timeStamp,
-                       const QString& suffix);
+QString resultFileName(
+    const QString& directory, const QString& inputPath, const QString& timeStamp, const QString& suffix);
 
 // Texts of the status lines both runs send.
 QString couldNotOpenText(const QString& path);
@@ -60,12 +60,12 @@ enum class eResultFileOutcome {
 
 // Creates an XML result document through a writer held in `writer` (so that the run's owner can
 // release it if the run ends early), lets `fill` write the document and deletes the writer again.
-eResultFileOutcome writeXmlResultFile(const QString& fileName, cXmlWriter*& writer,
-                                      const std::function<bool(cXmlWriter&)>& fill);
+eResultFileOutcome writeXmlResultFile(
+    const QString& fileName, cXmlWriter*& writer, const std::function<bool(cXmlWriter&)>& fill);
 
 // The same for a table written through a Qt text stream on the run's table file.
-eResultFileOutcome writeTableResultFile(const QString& fileName, QFile& file, QTextStream& stream,
-                                        const std::function<bool(QTextStream&)>& fill);
+eResultFileOutcome writeTableResultFile(
+    const QString& fileName, QFile& file, QTextStream& stream, const std::function<bool(QTextStream&)>& fill);
 
 // The same for a table written through a standard stream.
 eResultFileOutcome writeTableResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill);

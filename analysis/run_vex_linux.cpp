@@ -29,15 +29,9 @@ cRunVEX::~cRunVEX()
     delete peptide;
 }
 
-void cRunVEX::setFilesForAnalysis(QStringList& files)
-{
-    filesForAnalysis = files;
-}
+void cRunVEX::setFilesForAnalysis(QStringList& files) { filesForAnalysis = files; }
 
-void cRunVEX::setOutputDirectoryName(QString& directory)
-{
-    outputDirectoryName = directory;
-}
+void cRunVEX::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
 
 void cRunVEX::setOutputTypes(bool xml, bool table)
 {
@@ -52,15 +46,9 @@ void cRunVEX::setOutputFileTypes(bool contacts, bool bindingResidues, bool bindi
     bindingStatusOutput = bindingStatus;
 }
 
-void cRunVEX::setRadii(tRadiiTable& table)
-{
-    radii = table;
-}
+void cRunVEX::setRadii(tRadiiTable& table) { radii = table; }
 
-void cRunVEX::setRadiiFilename(std::string filename)
-{
-    radiiFilename = std::move(filename);
-}
+void cRunVEX::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
 
 void cRunVEX::setInteractionCriterion(eInteractionCriterion criterion, double threshold)
 {
@@ -74,35 +62,20 @@ void cRunVEX::setAsaParameters(double solventRadius, double sliceThickness)
     zSlice = sliceThickness;
 }
 
-void cRunVEX::setContactMap(tContactMap& table)
-{
-    contactMap = table;
-}
+void cRunVEX::setContactMap(tContactMap& table) { contactMap = table; }
 
-void cRunVEX::setTimeStamp(const QString& stamp)
-{
-    fixedTimeStamp = stamp;
-}
+void cRunVEX::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
 
-void cRunVEX::setComputeThreadCount(unsigned threads)
-{
-    computeThreadCount = threads;
-}
+void cRunVEX::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
 
-int cRunVEX::failedFileCount() const
-{
-    return failedFiles;
-}
+int cRunVEX::failedFileCount() const { return failedFiles; }
 
 std::string cRunVEX::getInteractionCriterionString(eInteractionCriterion criterion)
 {
     return interactionCriterionText(criterion);
 }
 
-std::string cRunVEX::getContactTypeString(eContactType type)
-{
-    return contactTypeText(type);
-}
+std::string cRunVEX::getContactTypeString(eContactType type) { return contactTypeText(type); }
 
 void cRunVEX::writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName)
 {
@@ -293,10 +266,10 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
         void (cRunVEX::*writeTable)(std::ostream&, cPdbPeptide&);
     };
     const sOutput outputs[] = {
-        {contactsOutput, "_contacts", &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable},
-        {bindingResiduesOutput, "_binding_residues", &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable},
-        {bindingStatusOutput, "_binding_status", &cRunVEX::writeResidueBindingStatusXml,
-         &cRunVEX::writeResidueBindingStatusTable},
+        { contactsOutput, "_contacts", &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable },
+        { bindingResiduesOutput, "_binding_residues", &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable },
+        { bindingStatusOutput, "_binding_status", &cRunVEX::writeResidueBindingStatusXml,
+            &cRunVEX::writeResidueBindingStatusTable },
     };
 
     bool complete = true;
@@ -313,11 +286,11 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
                 continue;
             const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".xml");
             settle(writeXmlResultFile(fileName, xmlWriter,
-                                      [&](cXmlWriter& writer) {
-                                          (this->*output.writeXml)(writer, structure);
-                                          return true;
-                                      }),
-                   fileName);
+                       [&](cXmlWriter& writer) {
+                           (this->*output.writeXml)(writer, structure);
+                           return true;
+                       }),
+                fileName);
         }
     }
     if (tableOutput) {
@@ -326,11 +299,11 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
                 continue;
             const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".tbl");
             settle(writeTableResultFile(fileName,
-                                        [&](std::ostream& table) {
-                                            (this->*output.writeTable)(table, structure);
-                                            return true;
-                                        }),
-                   fileName);
+                       [&](std::ostream& table) {
+                           (this->*output.writeTable)(table, structure);
+                           return true;
+                       }),
+                fileName);
         }
     }
     return complete;

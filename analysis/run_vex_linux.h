@@ -17,8 +17,7 @@
 #include <ostream>
 #include <string>
 
-class cRunVEX : public QThread
-{
+class cRunVEX : public QThread {
     Q_OBJECT
 
 public:

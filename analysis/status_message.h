@@ -8,8 +8,15 @@
 
 class cStatusMessage {
 public:
-    cStatusMessage() : colour(Qt::black) {}
-    cStatusMessage(QColor colour, QString text) : colour(colour), text(std::move(text)) {}
+    cStatusMessage()
+        : colour(Qt::black)
+    {
+    }
+    cStatusMessage(QColor colour, QString text)
+        : colour(colour)
+        , text(std::move(text))
+    {
+    }
 
     QColor colour;
     QString text;

@@ -11,15 +11,9 @@ cXmlWriter::cXmlWriter(const std::string& path)
 
 cXmlWriter::~cXmlWriter() = default;
 
-bool cXmlWriter::isOpen() const
-{
-    return output.is_open();
-}
+bool cXmlWriter::isOpen() const { return output.is_open(); }
 
-bool cXmlWriter::good() const
-{
-    return output.is_open() && output.good();
-}
+bool cXmlWriter::good() const { return output.is_open() && output.good(); }
 
 bool cXmlWriter::close()
 {
@@ -50,15 +44,9 @@ void cXmlWriter::writeEnd(std::string name, int indent, bool newline)
         output << '\n';
 }
 
-void cXmlWriter::writeContent(const std::string& text)
-{
-    output << escapeText(text);
-}
+void cXmlWriter::writeContent(const std::string& text) { output << escapeText(text); }
 
-void cXmlWriter::writeContent(const char* text)
-{
-    output << escapeText(text);
-}
+void cXmlWriter::writeContent(const char* text) { output << escapeText(text); }
 
 std::string cXmlWriter::escapeText(const std::string& text)
 {
@@ -67,9 +55,15 @@ std::string cXmlWriter::escapeText(const std::string& text)
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
         default:
             if (byte > 0x7F) {
                 // The document declares us-ascii: every 8-bit byte is read as Latin-1.

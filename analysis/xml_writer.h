@@ -26,8 +26,7 @@ public:
 
     void writeStart(std::string tag, int indent);
     void writeEnd(std::string name, int indent, bool newline);
-    template <typename T>
-    void writeElement(std::string name, const T& value, int indent);
+    template <typename T> void writeElement(std::string name, const T& value, int indent);
 
     // Text content with &, < and > escaped and bytes above 0x7F as Latin-1 character references.
     static std::string escapeText(const std::string& text);
@@ -36,14 +35,12 @@ private:
     void writeIndent(int indent);
     void writeContent(const std::string& text);
     void writeContent(const char* text);
-    template <typename T>
-    void writeContent(const T& value) { output << value; }
+    template <typename T> void writeContent(const T& value) { output << value; }
 
     std::ofstream output;
 };
 
-template <typename T>
-void cXmlWriter::writeElement(std::string name, const T& value, int indent)
+template <typename T> void cXmlWriter::writeElement(std::string name, const T& value, int indent)
 {
     writeIndent(indent);
     output << '<' << name << '>';

@@ -35,8 +35,8 @@ std::string tiledEntry(const std::string& pdbText, const int (&copies)[3])
 {
     std::istringstream lines(pdbText);
     std::vector<std::string> atomLines;
-    double low[3] = {1e9, 1e9, 1e9};
-    double high[3] = {-1e9, -1e9, -1e9};
+    double low[3] = { 1e9, 1e9, 1e9 };
+    double high[3] = { -1e9, -1e9, -1e9 };
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("ENDMDL", 0) == 0)
             break;
@@ -55,7 +55,7 @@ std::string tiledEntry(const std::string& pdbText, const int (&copies)[3])
     for (int i = 0; i < copies[0]; ++i) {
         for (int j = 0; j < copies[1]; ++j) {
             for (int k = 0; k < copies[2]; ++k, ++copy) {
-                const int cell[3] = {i, j, k};
+                const int cell[3] = { i, j, k };
                 std::map<char, char> renamed;
                 for (std::string line : atomLines) {
                     char& chain = line[21];
@@ -63,8 +63,8 @@ std::string tiledEntry(const std::string& pdbText, const int (&copies)[3])
                         renamed[chain] = chainIds[(copy * 3 + renamed.size()) % chainIds.size()];
                     chain = renamed[chain];
                     for (int axis = 0; axis < 3; ++axis) {
-                        const double value = std::stod(line.substr(30 + 8 * axis, 8))
-                                           + cell[axis] * (high[axis] - low[axis] + 2.0);
+                        const double value
+                            = std::stod(line.substr(30 + 8 * axis, 8)) + cell[axis] * (high[axis] - low[axis] + 2.0);
                         char field[16];
                         std::snprintf(field, sizeof field, "%8.3f", value);
                         line.replace(30 + 8 * axis, 8, field);
@@ -94,7 +94,7 @@ const std::string& entryText(bool tiled)
 {
     static const std::string complex = readText(std::string(ZELKON_TEST_DATA_DIR) + "/1hpv.pdb");
     // 5 x 5 x 3 copies of the 1516 atoms the reader keeps: 113 700 atoms in 150 protein chains.
-    static const std::string lattice = tiledEntry(complex, {5, 5, 3});
+    static const std::string lattice = tiledEntry(complex, { 5, 5, 3 });
     return tiled ? lattice : complex;
 }
 
@@ -123,14 +123,22 @@ void runWork(benchmark::State& state, eWork work)
         atoms = peptide->atoms.size();
         state.ResumeTiming();
         switch (work) {
-        case maximumDistance: peptide->resolveThresholdContacts(4.5); break;
-        case prism: peptide->resolvePRISMContacts(0.5); break;
-        case merix: peptide->resolveOskelNYMContacts(1.125, 6.0, contactTable()); break;
+        case maximumDistance:
+            peptide->resolveThresholdContacts(4.5);
+            break;
+        case prism:
+            peptide->resolvePRISMContacts(0.5);
+            break;
+        case merix:
+            peptide->resolveOskelNYMContacts(1.125, 6.0, contactTable());
+            break;
         case halvik:
             peptide->setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA);
             peptide->resolveHalvikContacts(50.0, probeRadiusA, sliceThicknessA);
             break;
-        case asaOnly: peptide->setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA); break;
+        case asaOnly:
+            peptide->setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA);
+            break;
         }
         contacts = peptide->residueContacts.size();
         benchmark::DoNotOptimize(peptide->residueContacts.data());

@@ -84,8 +84,8 @@ void writeRecords(const std::string& path, const std::vector<std::string>& recor
 // they hold tiledMinimumAtoms atoms; each copy gets its own chain letter.
 std::vector<std::string> tiledRecords(const std::vector<std::string>& records)
 {
-    double low[3] = {1e30, 1e30, 1e30};
-    double high[3] = {-1e30, -1e30, -1e30};
+    double low[3] = { 1e30, 1e30, 1e30 };
+    double high[3] = { -1e30, -1e30, -1e30 };
     for (const std::string& record : records) {
         for (int axis = 0; axis < 3; ++axis) {
             const double value = std::stod(record.substr(30 + 8 * axis, 8));
@@ -100,12 +100,12 @@ std::vector<std::string> tiledRecords(const std::vector<std::string>& records)
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::vector<std::string> tiled;
     for (std::size_t copy = 0; copy < copies; ++copy) {
-        const int cell[3] = {int(copy % perAxis), int(copy / perAxis % perAxis), int(copy / perAxis / perAxis)};
+        const int cell[3] = { int(copy % perAxis), int(copy / perAxis % perAxis), int(copy / perAxis / perAxis) };
         for (const std::string& record : records) {
             std::string line = record;
             for (int axis = 0; axis < 3; ++axis) {
-                const double value = std::stod(record.substr(30 + 8 * axis, 8))
-                    + cell[axis] * (high[axis] - low[axis] + tileGapA);
+                const double value
+                    = std::stod(record.substr(30 + 8 * axis, 8)) + cell[axis] * (high[axis] - low[axis] + tileGapA);
                 char field[16];
                 std::snprintf(field, sizeof field, "%8.3f", value);
                 line.replace(30 + 8 * axis, 8, field);
@@ -202,13 +202,13 @@ struct sMeasured {
     long freesasaPeakKilobytes = 0;
 };
 
-sMeasured measure(const std::string& self, const std::string& pdb, const std::string& radii, unsigned threads,
-                  int repeat)
+sMeasured measure(
+    const std::string& self, const std::string& pdb, const std::string& radii, unsigned threads, int repeat)
 {
     std::vector<double> read, asa, depth, protrusion, freesasa;
     sMeasured measured;
     for (int r = 0; r < repeat; ++r) {
-        const sChildRun ours = runChild({self, "--single", pdb, radii, std::to_string(threads)});
+        const sChildRun ours = runChild({ self, "--single", pdb, radii, std::to_string(threads) });
         std::istringstream fields(ours.output);
         double values[4];
         fields >> values[0] >> values[1] >> values[2] >> values[3];
@@ -217,9 +217,9 @@ sMeasured measure(const std::string& self, const std::string& pdb, const std::st
         depth.push_back(values[2]);
         protrusion.push_back(values[3]);
         measured.zelkonPeakKilobytes = std::max(measured.zelkonPeakKilobytes, ours.peakKilobytes);
-        const sChildRun reference = runChild({freesasaProgram, "--lee-richards", "--resolution=27",
-                                              "--probe-radius=1.4", "--n-threads=" + std::to_string(threads),
-                                              std::string("--config-file=") + freesasaConfig, pdb});
+        const sChildRun reference
+            = runChild({ freesasaProgram, "--lee-richards", "--resolution=27", "--probe-radius=1.4",
+                "--n-threads=" + std::to_string(threads), std::string("--config-file=") + freesasaConfig, pdb });
         freesasa.push_back(reference.wallSeconds);
         measured.freesasaPeakKilobytes = std::max(measured.freesasaPeakKilobytes, reference.peakKilobytes);
     }
@@ -268,35 +268,35 @@ int main(int argc, char** argv)
         std::size_t atoms;
     };
     std::vector<sEntry> entries;
-    for (const char* name : {"1ubq", "1a0q", "1tii"}) {
+    for (const char* name : { "1ubq", "1a0q", "1tii" }) {
         const std::vector<std::string> records = atomRecords(dataDir + "/" + name + ".pdb");
         const std::string path = folder + "/" + name + ".pdb";
         writeRecords(path, records);
-        entries.push_back({name, path, records.size()});
+        entries.push_back({ name, path, records.size() });
     }
     const std::vector<std::string> tiled = tiledRecords(atomRecords(dataDir + "/1tii.pdb"));
     writeRecords(folder + "/1tii_tiled.pdb", tiled);
-    entries.push_back({"1tii tiled", folder + "/1tii_tiled.pdb", tiled.size()});
+    entries.push_back({ "1tii tiled", folder + "/1tii_tiled.pdb", tiled.size() });
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("Medians of %d runs; %u hardware threads. Times in seconds; ratio = freesasa / zelkon ASA.\n\n",
-                repeat, cores);
-    std::printf("%-11s %7s %3s %7s %8s %8s %8s %9s %7s %9s %9s\n", "entry", "atoms", "thr", "read", "ASA", "DPX",
-                "CX", "freesasa", "ratio", "B/atom", "fs B/atom");
+    std::printf(
+        "Medians of %d runs; %u hardware threads. Times in seconds; ratio = freesasa / zelkon ASA.\n\n", repeat, cores);
+    std::printf("%-11s %7s %3s %7s %8s %8s %8s %9s %7s %9s %9s\n", "entry", "atoms", "thr", "read", "ASA", "DPX", "CX",
+        "freesasa", "ratio", "B/atom", "fs B/atom");
     for (const sEntry& entry : entries) {
         const int runs = entry.atoms > 50000 ? std::max(1, repeat / 2 + 1) : repeat;
         double sequentialAsa = 0;
-        for (const unsigned threads : {1u, cores}) {
+        for (const unsigned threads : { 1u, cores }) {
             const sMeasured m = measure(selfPath, entry.path, radii, threads, runs);
             if (threads == 1)
                 sequentialAsa = m.asa;
             std::printf("%-11s %7zu %3u %7.3f %8.3f %8.3f %8.3f %9.3f %7.2f %9.0f %9.0f\n", entry.name.c_str(),
-                        entry.atoms, threads, m.read, m.asa, m.depth, m.protrusion, m.freesasa, m.freesasa / m.asa,
-                        m.zelkonPeakKilobytes * 1024.0 / entry.atoms, m.freesasaPeakKilobytes * 1024.0 / entry.atoms);
+                entry.atoms, threads, m.read, m.asa, m.depth, m.protrusion, m.freesasa, m.freesasa / m.asa,
+                m.zelkonPeakKilobytes * 1024.0 / entry.atoms, m.freesasaPeakKilobytes * 1024.0 / entry.atoms);
             if (threads != 1)
                 std::printf("%-11s %7s     ASA speed-up on %u threads: %.2f (target %.2f)\n", "", "", threads,
-                            sequentialAsa / m.asa, 0.7 * cores);
+                    sequentialAsa / m.asa, 0.7 * cores);
         }
     }
     std::printf("\nB/atom: peak resident memory of the whole process (reading and all three computations) per atom.\n");

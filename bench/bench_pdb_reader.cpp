@@ -115,8 +115,8 @@ protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override
     {
         char* target = direction == std::ios_base::beg ? eback() + offset
-            : direction == std::ios_base::cur           ? gptr() + offset
-                                                        : egptr() + offset;
+            : direction == std::ios_base::cur          ? gptr() + offset
+                                                       : egptr() + offset;
         if (target < eback() || target > egptr())
             return pos_type(off_type(-1));
         setg(eback(), target, egptr());

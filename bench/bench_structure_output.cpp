@@ -52,12 +52,12 @@ std::string tiledEntry(const std::string& pdbText)
     for (int i = 0; i < copiesPerAxis; ++i)
         for (int j = 0; j < copiesPerAxis; ++j)
             for (int k = 0; k < copiesPerAxis; ++k, ++copy) {
-                const double shift[3] = {120.0 * i, 120.0 * j, 120.0 * k};
+                const double shift[3] = { 120.0 * i, 120.0 * j, 120.0 * k };
                 for (std::string line : atomLines) {
                     for (int axis = 0; axis < 3; ++axis) {
                         char field[16];
-                        std::snprintf(field, sizeof field, "%8.3f",
-                                      std::stod(line.substr(30 + 8 * axis, 8)) + shift[axis]);
+                        std::snprintf(
+                            field, sizeof field, "%8.3f", std::stod(line.substr(30 + 8 * axis, 8)) + shift[axis]);
                         line.replace(30 + 8 * axis, 8, field);
                     }
                     const auto chain = chainNames.find(line[21]);

@@ -58,7 +58,10 @@ QString formatElapsed(std::chrono::steady_clock::duration elapsed)
 
 class cStatusPrinter {
 public:
-    explicit cStatusPrinter(const sPoolOptions& options) : options(options) {}
+    explicit cStatusPrinter(const sPoolOptions& options)
+        : options(options)
+    {
+    }
 
     void addLines(const std::vector<cStatusMessage>& lines)
     {
@@ -76,8 +79,8 @@ public:
     }
 
     // Writes the pending lines over the progress bar and draws the bar again below them.
-    void flush(int filesDone, int filesTotal, const QString& currentPath,
-               std::chrono::steady_clock::duration elapsed, bool finished)
+    void flush(int filesDone, int filesTotal, const QString& currentPath, std::chrono::steady_clock::duration elapsed,
+        bool finished)
     {
         QByteArray output;
         if (options.progress && barShown)
@@ -97,12 +100,13 @@ public:
     }
 
 private:
-    static QByteArray progressBar(int filesDone, int filesTotal, const QString& currentPath,
-                                  std::chrono::steady_clock::duration elapsed)
+    static QByteArray progressBar(
+        int filesDone, int filesTotal, const QString& currentPath, std::chrono::steady_clock::duration elapsed)
     {
         constexpr int barWidth = 24;
         const int filled = filesTotal > 0 ? barWidth * filesDone / filesTotal : barWidth;
-        QString text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('.'))
+        QString text = QLatin1Char('[') + QString(filled, QLatin1Char('#'))
+            + QString(barWidth - filled, QLatin1Char('.'))
             + QStringLiteral("] %1/%2  %3").arg(filesDone).arg(filesTotal).arg(formatElapsed(elapsed));
         if (!currentPath.isEmpty())
             text += QStringLiteral("  ") + QFileInfo(currentPath).fileName();
@@ -155,8 +159,9 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
             try {
                 analysed = analysis.analyse(files[index], computeThreads, lines);
             } catch (const std::exception& exception) {
-                lines.emplace_back(QColor(Qt::red), QStringLiteral("Could not analyse ") + files[index]
-                                                        + QStringLiteral(": ") + QString::fromLocal8Bit(exception.what()));
+                lines.emplace_back(QColor(Qt::red),
+                    QStringLiteral("Could not analyse ") + files[index] + QStringLiteral(": ")
+                        + QString::fromLocal8Bit(exception.what()));
             }
             {
                 std::lock_guard lock(mutex);

@@ -92,15 +92,15 @@ public:
             Qt::DirectConnection);
         // The setters take their arguments by reference; each run gets its own copies.
         tRadiiTable radiiCopy = radii;
-        QStringList files{path};
+        QStringList files { path };
         QString outputDirectory = settings.outputDir;
         run.setRadii(radiiCopy);
         run.setFilesfForAnalysis(files);
         run.setOutputDirectoryName(outputDirectory);
         run.setOutputTypes(settings.writeXml, settings.writeTable);
         run.setAnalysisTypes(settings.analyzeBound, settings.analyzeUnbound);
-        run.setASAAttributes(settings.calcAsa, settings.rSolvent, settings.zSlice,
-                             settings.writeAsa && settings.calcAsa);
+        run.setASAAttributes(
+            settings.calcAsa, settings.rSolvent, settings.zSlice, settings.writeAsa && settings.calcAsa);
         run.setRadiiFilename(toLocal8BitPath(radiiPath));
         tStandardAsaTable standardAsaCopy;
         if (settings.calcRasa) {
@@ -142,7 +142,7 @@ public:
             &run, &cRunVEX::sendStatusMessage, &run, [&lines](cStatusMessage& message) { lines.push_back(message); },
             Qt::DirectConnection);
         tRadiiTable radiiCopy = radii;
-        QStringList files{path};
+        QStringList files { path };
         QString outputDirectory = settings.outputDir;
         const bool halvik = settings.contactCriterion == IC_HALVIK;
         run.setRadii(radiiCopy);
@@ -150,8 +150,8 @@ public:
         run.setFilesForAnalysis(files);
         run.setOutputDirectoryName(outputDirectory);
         run.setOutputTypes(settings.writeXml, settings.writeTable);
-        run.setOutputFileTypes(settings.writeContacts && !halvik, settings.writeBindingResidues,
-                               settings.writeBindingState);
+        run.setOutputFileTypes(
+            settings.writeContacts && !halvik, settings.writeBindingResidues, settings.writeBindingState);
         switch (settings.contactCriterion) {
         case IC_MAXIMUM_DISTANCE:
             run.setInteractionCriterion(IC_MAXIMUM_DISTANCE, settings.threshold);
@@ -178,8 +178,8 @@ public:
 };
 
 // The checks of the structure tab's Run, in its order, then the parameter files.
-std::unique_ptr<cBatchAnalysis> prepareStructure(const sBatchInvocation& invocation, const QString& timeStamp,
-                                                 QString& error)
+std::unique_ptr<cBatchAnalysis> prepareStructure(
+    const sBatchInvocation& invocation, const QString& timeStamp, QString& error)
 {
     const sStructureSettings& settings = invocation.structure;
     if (invocation.inputFiles.isEmpty()) {
@@ -199,8 +199,7 @@ std::unique_ptr<cBatchAnalysis> prepareStructure(const sBatchInvocation& invocat
         return nullptr;
     }
     if (!checkOutputDirectory(settings.outputDir,
-                              QStringLiteral("The output directory path is invalid! Please specify a valid directory"),
-                              error))
+            QStringLiteral("The output directory path is invalid! Please specify a valid directory"), error))
         return nullptr;
 
     auto batch = std::make_unique<cStructureBatch>();
@@ -219,13 +218,15 @@ std::unique_ptr<cBatchAnalysis> prepareStructure(const sBatchInvocation& invocat
             return nullptr;
         }
         if (const int line = getStandardAsa(input, batch->standardAsa); line != 0) {
-            error = batch->standardAsaPath + QStringLiteral(": Standard ASA file not properly formatted!\nError in line: ")
+            error = batch->standardAsaPath
+                + QStringLiteral(": Standard ASA file not properly formatted!\nError in line: ")
                 + QString::number(line);
             return nullptr;
         }
         if (const std::set<std::string> missing = checkForStandardPeptides(batch->standardAsa); !missing.empty()) {
             error = batch->standardAsaPath
-                + QStringLiteral(": Did not find entries for all 20 standard amino acids in standard asa file! Missing: ")
+                + QStringLiteral(
+                    ": Did not find entries for all 20 standard amino acids in standard asa file! Missing: ")
                 + missingNamesText(missing);
             return nullptr;
         }
@@ -240,7 +241,8 @@ std::unique_ptr<cBatchAnalysis> prepareStructure(const sBatchInvocation& invocat
         }
         if (const int line = getHydrophobicity(input, batch->hydrophobicities); line != 0) {
             error = batch->hydrophobicityPath
-                + QStringLiteral(": Hydrophobicity file not properly formatted!\nError in line: ") + QString::number(line);
+                + QStringLiteral(": Hydrophobicity file not properly formatted!\nError in line: ")
+                + QString::number(line);
             return nullptr;
         }
         if (const std::set<std::string> missing = checkForStandardPeptides(batch->hydrophobicities); !missing.empty()) {
@@ -255,8 +257,8 @@ std::unique_ptr<cBatchAnalysis> prepareStructure(const sBatchInvocation& invocat
 }
 
 // The checks of the interaction tab's Run, in its order, then the parameter files.
-std::unique_ptr<cBatchAnalysis> prepareInteraction(const sBatchInvocation& invocation, const QString& timeStamp,
-                                                   QString& error)
+std::unique_ptr<cBatchAnalysis> prepareInteraction(
+    const sBatchInvocation& invocation, const QString& timeStamp, QString& error)
 {
     const sInteractionSettings& settings = invocation.interaction;
     const bool halvik = settings.contactCriterion == IC_HALVIK;
@@ -273,8 +275,7 @@ std::unique_ptr<cBatchAnalysis> prepareInteraction(const sBatchInvocation& invoc
         return nullptr;
     }
     if (!checkOutputDirectory(settings.outputDir,
-                              QStringLiteral("The output directory path is invalid! Please specify a valid directory!"),
-                              error))
+            QStringLiteral("The output directory path is invalid! Please specify a valid directory!"), error))
         return nullptr;
 
     auto batch = std::make_unique<cInteractionBatch>();
@@ -308,8 +309,8 @@ std::unique_ptr<cBatchAnalysis> prepareInteraction(const sBatchInvocation& invoc
 
 } // namespace
 
-std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(const sBatchInvocation& invocation, const QString& timeStamp,
-                                                     QString& error)
+std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
+    const sBatchInvocation& invocation, const QString& timeStamp, QString& error)
 {
     if (invocation.command == eBatchCommand::structure)
         return prepareStructure(invocation, timeStamp, error);

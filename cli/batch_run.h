@@ -23,5 +23,5 @@ public:
 
 // Checks the settings in the window's order and reads the parameter files. On failure returns
 // null and sets the message (the window's text, preceded by the file's path where there is one).
-std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(const sBatchInvocation& invocation, const QString& timeStamp,
-                                                     QString& error);
+std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
+    const sBatchInvocation& invocation, const QString& timeStamp, QString& error);

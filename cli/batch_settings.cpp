@@ -26,42 +26,42 @@ struct sKeyDescriptor {
 constexpr double unbounded = 0;
 
 const sKeyDescriptor structureKeys[] = {
-    {"analyze_bound", eValueKind::flag, 0, 0, "0", "analyse each structure as a whole (bound)"},
-    {"analyze_unbound", eValueKind::flag, 0, 0, "0", "analyse each chain as if it were alone (unbound)"},
-    {"calc_asa", eValueKind::flag, 0, 0, "0", "compute accessible surface areas"},
-    {"z_slice", eValueKind::number, 0.1, 1.0, "0.25", "slice thickness of the ASA computation, A"},
-    {"r_solvent", eValueKind::number, 0.0, 2.0, "1.4", "solvent probe radius, A"},
-    {"write_asa", eValueKind::flag, 0, 0, "that of calc_asa", "write the ASA values into the result files"},
-    {"calc_rasa", eValueKind::flag, 0, 0, "0", "compute relative ASA (implies --calc-asa)"},
-    {"standard_asa", eValueKind::path, 0, 0, "bundled standard.asa", "standard ASA file"},
-    {"calc_dpx", eValueKind::flag, 0, 0, "0", "compute depth indices (implies --calc-asa)"},
-    {"calc_cx", eValueKind::flag, 0, 0, "0", "compute protrusion indices"},
-    {"cx_threshold", eValueKind::number, 5.0, 15.0, "10", "sphere radius of the protrusion index, A"},
-    {"cx_volume", eValueKind::number, 15.0, 25.0, "20.1", "mean atom volume of the protrusion index, A^3"},
-    {"calc_hydro", eValueKind::flag, 0, 0, "0", "assign residue hydrophobicity"},
-    {"hydro_file", eValueKind::path, 0, 0, "bundled kyte_doolittle.hpb", "hydrophobicity file"},
-    {"radii_filename", eValueKind::path, 0, 0, "bundled protor.radii", "van der Waals radii file"},
-    {"write_xml", eValueKind::flag, 0, 0, "0", "write XML documents"},
-    {"write_table", eValueKind::flag, 0, 0, "0", "write tables"},
-    {"output_dir", eValueKind::path, 0, 0, "none", "existing directory for the result files"},
+    { "analyze_bound", eValueKind::flag, 0, 0, "0", "analyse each structure as a whole (bound)" },
+    { "analyze_unbound", eValueKind::flag, 0, 0, "0", "analyse each chain as if it were alone (unbound)" },
+    { "calc_asa", eValueKind::flag, 0, 0, "0", "compute accessible surface areas" },
+    { "z_slice", eValueKind::number, 0.1, 1.0, "0.25", "slice thickness of the ASA computation, A" },
+    { "r_solvent", eValueKind::number, 0.0, 2.0, "1.4", "solvent probe radius, A" },
+    { "write_asa", eValueKind::flag, 0, 0, "that of calc_asa", "write the ASA values into the result files" },
+    { "calc_rasa", eValueKind::flag, 0, 0, "0", "compute relative ASA (implies --calc-asa)" },
+    { "standard_asa", eValueKind::path, 0, 0, "bundled standard.asa", "standard ASA file" },
+    { "calc_dpx", eValueKind::flag, 0, 0, "0", "compute depth indices (implies --calc-asa)" },
+    { "calc_cx", eValueKind::flag, 0, 0, "0", "compute protrusion indices" },
+    { "cx_threshold", eValueKind::number, 5.0, 15.0, "10", "sphere radius of the protrusion index, A" },
+    { "cx_volume", eValueKind::number, 15.0, 25.0, "20.1", "mean atom volume of the protrusion index, A^3" },
+    { "calc_hydro", eValueKind::flag, 0, 0, "0", "assign residue hydrophobicity" },
+    { "hydro_file", eValueKind::path, 0, 0, "bundled kyte_doolittle.hpb", "hydrophobicity file" },
+    { "radii_filename", eValueKind::path, 0, 0, "bundled protor.radii", "van der Waals radii file" },
+    { "write_xml", eValueKind::flag, 0, 0, "0", "write XML documents" },
+    { "write_table", eValueKind::flag, 0, 0, "0", "write tables" },
+    { "output_dir", eValueKind::path, 0, 0, "none", "existing directory for the result files" },
 };
 
 // The threshold's range depends on the criterion and is checked once that is known.
 const sKeyDescriptor interactionKeys[] = {
-    {"contact_criterion", eValueKind::integer, 1, 4, "1",
-     "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table"},
-    {"threshold", eValueKind::number, unbounded, unbounded, "4.5 (criterion 2: 0.5)",
-     "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A"},
-    {"delta_asa", eValueKind::number, 0.05, 100.0, "1", "ASA change that makes a contact (criterion 3), A^2"},
-    {"z_slice", eValueKind::number, 0.1, 1.0, "0.25", "slice thickness of the ASA computation (criterion 3), A"},
-    {"r_solvent", eValueKind::number, 0.0, 2.0, "1.4", "solvent probe radius (criterion 3), A"},
-    {"radii_filename", eValueKind::path, 0, 0, "bundled protor.radii", "van der Waals radii file"},
-    {"write_contacts", eValueKind::flag, 0, 0, "0", "write the contacts (not with criterion 3)"},
-    {"write_binding_residues", eValueKind::flag, 0, 0, "0", "write the binding residues"},
-    {"write_binding_state", eValueKind::flag, 0, 0, "0", "write the binding status of every residue"},
-    {"write_xml", eValueKind::flag, 0, 0, "0", "write XML documents"},
-    {"write_table", eValueKind::flag, 0, 0, "0", "write tables"},
-    {"output_dir", eValueKind::path, 0, 0, "none", "existing directory for the result files"},
+    { "contact_criterion", eValueKind::integer, 1, 4, "1",
+        "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table" },
+    { "threshold", eValueKind::number, unbounded, unbounded, "4.5 (criterion 2: 0.5)",
+        "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A" },
+    { "delta_asa", eValueKind::number, 0.05, 100.0, "1", "ASA change that makes a contact (criterion 3), A^2" },
+    { "z_slice", eValueKind::number, 0.1, 1.0, "0.25", "slice thickness of the ASA computation (criterion 3), A" },
+    { "r_solvent", eValueKind::number, 0.0, 2.0, "1.4", "solvent probe radius (criterion 3), A" },
+    { "radii_filename", eValueKind::path, 0, 0, "bundled protor.radii", "van der Waals radii file" },
+    { "write_contacts", eValueKind::flag, 0, 0, "0", "write the contacts (not with criterion 3)" },
+    { "write_binding_residues", eValueKind::flag, 0, 0, "0", "write the binding residues" },
+    { "write_binding_state", eValueKind::flag, 0, 0, "0", "write the binding status of every residue" },
+    { "write_xml", eValueKind::flag, 0, 0, "0", "write XML documents" },
+    { "write_table", eValueKind::flag, 0, 0, "0", "write tables" },
+    { "output_dir", eValueKind::path, 0, 0, "none", "existing directory for the result files" },
 };
 
 std::span<const sKeyDescriptor> keysOf(eBatchCommand command)
@@ -102,10 +102,7 @@ std::optional<bool> parseFlag(const QString& text)
     return std::nullopt;
 }
 
-QString formatNumber(double value)
-{
-    return QString::number(value, 'g', 6);
-}
+QString formatNumber(double value) { return QString::number(value, 'g', 6); }
 
 // Where a value came from, for the start of an error message.
 QString at(const sRawValue& value, const char* key)
@@ -154,8 +151,9 @@ bool typeValues(eBatchCommand command, const tRawValues& raw, sTypedValues& type
             if (!ok || !std::isfinite(number)) {
                 error = at(value, descriptor->key)
                     + QStringLiteral("\"%1\" is not %2")
-                          .arg(value.text, descriptor->kind == eValueKind::integer ? QStringLiteral("an integer")
-                                                                                   : QStringLiteral("a number"));
+                          .arg(value.text,
+                              descriptor->kind == eValueKind::integer ? QStringLiteral("an integer")
+                                                                      : QStringLiteral("a number"));
                 return false;
             }
             const bool ranged = descriptor->minimum != unbounded || descriptor->maximum != unbounded;
@@ -185,8 +183,8 @@ bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValue
         error = QStringLiteral("Could not open file ") + path;
         return false;
     }
-    const eBatchCommand otherCommand =
-        command == eBatchCommand::structure ? eBatchCommand::interaction : eBatchCommand::structure;
+    const eBatchCommand otherCommand
+        = command == eBatchCommand::structure ? eBatchCommand::interaction : eBatchCommand::structure;
     std::map<QString, int> firstLineOf;
     int lineNumber = 0;
     while (!file.atEnd()) {
@@ -209,7 +207,8 @@ bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValue
             text.remove(0, 1);
         const sKeyDescriptor* descriptor = findKey(command, key);
         if (!descriptor) {
-            error = origin + QStringLiteral(": %1: not a key of the %2 configuration file").arg(key, commandName(command));
+            error = origin
+                + QStringLiteral(": %1: not a key of the %2 configuration file").arg(key, commandName(command));
             if (findKey(otherCommand, key))
                 error += QStringLiteral(" (it belongs to the %1 analysis)").arg(commandName(otherCommand));
             return false;
@@ -219,7 +218,7 @@ bool readConfigurationFile(eBatchCommand command, const QString& path, tRawValue
             return false;
         }
         firstLineOf[key] = lineNumber;
-        values[key] = {text, origin};
+        values[key] = { text, origin };
     }
     return true;
 }
@@ -251,8 +250,7 @@ bool isValidTimeStamp(const QString& text)
 }
 
 // Overwrites target only when the key was given, so defaults stand for keys left out.
-template <typename T>
-void assignIfGiven(const std::map<QString, T>& values, const char* key, T& target)
+template <typename T> void assignIfGiven(const std::map<QString, T>& values, const char* key, T& target)
 {
     if (auto it = values.find(QLatin1String(key)); it != values.end())
         target = it->second;
@@ -289,8 +287,7 @@ void applyStructure(const sTypedValues& typed, sStructureSettings& settings)
         settings.writeAsa = settings.calcAsa;
 }
 
-bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInteractionSettings& settings,
-                      QString& error)
+bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInteractionSettings& settings, QString& error)
 {
     auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
     auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
@@ -303,8 +300,8 @@ bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInterac
     settings.threshold = settings.contactCriterion == 2 ? 0.5 : 4.5;
     number("threshold", settings.threshold);
     const double maximumThreshold = settings.contactCriterion == 2 ? 5.0 : 10.0;
-    if (auto it = raw.find(QStringLiteral("threshold")); it != raw.end()
-        && (settings.threshold < 0.0 || settings.threshold > maximumThreshold)) {
+    if (auto it = raw.find(QStringLiteral("threshold"));
+        it != raw.end() && (settings.threshold < 0.0 || settings.threshold > maximumThreshold)) {
         error = at(it->second, "threshold")
             + QStringLiteral("%1 is out of range (0 to %2 for contact criterion %3)")
                   .arg(it->second.text.trimmed(), formatNumber(maximumThreshold))
@@ -468,7 +465,8 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
         key.replace(QLatin1Char('-'), QLatin1Char('_'));
         const sKeyDescriptor* descriptor = key.isEmpty() ? nullptr : findKey(command, key);
         if (!descriptor) {
-            error = QStringLiteral("unknown option %1 for the %2 analysis (see --help)").arg(name, commandName(command));
+            error
+                = QStringLiteral("unknown option %1 for the %2 analysis (see --help)").arg(name, commandName(command));
             return std::nullopt;
         }
         QString text;
@@ -487,7 +485,7 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
                 return std::nullopt;
             text = *value;
         }
-        optionValues[key] = {text, QStringLiteral("option ") + optionName(descriptor->key)};
+        optionValues[key] = { text, QStringLiteral("option ") + optionName(descriptor->key) };
     }
 
     tRawValues values;
@@ -515,52 +513,53 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
 
 QString batchUsage()
 {
-    QString text = QStringLiteral(
-        "Usage: zelkon-batch structure [options] [FILE...]\n"
-        "       zelkon-batch interaction [options] [FILE...]\n"
-        "\n"
-        "Analyses PDB files (also .pdb.gz and .ent.gz) without the window and writes the same\n"
-        "result files. FILE arguments come first, then the entries of every --list.\n"
-        "\n"
-        "General options:\n"
-        "  --config FILE          read the settings from a configuration file written by the\n"
-        "                         window's \"Create Config File\"; options override it\n"
-        "  --list FILE            read input paths from a list file (.fls), one per line\n"
-        "  --timestamp STAMP      time stamp of the result names, yyyyMMddhhmm (default: now)\n"
-        "  -j, --jobs N           files analysed at once (default: all hardware threads)\n"
-        "  -q, --quiet            print only errors\n"
-        "  -h, --help             show this help\n"
-        "  --version              show the version\n"
-        "\n"
-        "Flags take an optional 1 or 0 (--calc-asa, --calc-asa 0, --calc-asa=1, --no-calc-asa).\n"
-        "An empty parameter-file path means the bundled file of that kind.\n");
+    QString text
+        = QStringLiteral("Usage: zelkon-batch structure [options] [FILE...]\n"
+                         "       zelkon-batch interaction [options] [FILE...]\n"
+                         "\n"
+                         "Analyses PDB files (also .pdb.gz and .ent.gz) without the window and writes the same\n"
+                         "result files. FILE arguments come first, then the entries of every --list.\n"
+                         "\n"
+                         "General options:\n"
+                         "  --config FILE          read the settings from a configuration file written by the\n"
+                         "                         window's \"Create Config File\"; options override it\n"
+                         "  --list FILE            read input paths from a list file (.fls), one per line\n"
+                         "  --timestamp STAMP      time stamp of the result names, yyyyMMddhhmm (default: now)\n"
+                         "  -j, --jobs N           files analysed at once (default: all hardware threads)\n"
+                         "  -q, --quiet            print only errors\n"
+                         "  -h, --help             show this help\n"
+                         "  --version              show the version\n"
+                         "\n"
+                         "Flags take an optional 1 or 0 (--calc-asa, --calc-asa 0, --calc-asa=1, --no-calc-asa).\n"
+                         "An empty parameter-file path means the bundled file of that kind.\n");
     auto describe = [&](eBatchCommand command) {
         text += QStringLiteral("\n%1 options (configuration key in brackets):\n")
-                    .arg(command == eBatchCommand::structure ? QStringLiteral("Structure") : QStringLiteral("Interaction"));
+                    .arg(command == eBatchCommand::structure ? QStringLiteral("Structure")
+                                                             : QStringLiteral("Interaction"));
         for (const sKeyDescriptor& descriptor : keysOf(command)) {
             QString option = QStringLiteral("  ") + optionName(descriptor.key);
             if (descriptor.kind == eValueKind::number || descriptor.kind == eValueKind::integer)
                 option += QStringLiteral(" N");
             else if (descriptor.kind == eValueKind::path)
-                option += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
+                option
+                    += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
             QString line = option.leftJustified(30) + QStringLiteral(" ") + QString::fromLatin1(descriptor.help);
-            QString detail = QStringLiteral("[%1] default %2").arg(QString::fromLatin1(descriptor.key),
-                                                                  QString::fromLatin1(descriptor.defaultText));
+            QString detail = QStringLiteral("[%1] default %2")
+                                 .arg(QString::fromLatin1(descriptor.key), QString::fromLatin1(descriptor.defaultText));
             if (descriptor.kind == eValueKind::number && descriptor.maximum != unbounded)
-                detail += QStringLiteral(", %1 to %2").arg(formatNumber(descriptor.minimum), formatNumber(descriptor.maximum));
+                detail += QStringLiteral(", %1 to %2")
+                              .arg(formatNumber(descriptor.minimum), formatNumber(descriptor.maximum));
             text += line + QLatin1Char('\n') + QString(31, QLatin1Char(' ')) + detail + QLatin1Char('\n');
         }
         if (command == eBatchCommand::interaction) {
             text += QStringLiteral("  --contact-table FILE").leftJustified(30)
-                + QStringLiteral(" atom-pair contact table of criterion 4\n")
-                + QString(31, QLatin1Char(' '))
+                + QStringLiteral(" atom-pair contact table of criterion 4\n") + QString(31, QLatin1Char(' '))
                 + QStringLiteral("default aa_contacts.txt in the working directory, else the bundled one\n");
         }
     };
     describe(eBatchCommand::structure);
     describe(eBatchCommand::interaction);
-    text += QStringLiteral(
-        "\nExit status: 0 when every file was analysed and written, 1 when some file was not,\n"
-        "2 for a usage, configuration or parameter-file error.\n");
+    text += QStringLiteral("\nExit status: 0 when every file was analysed and written, 1 when some file was not,\n"
+                           "2 for a usage, configuration or parameter-file error.\n");
     return text;
 }

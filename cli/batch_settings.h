@@ -22,18 +22,18 @@ struct sStructureSettings {
     bool analyzeBound = false;
     bool analyzeUnbound = false;
     bool calcAsa = false;
-    double zSlice = 0.25;   // slice thickness, angstrom
-    double rSolvent = 1.4;  // probe radius, angstrom
+    double zSlice = 0.25; // slice thickness, angstrom
+    double rSolvent = 1.4; // probe radius, angstrom
     bool writeAsa = false;
     bool calcRasa = false;
-    QString standardAsa;    // empty: the bundled table
+    QString standardAsa; // empty: the bundled table
     bool calcDpx = false;
     bool calcCx = false;
     double cxThreshold = 10.0; // protrusion sphere radius, angstrom
-    double cxVolume = 20.1;    // mean atom volume, cubic angstrom
+    double cxVolume = 20.1; // mean atom volume, cubic angstrom
     bool calcHydro = false;
-    QString hydroFile;      // empty: the bundled scale
-    QString radiiFilename;  // empty: the bundled radii
+    QString hydroFile; // empty: the bundled scale
+    QString radiiFilename; // empty: the bundled radii
     bool writeXml = false;
     bool writeTable = false;
     QString outputDir;
@@ -41,8 +41,8 @@ struct sStructureSettings {
 
 struct sInteractionSettings {
     int contactCriterion = 1;
-    double threshold = 4.5;  // angstrom; 0.5 by default for the van der Waals criterion
-    double deltaAsa = 1.0;   // square angstrom
+    double threshold = 4.5; // angstrom; 0.5 by default for the van der Waals criterion
+    double deltaAsa = 1.0; // square angstrom
     double zSlice = 0.25;
     double rSolvent = 1.4;
     QString radiiFilename;
@@ -58,10 +58,10 @@ struct sBatchInvocation {
     eBatchCommand command = eBatchCommand::structure;
     sStructureSettings structure;
     sInteractionSettings interaction;
-    QStringList inputFiles;   // FILE arguments, then the entries of every --list
-    QString contactTable;     // --contact-table; empty: "aa_contacts.txt" here, else bundled
-    QString timeStamp;        // empty: now
-    unsigned jobs = 0;        // 0: all hardware threads
+    QStringList inputFiles; // FILE arguments, then the entries of every --list
+    QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
+    QString timeStamp; // empty: now
+    unsigned jobs = 0; // 0: all hardware threads
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -14,23 +14,13 @@
 
 namespace {
 
-bool isUpper(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-bool isUpperOrDigit(char c)
-{
-    return isUpper(c) || (c >= '0' && c <= '9');
-}
+bool isUpperOrDigit(char c) { return isUpper(c) || (c >= '0' && c <= '9'); }
 
-bool isAtomPartChar(char c)
-{
-    return isUpperOrDigit(c) || c == '*';
-}
+bool isAtomPartChar(char c) { return isUpperOrDigit(c) || c == '*'; }
 
-template <typename Predicate>
-bool allOf(std::string_view text, Predicate predicate)
+template <typename Predicate> bool allOf(std::string_view text, Predicate predicate)
 {
     for (char c : text) {
         if (!predicate(c))
@@ -63,10 +53,7 @@ bool splitKeyAndNumbers(std::string_view line, std::size_t count, std::string_vi
 }
 
 // "[A-Z]{1,3}"
-bool isResidueName(std::string_view key)
-{
-    return !key.empty() && key.size() <= 3 && allOf(key, isUpper);
-}
+bool isResidueName(std::string_view key) { return !key.empty() && key.size() <= 3 && allOf(key, isUpper); }
 
 } // namespace
 
@@ -81,8 +68,8 @@ bool matchesRadiiLine(std::string_view line)
         return !key.empty() && key.size() <= 6 && allOf(key, isAtomPartChar);
     const std::string_view residuePart = key.substr(0, underscore);
     const std::string_view atomPart = key.substr(underscore + 1);
-    return residuePart.size() <= 3 && allOf(residuePart, isUpperOrDigit) && !atomPart.empty()
-        && atomPart.size() <= 4 && allOf(atomPart, isAtomPartChar);
+    return residuePart.size() <= 3 && allOf(residuePart, isUpperOrDigit) && !atomPart.empty() && atomPart.size() <= 4
+        && allOf(atomPart, isAtomPartChar);
 }
 
 // ([A-Z]{1,3})([ \s\t]+[-+]?[0-9]*\.?[0-9]+){5}
@@ -139,21 +126,17 @@ int readParameterLines(std::istream& input, Table& table, ParseLine parseLine)
 
 } // namespace
 
-void createNucleicAcidNamesSet(std::set<std::string>& names)
-{
-    names.insert({"A", "C", "G", "T", "U"});
-}
+void createNucleicAcidNamesSet(std::set<std::string>& names) { names.insert({ "A", "C", "G", "T", "U" }); }
 
 void createAminoAcidNamesSet(std::set<std::string>& names)
 {
-    names.insert({"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
-                  "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"});
+    names.insert({ "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE",
+        "PRO", "SER", "THR", "TRP", "TYR", "VAL" });
 }
 
 namespace {
 
-template <typename Table>
-std::set<std::string> missingAminoAcids(const Table& table)
+template <typename Table> std::set<std::string> missingAminoAcids(const Table& table)
 {
     std::set<std::string> missing;
     createAminoAcidNamesSet(missing);
@@ -164,15 +147,9 @@ std::set<std::string> missingAminoAcids(const Table& table)
 
 } // namespace
 
-std::set<std::string> checkForStandardPeptides(std::map<std::string, double> table)
-{
-    return missingAminoAcids(table);
-}
+std::set<std::string> checkForStandardPeptides(std::map<std::string, double> table) { return missingAminoAcids(table); }
 
-std::set<std::string> checkForStandardPeptides(std::map<std::string, sAsa> table)
-{
-    return missingAminoAcids(table);
-}
+std::set<std::string> checkForStandardPeptides(std::map<std::string, sAsa> table) { return missingAminoAcids(table); }
 
 int getVdWrRadii(std::istream& input, tRadiiTable& radii)
 {

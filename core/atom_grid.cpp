@@ -69,8 +69,8 @@ double centreDistance(double ax, double ay, double az, double bx, double by, dou
 
 } // namespace
 
-cAtomGrid::cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint,
-                     int insertCount, eCopies copies)
+cAtomGrid::cAtomGrid(
+    const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount, eCopies copies)
     : offsetX(-minPoint.x)
     , offsetY(-minPoint.y)
     , offsetZ(-minPoint.z)
@@ -144,8 +144,8 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
     for (unsigned i = 0; i < count; ++i) {
         sCell& cell = cells[i];
         cellOf(atoms[i], cell.x, cell.y, cell.z);
-        cell.storage = ((cell.x >> storageShift) * storageY + (cell.y >> storageShift)) * storageZ
-            + (cell.z >> storageShift);
+        cell.storage
+            = ((cell.x >> storageShift) * storageY + (cell.y >> storageShift)) * storageZ + (cell.z >> storageShift);
         ++cellStart[cell.storage + 1];
     }
     for (std::size_t c = 0; c < storageCount; ++c)
@@ -157,7 +157,7 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
     for (unsigned i = count; i-- > 0;) {
         const cResidueAtom& atom = atoms[i];
         const sCell& cell = cells[i];
-        entries[fill[cell.storage]++] = {atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i};
+        entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
     }
 }
 
@@ -187,9 +187,9 @@ void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& vis
             for (unsigned e = begin; e < end; ++e) {
                 const sEntry& entry = entries[e];
                 const bool inCells = !filterCells
-                    || ((entry.cellX >= range.first[0]) & (entry.cellX < range.end[0])
-                        & (entry.cellY >= range.first[1]) & (entry.cellY < range.end[1])
-                        & (entry.cellZ >= range.first[2]) & (entry.cellZ < range.end[2]));
+                    || ((entry.cellX >= range.first[0]) & (entry.cellX < range.end[0]) & (entry.cellY >= range.first[1])
+                        & (entry.cellY < range.end[1]) & (entry.cellZ >= range.first[2])
+                        & (entry.cellZ < range.end[2]));
                 visit(entry.atomIndex, inCells & accept(entry));
             }
         }
@@ -216,12 +216,12 @@ unsigned cAtomGrid::collectIndices(const sCellRange& range, Accept&& accept, std
     return found;
 }
 
-unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
-                                                std::vector<unsigned>& indices) const
+unsigned cAtomGrid::getNeighbourIndicesByRadius(
+    const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& indices) const
 {
     const double margin = probeRadius + 2 * maxAtomRadius + 1;
-    const double shifted[3] = {atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ};
-    const unsigned cells[3] = {cellsX, cellsY, cellsZ};
+    const double shifted[3] = { atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ };
+    const unsigned cells[3] = { cellsX, cellsY, cellsZ };
     sCellRange range;
     for (int axis = 0; axis < 3; ++axis) {
         range.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
@@ -237,8 +237,8 @@ unsigned cAtomGrid::getNeighbourIndicesByRadius(const cResidueAtom& atom, double
         indices);
 }
 
-unsigned cAtomGrid::getNeighbourIndicesByCenter(const cResidueAtom& atom, double range,
-                                                std::vector<unsigned>& indices) const
+unsigned cAtomGrid::getNeighbourIndicesByCenter(
+    const cResidueAtom& atom, double range, std::vector<unsigned>& indices) const
 {
     return collectIndices(
         centreRange(atom, range),
@@ -265,8 +265,8 @@ unsigned cAtomGrid::countNeighboursInRangeByCenter(const cResidueAtom& atom, dou
 cAtomGrid::sCellRange cAtomGrid::centreRange(const cResidueAtom& atom, double range) const
 {
     const double margin = range + 1;
-    const double shifted[3] = {atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ};
-    const unsigned cells[3] = {cellsX, cellsY, cellsZ};
+    const double shifted[3] = { atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ };
+    const unsigned cells[3] = { cellsX, cellsY, cellsZ };
     sCellRange cellRange;
     for (int axis = 0; axis < 3; ++axis) {
         cellRange.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
@@ -276,8 +276,8 @@ cAtomGrid::sCellRange cAtomGrid::centreRange(const cResidueAtom& atom, double ra
     return cellRange;
 }
 
-unsigned cAtomGrid::getNeighboursInRangeByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
-                                                 cResidueAtom* neighbours) const
+unsigned cAtomGrid::getNeighboursInRangeByRadius(
+    const cResidueAtom& atom, double probeRadius, double maxAtomRadius, cResidueAtom* neighbours) const
 {
     std::vector<unsigned> indices;
     getNeighbourIndicesByRadius(atom, probeRadius, maxAtomRadius, indices);
@@ -286,8 +286,7 @@ unsigned cAtomGrid::getNeighboursInRangeByRadius(const cResidueAtom& atom, doubl
     return static_cast<unsigned>(indices.size());
 }
 
-unsigned cAtomGrid::getNeighboursInRangeByCenter(const cResidueAtom& atom, double range,
-                                                 cResidueAtom* neighbours) const
+unsigned cAtomGrid::getNeighboursInRangeByCenter(const cResidueAtom& atom, double range, cResidueAtom* neighbours) const
 {
     std::vector<unsigned> indices;
     getNeighbourIndicesByCenter(atom, range, indices);
@@ -296,8 +295,8 @@ unsigned cAtomGrid::getNeighboursInRangeByCenter(const cResidueAtom& atom, doubl
     return static_cast<unsigned>(indices.size());
 }
 
-unsigned cAtomGrid::getNeighboursInRangeByCenter(const cResidueAtom& atom, double range,
-                                                 std::vector<cResidueAtom>& neighbours) const
+unsigned cAtomGrid::getNeighboursInRangeByCenter(
+    const cResidueAtom& atom, double range, std::vector<cResidueAtom>& neighbours) const
 {
     std::vector<unsigned> indices;
     getNeighbourIndicesByCenter(atom, range, indices);

@@ -16,7 +16,7 @@ public:
     // size always follows the full atomCount. Without whole copies, insertAtom, storedAtom and the
     // copying queries are not available.
     cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount,
-              eCopies copies = eCopies::whole);
+        eCopies copies = eCopies::whole);
     cAtomGrid(const cAtomGrid&) = delete;
     cAtomGrid& operator=(const cAtomGrid&) = delete;
     ~cAtomGrid();
@@ -30,20 +30,19 @@ public:
 
     // Copies of the stored atoms whose spheres, expanded by probeRadius each, may touch the
     // query's; neighbours must hold every stored atom.
-    unsigned getNeighboursInRangeByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
-                                          cResidueAtom* neighbours) const;
+    unsigned getNeighboursInRangeByRadius(
+        const cResidueAtom& atom, double probeRadius, double maxAtomRadius, cResidueAtom* neighbours) const;
     // Copies of the stored atoms with centres at 0 < d <= range; neighbours must hold every stored atom.
     unsigned getNeighboursInRangeByCenter(const cResidueAtom& atom, double range, cResidueAtom* neighbours) const;
     // As above, into a buffer that grows with the result (cleared first).
-    unsigned getNeighboursInRangeByCenter(const cResidueAtom& atom, double range,
-                                          std::vector<cResidueAtom>& neighbours) const;
+    unsigned getNeighboursInRangeByCenter(
+        const cResidueAtom& atom, double range, std::vector<cResidueAtom>& neighbours) const;
 
     // The same queries without copying: the insertion positions (0 for the first atom filed) of
     // the atoms they would return, in the same order. indices is cleared first.
-    unsigned getNeighbourIndicesByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
-                                         std::vector<unsigned>& indices) const;
-    unsigned getNeighbourIndicesByCenter(const cResidueAtom& atom, double range,
-                                         std::vector<unsigned>& indices) const;
+    unsigned getNeighbourIndicesByRadius(
+        const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& indices) const;
+    unsigned getNeighbourIndicesByCenter(const cResidueAtom& atom, double range, std::vector<unsigned>& indices) const;
     // Number of atoms the centre query would return.
     unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
 

@@ -12,16 +12,15 @@
 // Calls work(begin, end, state) for consecutive blocks of [0, count), each thread with its own
 // State. Blocks go to whichever thread is free, so only computations whose result for an atom
 // does not depend on the others' may use it. Cancellation is polled before every block.
-template <class State, class Work>
-void forEachAtomBlock(unsigned count, const sComputeOptions& options, Work&& work)
+template <class State, class Work> void forEachAtomBlock(unsigned count, const sComputeOptions& options, Work&& work)
 {
     // Small blocks keep the threads busy to the end of the range, and let a cancelled
     // computation return within a few milliseconds even at fine slices.
     constexpr unsigned blockSize = 32;
     const unsigned blockCount = (count + blockSize - 1) / blockSize;
     const unsigned threadCount = std::min(effectiveThreadCount(options), std::max(blockCount, 1u));
-    std::atomic<unsigned> nextBlock{0};
-    std::atomic<bool> cancelled{false};
+    std::atomic<unsigned> nextBlock { 0 };
+    std::atomic<bool> cancelled { false };
     auto worker = [&] {
         State state;
         for (;;) {

@@ -41,14 +41,14 @@ double farthestBoxDistance(const cResidueAtom& atom, const sPoint& maxPoint, con
 } // namespace
 
 void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-                      double sliceThickness, const sComputeOptions& options)
+    double sliceThickness, const sComputeOptions& options)
 {
     if (count == 0)
         return;
     const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
     std::vector<sSliceSphere> spheres(count);
     for (unsigned i = 0; i < count; ++i)
-        spheres[i] = {atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop};
+        spheres[i] = { atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop };
 
     forEachAtomBlock<sAreaState>(count, options, [&](unsigned begin, unsigned end, sAreaState& state) {
         for (unsigned i = begin; i < end; ++i) {
@@ -59,7 +59,7 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
             for (unsigned index : state.candidateIndices)
                 state.candidates.push_back(spheres[index]);
             sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
-                             sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
+                sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
         }
     });
 }
@@ -85,8 +85,7 @@ void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sCompute
     const cAtomGrid grid(exposed.data(), static_cast<unsigned>(exposed.size()), exposedMax, exposedMin, -1);
 
     forEachAtomBlock<std::vector<unsigned>>(
-        static_cast<unsigned>(buried.size()), options,
-        [&](unsigned begin, unsigned end, std::vector<unsigned>& found) {
+        static_cast<unsigned>(buried.size()), options, [&](unsigned begin, unsigned end, std::vector<unsigned>& found) {
             for (unsigned b = begin; b < end; ++b) {
                 cResidueAtom& atom = atoms[buried[b]];
                 // Beyond the farthest corner of the exposed atoms' box there is nothing to find;
@@ -113,13 +112,13 @@ void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sCompute
 }
 
 void calculateAtomProtrusionIndex(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
-                                  double sphereRadius, double atomVolume, const sComputeOptions& options)
+    double sphereRadius, double atomVolume, const sComputeOptions& options)
 {
     const double sphereVolume = std::pow(sphereRadius, 3) * sphereVolumeFactor;
     if (count == 0)
         return;
     const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
-    struct sNoState {};
+    struct sNoState { };
     forEachAtomBlock<sNoState>(count, options, [&](unsigned begin, unsigned end, sNoState&) {
         for (unsigned i = begin; i < end; ++i) {
             cResidueAtom& atom = atoms[i];

@@ -7,9 +7,9 @@
 #include "residue_atom.h"
 
 void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-                      double sliceThickness, const sComputeOptions& options = {});
+    double sliceThickness, const sComputeOptions& options = {});
 
 void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options = {});
 
 void calculateAtomProtrusionIndex(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
-                                  double sphereRadius, double atomVolume, const sComputeOptions& options = {});
+    double sphereRadius, double atomVolume, const sComputeOptions& options = {});

@@ -5,8 +5,7 @@
 #include "chain_residue.h"
 #include "protein_chain.h"
 
-void cProteinChain::setAccessibleSurfaceArea(double probeRadius, double sliceThickness,
-                                             const sComputeOptions& options)
+void cProteinChain::setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options)
 {
     if (atomCount == 0)
         return;

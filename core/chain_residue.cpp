@@ -4,7 +4,7 @@
 #include "residue_atom.h"
 
 cChainResidue::cChainResidue(const std::string& residueName, const std::string& residueId, cResidueAtom* atoms,
-                             unsigned atomCount, eResidueType residueType)
+    unsigned atomCount, eResidueType residueType)
     : residueType(residueType)
     , atoms(atoms)
     , residueName(residueName)

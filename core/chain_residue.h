@@ -17,8 +17,8 @@ enum eResidueType : int {
 class cChainResidue {
 public:
     cChainResidue() = default;
-    cChainResidue(const std::string& residueName, const std::string& residueId, cResidueAtom* atoms,
-                  unsigned atomCount, eResidueType residueType);
+    cChainResidue(const std::string& residueName, const std::string& residueId, cResidueAtom* atoms, unsigned atomCount,
+        eResidueType residueType);
 
     // Some atom pair at centre distance 0 < d <= distance.
     bool isWithinRange(const cChainResidue& other, double distance) const;

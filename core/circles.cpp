@@ -9,25 +9,13 @@
 
 using namespace slice_geometry;
 
-bool operator==(const cCircleSegment& a, const cCircleSegment& b)
-{
-    return a.start == b.start;
-}
+bool operator==(const cCircleSegment& a, const cCircleSegment& b) { return a.start == b.start; }
 
-bool operator!=(const cCircleSegment& a, const cCircleSegment& b)
-{
-    return a.start != b.start;
-}
+bool operator!=(const cCircleSegment& a, const cCircleSegment& b) { return a.start != b.start; }
 
-bool operator<(const cCircleSegment& a, const cCircleSegment& b)
-{
-    return a.start < b.start;
-}
+bool operator<(const cCircleSegment& a, const cCircleSegment& b) { return a.start < b.start; }
 
-bool operator>(const cCircleSegment& a, const cCircleSegment& b)
-{
-    return a.start > b.start;
-}
+bool operator>(const cCircleSegment& a, const cCircleSegment& b) { return a.start > b.start; }
 
 cCircle::cCircle(double centerX, double centerY, double radius)
     : centerX(centerX)
@@ -70,7 +58,7 @@ void cCircle::createArcs(const cCircle* others, unsigned count)
         if (where == 3)
             buried = true;
         appendSegments(direction(other.centerX - centerX, other.centerY - centerY),
-                       halfAngle(where, radius, d, other.radius), arcs);
+            halfAngle(where, radius, d, other.radius), arcs);
     }
     arcs.emplace_back(fullTurn, fullTurn);
     sortByStart(arcs);

@@ -6,7 +6,11 @@
 
 class cCircleSegment {
 public:
-    cCircleSegment(double start, double end) : start(start), end(end) {}
+    cCircleSegment(double start, double end)
+        : start(start)
+        , end(end)
+    {
+    }
 
     double start;
     double end;

@@ -22,10 +22,7 @@ std::string column(const std::string& line, std::size_t firstColumn, std::size_t
 }
 
 // Leading blanks skipped, optional sign, digits up to the first non-digit; no digits gives 0.
-long readInteger(const std::string& field)
-{
-    return std::strtol(field.c_str(), nullptr, 10);
-}
+long readInteger(const std::string& field) { return std::strtol(field.c_str(), nullptr, 10); }
 
 // Leading blanks skipped, then the longest prefix of the form [-+]?[0-9]*\.?[0-9]*([eE][-+]?[0-9]+)?;
 // no digits gives 0. Parsed without the C locale, which a Qt program inherits from the environment.
@@ -138,7 +135,7 @@ int createStringContactMap(std::istream& input, tContactMap& contactMap)
 }
 
 bool doTheyFormContact(const cChainResidue& first, const cChainResidue& second, const tContactMap& contactMap,
-                       std::set<eContactType>& contactTypes)
+    std::set<eContactType>& contactTypes)
 {
     const auto found = contactMap.find(contactKey(first.residueName, second.residueName));
     if (found == contactMap.end())
@@ -159,8 +156,7 @@ bool doTheyFormContact(const cChainResidue& first, const cChainResidue& second, 
         }
         const cResidueAtom& a = first.atoms[entry.atomIndex1];
         const cResidueAtom& b = second.atoms[entry.atomIndex2];
-        if (a.atomName == entry.atomName1 && b.atomName == entry.atomName2
-            && centreDistance(a, b) <= entry.distance)
+        if (a.atomName == entry.atomName1 && b.atomName == entry.atomName2 && centreDistance(a, b) <= entry.distance)
             added |= contactTypes.insert(entry.contactType).second;
     }
     return added;

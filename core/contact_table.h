@@ -33,4 +33,4 @@ int createStringContactMap(std::istream& input, tContactMap& contactMap);
 
 // Adds the contact type of every table entry the residue pair satisfies; true when it added any.
 bool doTheyFormContact(const cChainResidue& first, const cChainResidue& second, const tContactMap& contactMap,
-                       std::set<eContactType>& contactTypes);
+    std::set<eContactType>& contactTypes);

@@ -114,14 +114,14 @@ public:
     {
         known.reserve(radii.size());
         for (const auto& [key, radius] : radii)
-            known.emplace(key, sEntry {radius, true});
+            known.emplace(key, sEntry { radius, true });
     }
 
     bool find(std::string_view key, double& radius)
     {
         auto found = known.find(key);
         if (found == known.end())
-            found = known.emplace(std::string(key), sEntry {0, false}).first;
+            found = known.emplace(std::string(key), sEntry { 0, false }).first;
         radius = found->second.radius;
         return found->second.inTable;
     }
@@ -196,13 +196,13 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             type = RT_NUCLEIC_ACID;
         else if (aminoAcidNames.count(currentResidueName))
             type = RT_AMINO_ACID;
-        residues.emplace_back(currentResidueName, currentResidueId, nullptr,
-                              static_cast<unsigned>(endAtom - residueFirstAtom), type);
+        residues.emplace_back(
+            currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), type);
     };
     auto closeChain = [&](std::size_t endAtom) {
-        closedChains.push_back({pdbId, currentChainId == " " ? std::string("*") : currentChainId,
-                                static_cast<unsigned>(residues.size() - chainFirstResidue),
-                                static_cast<unsigned>(endAtom - chainFirstAtom)});
+        closedChains.push_back({ pdbId, currentChainId == " " ? std::string("*") : currentChainId,
+            static_cast<unsigned>(residues.size() - chainFirstResidue),
+            static_cast<unsigned>(endAtom - chainFirstAtom) });
     };
     // Points the windows of every closed residue and chain into the final arrays.
     auto linkWindows = [&]() {
@@ -218,7 +218,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
         atomOffset = 0;
         for (const sClosedChain& closed : closedChains) {
             chains.emplace_back(closed.pdbId, closed.chainId, residues.data() + residueOffset, closed.residueCount,
-                                atoms.data() + atomOffset, closed.atomCount);
+                atoms.data() + atomOffset, closed.atomCount);
             residueOffset += closed.residueCount;
             atomOffset += closed.atomCount;
         }
@@ -340,8 +340,8 @@ cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     residues.reserve(other.residues.size());
     std::size_t atomOffset = 0;
     for (const cChainResidue& source : other.residues) {
-        residues.emplace_back(source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount,
-                              source.residueType);
+        residues.emplace_back(
+            source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType);
         atomOffset += source.atomCount;
     }
     for (cChainResidue& residue : residues) {
@@ -354,7 +354,7 @@ cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     atomOffset = 0;
     for (const cProteinChain& source : other.chains) {
         chains.emplace_back(pdbId, source.chainId, residues.data() + residueOffset, source.residueCount,
-                            atoms.data() + atomOffset, source.atomCount);
+            atoms.data() + atomOffset, source.atomCount);
         residueOffset += source.residueCount;
         atomOffset += source.atomCount;
     }

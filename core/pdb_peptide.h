@@ -29,8 +29,8 @@ public:
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
-    void setAccessibleSurfaceAreaUnbound(double probeRadius, double sliceThickness,
-                                         const sComputeOptions& options = {});
+    void setAccessibleSurfaceAreaUnbound(
+        double probeRadius, double sliceThickness, const sComputeOptions& options = {});
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setHydrophobicity(tHydrophobicityTable hydrophobicities);
     void setDepthIndex(const sComputeOptions& options = {});
@@ -38,13 +38,12 @@ public:
 
     // Inter-chain contacts.
     void resolveContacts(eInteractionCriterion criterion, double threshold, double vdwThreshold,
-                         const tContactMap* contactMap, const sComputeOptions& options = {});
+        const tContactMap* contactMap, const sComputeOptions& options = {});
     void resolveThresholdContacts(double threshold, const sComputeOptions& options = {});
     void resolvePRISMContacts(double threshold, const sComputeOptions& options = {});
     void resolveOskelNYMContacts(double vdwThreshold, double searchThreshold, const tContactMap& contactMap,
-                                 const sComputeOptions& options = {});
-    void resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice,
-                               const sComputeOptions& options = {});
+        const sComputeOptions& options = {});
+    void resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options = {});
 
     std::string pdbId;
     sPoint maxPoint;

@@ -6,10 +6,7 @@
 
 namespace {
 
-bool isTyped(const cChainResidue& residue)
-{
-    return residue.residueType != RT_UNDEFINED;
-}
+bool isTyped(const cChainResidue& residue) { return residue.residueType != RT_UNDEFINED; }
 
 } // namespace
 
@@ -17,8 +14,8 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
 {
     if (atoms.empty())
         return;
-    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius,
-                     sliceThickness, options);
+    calculateAtomASA(
+        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius, sliceThickness, options);
     if (options.isCancelled())
         return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
@@ -36,8 +33,8 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
         chain.setASASummingResidueAsa();
 }
 
-void cPdbPeptide::setAccessibleSurfaceAreaUnbound(double probeRadius, double sliceThickness,
-                                                  const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceAreaUnbound(
+    double probeRadius, double sliceThickness, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
@@ -87,8 +84,8 @@ void cPdbPeptide::setProtrusionIndex(double sphereRadius, double atomVolume, con
 {
     if (atoms.empty())
         return;
-    calculateAtomProtrusionIndex(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint,
-                                 sphereRadius, atomVolume, options);
+    calculateAtomProtrusionIndex(
+        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, sphereRadius, atomVolume, options);
     if (options.isCancelled())
         return;
     for (cChainResidue& residue : residues) {

@@ -5,9 +5,9 @@
 #include "pdb_peptide.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
-#include <cmath>
 
 namespace {
 
@@ -18,15 +18,9 @@ constexpr double representativeMarginA = 15.0;
 // The second atom of a residue; the alpha carbon in the usual N, CA, C, O order.
 constexpr unsigned representativeAtomIndex = 1;
 
-bool hasRepresentativeAtom(const cChainResidue& residue)
-{
-    return residue.atomCount > representativeAtomIndex;
-}
+bool hasRepresentativeAtom(const cChainResidue& residue) { return residue.atomCount > representativeAtomIndex; }
 
-bool isKnownKind(const cChainResidue& residue)
-{
-    return residue.residueType != RT_UNDEFINED;
-}
+bool isKnownKind(const cChainResidue& residue) { return residue.residueType != RT_UNDEFINED; }
 
 // Distance from a point to the chain's bounding box of atom centres (0 inside it). A chain
 // whose box lies beyond the query range has no representative atom within it either.
@@ -48,7 +42,7 @@ double distanceToBox(const cResidueAtom& centre, const cProteinChain& chain)
 } // namespace
 
 void cPdbPeptide::resolveContacts(eInteractionCriterion criterion, double threshold, double vdwThreshold,
-                                  const tContactMap* contactMap, const sComputeOptions& options)
+    const tContactMap* contactMap, const sComputeOptions& options)
 {
     // Any other criterion finds nothing; no grid is worth building for it.
     if (criterion != IC_MAXIMUM_DISTANCE && criterion != IC_PRISM && criterion != IC_MERIX)
@@ -69,8 +63,8 @@ void cPdbPeptide::resolveContacts(eInteractionCriterion criterion, double thresh
             if (hasRepresentativeAtom(residue))
                 representatives[c].push_back(residue.atoms[representativeAtomIndex]);
         }
-        grids.push_back(std::make_unique<cAtomGrid>(representatives[c].data(), structureAtomCount, maxPoint,
-                                                    minPoint, static_cast<int>(representatives[c].size())));
+        grids.push_back(std::make_unique<cAtomGrid>(representatives[c].data(), structureAtomCount, maxPoint, minPoint,
+            static_cast<int>(representatives[c].size())));
     }
 
     const double searchRange = threshold + representativeMarginA;
@@ -114,12 +108,10 @@ void cPdbPeptide::resolveContacts(eInteractionCriterion criterion, double thresh
                     }
                     if (!inContact)
                         continue;
-                    residueContacts.emplace_back(chain.chainId, residue.residueId, residue.residueName,
-                                                 other.chainId, partner.residueId, partner.residueName,
-                                                 contactTypes, criterion);
-                    residueContacts.emplace_back(other.chainId, partner.residueId, partner.residueName,
-                                                 chain.chainId, residue.residueId, residue.residueName,
-                                                 contactTypes, criterion);
+                    residueContacts.emplace_back(chain.chainId, residue.residueId, residue.residueName, other.chainId,
+                        partner.residueId, partner.residueName, contactTypes, criterion);
+                    residueContacts.emplace_back(other.chainId, partner.residueId, partner.residueName, chain.chainId,
+                        residue.residueId, residue.residueName, contactTypes, criterion);
                     residue.bindingStatus = true;
                     partner.bindingStatus = true;
                     contactTypes.clear();
@@ -142,14 +134,14 @@ void cPdbPeptide::resolvePRISMContacts(double threshold, const sComputeOptions& 
     resolveContacts(IC_PRISM, threshold, 0, nullptr, options);
 }
 
-void cPdbPeptide::resolveOskelNYMContacts(double vdwThreshold, double searchThreshold, const tContactMap& contactMap,
-                                          const sComputeOptions& options)
+void cPdbPeptide::resolveOskelNYMContacts(
+    double vdwThreshold, double searchThreshold, const tContactMap& contactMap, const sComputeOptions& options)
 {
     resolveContacts(IC_MERIX, searchThreshold, vdwThreshold, &contactMap, options);
 }
 
-void cPdbPeptide::resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice,
-                                        const sComputeOptions& options)
+void cPdbPeptide::resolveHalvikContacts(
+    double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options)
 {
     // The copy has its own arrays: each chain's areas computed alone there leave this
     // structure's complex-state areas untouched.

@@ -2,7 +2,7 @@
 #include "protein_chain.h"
 
 cProteinChain::cProteinChain(const std::string& pdbId, const std::string& chainId, cChainResidue* residues,
-                             unsigned residueCount, cResidueAtom* atoms, unsigned atomCount)
+    unsigned residueCount, cResidueAtom* atoms, unsigned atomCount)
     : pdbId(pdbId)
     , chainId(chainId)
     , atomCount(atomCount)

@@ -14,12 +14,11 @@ class cProteinChain {
 public:
     cProteinChain() = default;
     // Computes the corners over the atom window.
-    cProteinChain(const std::string& pdbId, const std::string& chainId, cChainResidue* residues,
-                  unsigned residueCount, cResidueAtom* atoms, unsigned atomCount);
+    cProteinChain(const std::string& pdbId, const std::string& chainId, cChainResidue* residues, unsigned residueCount,
+        cResidueAtom* atoms, unsigned atomCount);
 
     // The chain taken alone (unbound): atom areas, residue areas and the chain's sums.
-    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness,
-                                  const sComputeOptions& options = {});
+    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
     void setASASummingResidueAsa();
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setDepthIndex(const sComputeOptions& options = {});

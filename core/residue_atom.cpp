@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-cResidueAtom::cResidueAtom(const std::string& atomName, const std::string& atomId, double x, double y, double z,
-                           double radius)
+cResidueAtom::cResidueAtom(
+    const std::string& atomName, const std::string& atomId, double x, double y, double z, double radius)
     : atomName(atomName)
     , atomId(atomId)
     , x(x)
@@ -47,7 +47,7 @@ void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxP
         return;
     // A corner moves only for a strictly greater (smaller) value, which is what std::max
     // (std::min) with the corner first does; it also lets the compiler drop the branches.
-    sPoint upper {atoms[0].x, atoms[0].y, atoms[0].z};
+    sPoint upper { atoms[0].x, atoms[0].y, atoms[0].z };
     sPoint lower = upper;
     for (unsigned i = 1; i < atomCount; ++i) {
         const cResidueAtom& atom = atoms[i];

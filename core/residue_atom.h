@@ -22,8 +22,7 @@ void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxP
 class cResidueAtom {
 public:
     cResidueAtom() = default;
-    cResidueAtom(const std::string& atomName, const std::string& atomId, double x, double y, double z,
-                 double radius);
+    cResidueAtom(const std::string& atomName, const std::string& atomId, double x, double y, double z, double radius);
 
     // Centre distance d with 0 < d <= range.
     bool isInRangeByCenter(const cResidueAtom& other, double range) const;
@@ -33,8 +32,8 @@ public:
     // Number of z planes through the probe-expanded sphere (2k - 1), or -1 when there are none.
     void sliceOnZ(double sliceThickness, double probeRadius);
     // Lee & Richards slice area of this atom against the given candidate neighbours.
-    void setFreeSurface(const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness,
-                        double probeRadius);
+    void setFreeSurface(
+        const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness, double probeRadius);
 
     std::string atomName;
     std::string atomId;

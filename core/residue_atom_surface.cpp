@@ -40,7 +40,7 @@ constexpr double separationMarginA = 1e-6;
 
 sSliceSphere sliceSphereOf(const cResidueAtom& atom)
 {
-    return {atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop};
+    return { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
 }
 
 double directionOf(sSliceNeighbour& neighbour)
@@ -66,8 +66,8 @@ bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
 // falls strictly inside one of the gaps of the crossing arcs. A rough direction well away from
 // every gap (and from angle 0, where the exact one may wrap) spares the exact one.
-void addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps,
-                std::vector<cCircleSegment>& segments)
+void addIfInGap(
+    sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments)
 {
     constexpr double slack = 1e-5;
     const double rough = neighbour.roughDirection;
@@ -109,7 +109,7 @@ sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, unsigned k, 
     const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
     const bool crosses = meets & (radius < d + ownRadius);
     const bool encloses = meets & !crosses;
-    return {radius, real, crosses, encloses};
+    return { radius, real, crosses, encloses };
 }
 
 // The plane's real circles sorted into crossing and other circles (see laneCircle); true when
@@ -136,11 +136,11 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
         const __m128d radicand = _mm_sub_pd(_mm_loadu_pd(&buffers.laneExpandedSquare[n]), _mm_mul_pd(dz, dz));
         const __m128d radius = _mm_sqrt_pd(_mm_max_pd(radicand, zero));
         const __m128d cuts = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&buffers.laneFirstPlane[n]), index),
-                                        _mm_cmplt_pd(index, _mm_loadu_pd(&buffers.laneEndPlane[n])));
+            _mm_cmplt_pd(index, _mm_loadu_pd(&buffers.laneEndPlane[n])));
         const __m128d real = _mm_and_pd(cuts, _mm_cmpgt_pd(radicand, zero));
         const __m128d d = _mm_loadu_pd(&buffers.laneDistance[n]);
-        const __m128d meets = _mm_and_pd(real, _mm_and_pd(_mm_cmpngt_pd(own, _mm_add_pd(d, radius)),
-                                                          _mm_cmpnge_pd(_mm_sub_pd(d, radius), own)));
+        const __m128d meets = _mm_and_pd(
+            real, _mm_and_pd(_mm_cmpngt_pd(own, _mm_add_pd(d, radius)), _mm_cmpnge_pd(_mm_sub_pd(d, radius), own)));
         const __m128d crossTest = _mm_cmplt_pd(radius, _mm_add_pd(d, own));
         const __m128d encloses = _mm_andnot_pd(crossTest, meets);
         enclosing = _mm_or_pd(enclosing, encloses);
@@ -151,8 +151,8 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
         double radii[2];
         _mm_storeu_pd(radii, radius);
         for (unsigned lane = 0; lane < 2; ++lane) {
-            crossing[crossingCount] = {n + lane, radii[lane]};
-            notCrossing[notCrossingCount] = {n + lane, radii[lane]};
+            crossing[crossingCount] = { n + lane, radii[lane] };
+            notCrossing[notCrossingCount] = { n + lane, radii[lane] };
             crossingCount += (crosses >> lane) & 1;
             notCrossingCount += (others >> lane) & 1;
         }
@@ -165,8 +165,8 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
         const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
         enclosed |= circle.encloses;
         enclosingLane = circle.encloses ? n : enclosingLane;
-        crossing[crossingCount] = {n, circle.radius};
-        notCrossing[notCrossingCount] = {n, circle.radius};
+        crossing[crossingCount] = { n, circle.radius };
+        notCrossing[notCrossingCount] = { n, circle.radius };
         crossingCount += circle.crosses;
         notCrossingCount += circle.real & !circle.crosses;
     }
@@ -213,15 +213,15 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
         const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
         const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
         const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
-        __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
-                                    _mm_mul_pd(ownTwice, d));
+        __m128d cosine = _mm_div_pd(
+            _mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)), _mm_mul_pd(ownTwice, d));
         cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
         const __m128d x = _mm_andnot_pd(signBit, cosine);
-        const __m128d p = _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(a1, x)),
-                                     _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
+        const __m128d p = _mm_add_pd(
+            _mm_add_pd(a0, _mm_mul_pd(a1, x)), _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
         const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
-        const __m128d signedRest = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)),
-                                             _mm_and_pd(signBit, cosine));
+        const __m128d signedRest
+            = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)), _mm_and_pd(signBit, cosine));
         const __m128d halfBins = _mm_sub_pd(quarterTurn, signedRest);
         _mm_storeu_pd(&buffers.roughHalf[c], halfBins);
         const __m128d shrunkHalf = _mm_sub_pd(halfBins, margin);
@@ -230,9 +230,9 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
         const __m128i fromWhole = _mm_cvttpd_epi32(from);
         const __m128i toWhole = _mm_cvttpd_epi32(to);
         const unsigned roundUp = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(from, _mm_cvtepi32_pd(fromWhole))));
-        const int first[2] = {_mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
-                              _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1)};
-        const int end[2] = {_mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4))};
+        const int first[2] = { _mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
+            _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1) };
+        const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
         for (int lane = 0; lane < 2; ++lane) {
             const std::uint64_t bins = binRun(first[lane], end[lane]);
             hints[hintCount] = crossing[c + lane].neighbour;
@@ -305,8 +305,8 @@ double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
         if (inside)
             continue;
         sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
-        appendSegments(directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius),
-                       segments);
+        appendSegments(
+            directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -338,8 +338,7 @@ double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
 
 // First index of the descending heights at which pass(height) holds, given that it holds from
 // some index on; the guess from the spacing is corrected by exact comparisons.
-template <class Pass>
-unsigned firstPassing(const std::vector<double>& heights, double guess, Pass&& pass)
+template <class Pass> unsigned firstPassing(const std::vector<double>& heights, double guess, Pass&& pass)
 {
     const unsigned count = static_cast<unsigned>(heights.size());
     unsigned k = 0;
@@ -373,8 +372,7 @@ int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRa
 }
 
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
-                      double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount,
-                      double& asa)
+    double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
     const double t = sliceThickness;
     const double p = probeRadius;
@@ -434,8 +432,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
     // for the padding and for a copy of their last entry.
     const std::size_t laneCount = (buffers.overlapping.size() + 1) / 2 * 2;
-    for (std::vector<double>* lane : {&buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
-                                      &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins})
+    for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
+             &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins })
         lane->assign(laneCount, 0.0);
     for (std::size_t n = 0; n < laneCount; ++n) {
         if (n == buffers.overlapping.size()) {
@@ -486,14 +484,14 @@ void cResidueAtom::sliceOnZ(double sliceThickness, double probeRadius)
     sliceCount = slicePlaneCount(z, zTop, sliceThickness, probeRadius);
 }
 
-void cResidueAtom::setFreeSurface(const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness,
-                                  double probeRadius)
+void cResidueAtom::setFreeSurface(
+    const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness, double probeRadius)
 {
     std::vector<sSliceSphere> spheres;
     spheres.reserve(neighbourCount);
     for (unsigned j = 0; j < neighbourCount; ++j)
         spheres.push_back(sliceSphereOf(neighbours[j]));
     sSliceBuffers buffers;
-    sliceAtomSurface(sliceSphereOf(*this), spheres.data(), neighbourCount, sliceThickness, probeRadius, buffers,
-                     sliceCount, asa);
+    sliceAtomSurface(
+        sliceSphereOf(*this), spheres.data(), neighbourCount, sliceThickness, probeRadius, buffers, sliceCount, asa);
 }

@@ -9,10 +9,7 @@
 namespace {
 
 // Atom classes of the areas, decided by the name alone.
-bool isPolarAtom(const std::string& name)
-{
-    return !name.empty() && (name[0] == 'N' || name[0] == 'O');
-}
+bool isPolarAtom(const std::string& name) { return !name.empty() && (name[0] == 'N' || name[0] == 'O'); }
 
 bool isBackboneAtom(const std::string& name)
 {
@@ -33,10 +30,7 @@ bool isBackboneAtom(const std::string& name)
 }
 
 // Atom positions counted as backbone by the index statistics.
-unsigned backbonePositions(const cChainResidue& residue)
-{
-    return residue.residueType == RT_NUCLEIC_ACID ? 3 : 4;
-}
+unsigned backbonePositions(const cChainResidue& residue) { return residue.residueType == RT_NUCLEIC_ACID ? 3 : 4; }
 
 bool isIndexSideChainAtom(const cChainResidue& residue, unsigned position)
 {
@@ -60,19 +54,13 @@ struct sIndexFields {
     double cChainResidue::*sideChainAverageDeviation;
 };
 
-constexpr sIndexFields depthFields {&cChainResidue::depthIndexMax,
-                                    &cChainResidue::depthIndexMin,
-                                    &cChainResidue::depthIndexAverage,
-                                    &cChainResidue::depthIndexAverageDeviation,
-                                    &cChainResidue::depthIndexSideChainAverage,
-                                    &cChainResidue::depthIndexSideChainAverageDeviation};
+constexpr sIndexFields depthFields { &cChainResidue::depthIndexMax, &cChainResidue::depthIndexMin,
+    &cChainResidue::depthIndexAverage, &cChainResidue::depthIndexAverageDeviation,
+    &cChainResidue::depthIndexSideChainAverage, &cChainResidue::depthIndexSideChainAverageDeviation };
 
-constexpr sIndexFields protrusionFields {&cChainResidue::protrusionIndexMax,
-                                         &cChainResidue::protrusionIndexMin,
-                                         &cChainResidue::protrusionIndexAverage,
-                                         &cChainResidue::protrusionIndexAverageDeviation,
-                                         &cChainResidue::protrusionIndexSideChainAverage,
-                                         &cChainResidue::protrusionIndexSideChainAverageDeviation};
+constexpr sIndexFields protrusionFields { &cChainResidue::protrusionIndexMax, &cChainResidue::protrusionIndexMin,
+    &cChainResidue::protrusionIndexAverage, &cChainResidue::protrusionIndexAverageDeviation,
+    &cChainResidue::protrusionIndexSideChainAverage, &cChainResidue::protrusionIndexSideChainAverageDeviation };
 
 void setIndexDeviation(cChainResidue& residue, double cResidueAtom::*value, const sIndexFields& fields)
 {
@@ -183,10 +171,7 @@ void cChainResidue::setDepthIndex()
     setDepthIndexDeviation();
 }
 
-void cChainResidue::setDepthIndexDeviation()
-{
-    setIndexDeviation(*this, &cResidueAtom::depthIndex, depthFields);
-}
+void cChainResidue::setDepthIndexDeviation() { setIndexDeviation(*this, &cResidueAtom::depthIndex, depthFields); }
 
 void cChainResidue::setProtrusionIndex()
 {

@@ -7,28 +7,37 @@
 std::string interactionCriterionText(eInteractionCriterion criterion)
 {
     switch (criterion) {
-    case IC_MAXIMUM_DISTANCE: return "MaximumDistance";
-    case IC_PRISM: return "PRISM";
-    case IC_HALVIK: return "Halvik";
-    case IC_MERIX: return "MERIX";
-    default: return "";
+    case IC_MAXIMUM_DISTANCE:
+        return "MaximumDistance";
+    case IC_PRISM:
+        return "PRISM";
+    case IC_HALVIK:
+        return "Halvik";
+    case IC_MERIX:
+        return "MERIX";
+    default:
+        return "";
     }
 }
 
 std::string contactTypeText(eContactType type)
 {
     switch (type) {
-    case CT_HYDROPHOBIC: return "Hydrophobic";
-    case CT_POLAR: return "Polar";
-    case CT_IONIC: return "Ionic";
-    case CT_VAN_DER_WAALS: return "vanDerWaals";
-    default: return "Undefined";
+    case CT_HYDROPHOBIC:
+        return "Hydrophobic";
+    case CT_POLAR:
+        return "Polar";
+    case CT_IONIC:
+        return "Ionic";
+    case CT_VAN_DER_WAALS:
+        return "vanDerWaals";
+    default:
+        return "Undefined";
     }
 }
 
 cResidueContact::cResidueContact(std::string chainId1, std::string residueId1, std::string residueName1,
-                                 std::string chainId2, std::string residueId2, std::string residueName2,
-                                 eInteractionCriterion criterion)
+    std::string chainId2, std::string residueId2, std::string residueName2, eInteractionCriterion criterion)
     : chainId1(std::move(chainId1))
     , chainId2(std::move(chainId2))
     , residueName1(std::move(residueName1))
@@ -40,8 +49,8 @@ cResidueContact::cResidueContact(std::string chainId1, std::string residueId1, s
 }
 
 cResidueContact::cResidueContact(std::string chainId1, std::string residueId1, std::string residueName1,
-                                 std::string chainId2, std::string residueId2, std::string residueName2,
-                                 const std::set<eContactType>& contactTypes, eInteractionCriterion criterion)
+    std::string chainId2, std::string residueId2, std::string residueName2, const std::set<eContactType>& contactTypes,
+    eInteractionCriterion criterion)
     : chainId1(std::move(chainId1))
     , chainId2(std::move(chainId2))
     , residueName1(std::move(residueName1))
@@ -56,10 +65,7 @@ cResidueContact::cResidueContact(std::string chainId1, std::string residueId1, s
 namespace {
 
 // std::string::compare goes through char_traits<char>, which compares as unsigned char.
-int compareBytes(const std::string& a, const std::string& b)
-{
-    return a.compare(b);
-}
+int compareBytes(const std::string& a, const std::string& b) { return a.compare(b); }
 
 // Residue numbers first (so 9 precedes 10), then the text (so 52 precedes 52A).
 int compareResidueIds(const std::string& a, const std::string& b)
@@ -92,12 +98,6 @@ bool operator==(const cResidueContact& a, const cResidueContact& b)
         && a.residueId2 == b.residueId2 && a.interactionCriterion == b.interactionCriterion;
 }
 
-bool operator!=(const cResidueContact& a, const cResidueContact& b)
-{
-    return !(a == b);
-}
+bool operator!=(const cResidueContact& a, const cResidueContact& b) { return !(a == b); }
 
-bool operator>(const cResidueContact& a, const cResidueContact& b)
-{
-    return !(a < b) && !(a == b);
-}
+bool operator>(const cResidueContact& a, const cResidueContact& b) { return !(a < b) && !(a == b); }

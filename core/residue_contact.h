@@ -29,12 +29,11 @@ std::string contactTypeText(eContactType type);
 class cResidueContact {
 public:
     cResidueContact() = default;
-    cResidueContact(std::string chainId1, std::string residueId1, std::string residueName1,
-                    std::string chainId2, std::string residueId2, std::string residueName2,
-                    eInteractionCriterion criterion);
-    cResidueContact(std::string chainId1, std::string residueId1, std::string residueName1,
-                    std::string chainId2, std::string residueId2, std::string residueName2,
-                    const std::set<eContactType>& contactTypes, eInteractionCriterion criterion);
+    cResidueContact(std::string chainId1, std::string residueId1, std::string residueName1, std::string chainId2,
+        std::string residueId2, std::string residueName2, eInteractionCriterion criterion);
+    cResidueContact(std::string chainId1, std::string residueId1, std::string residueName1, std::string chainId2,
+        std::string residueId2, std::string residueName2, const std::set<eContactType>& contactTypes,
+        eInteractionCriterion criterion);
 
     std::string chainId1;
     std::string chainId2;

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <cmath>
 #include <vector>
 
 namespace slice_geometry {
@@ -53,7 +53,7 @@ inline double crossingHalfAngle(double radius, double d, double otherRadius)
 
 // arccos within 6.8e-5 (Abramowitz & Stegun 4.4.45), for tests that only need to know on which
 // side of an angle a value lies with a margin wider than that.
-constexpr double arcCosineCoefficients[] = {1.5707288, -0.2121144, 0.0742610, -0.0187293};
+constexpr double arcCosineCoefficients[] = { 1.5707288, -0.2121144, 0.0742610, -0.0187293 };
 
 inline double approximateArcCosine(double cosine)
 {
@@ -104,10 +104,7 @@ constexpr double coverageMargin = 2e-4;
 // [-32, 96] bins, which the shift by a turn makes positive.
 constexpr double binsPerRadian = 64 / fullTurn;
 
-inline double directionInBins(double direction)
-{
-    return direction * binsPerRadian + 64;
-}
+inline double directionInBins(double direction) { return direction * binsPerRadian + 64; }
 
 // The bits of the whole bins first .. end - 1 of a shifted arc (see binsWithin).
 inline std::uint64_t binRun(int first, int end)
@@ -224,7 +221,7 @@ inline void sortByStart(std::vector<cCircleSegment>& segments)
     }
     if (count > bucketedLimit) {
         std::sort(segments.begin(), segments.end(),
-                  [](const cCircleSegment& a, const cCircleSegment& b) { return a.start < b.start; });
+            [](const cCircleSegment& a, const cCircleSegment& b) { return a.start < b.start; });
         return;
     }
     constexpr double bucketsPerRadian = bucketCount / fullTurn;

@@ -8,23 +8,17 @@
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ASCII lower-casing of a signed byte. Bytes above 127 stay as they are: the result must not
 // depend on the locale a Qt program inherits from its environment.
 // Decimal texts of up to 15 digits have a mantissa below 2^53, exact as a double, and so are
 // the powers of ten up to 10^22.
 constexpr std::size_t exactDigits = 15;
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double exactPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14,
+    1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
 int lowerByte(char c)
 {
@@ -34,10 +28,7 @@ int lowerByte(char c)
 
 } // namespace
 
-int caseInvarStrCmp(const std::string& a, const std::string& b)
-{
-    return caseInvarCompare(a, b);
-}
+int caseInvarStrCmp(const std::string& a, const std::string& b) { return caseInvarCompare(a, b); }
 
 int caseInvarCompare(std::string_view a, std::string_view b)
 {
@@ -155,7 +146,4 @@ double decimalValue(std::string_view text)
     return readDecimal(text, value) ? value : 0;
 }
 
-bool isFieldSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }

@@ -76,5 +76,4 @@ int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRa
 // Sets sliceCount (counted down to 0, or -1 without planes) and asa as the slice method
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
-                      double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount,
-                      double& asa);
+    double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount, double& asa);

@@ -29,7 +29,7 @@ namespace {
 const std::string dataDirectory = ZELKON_SOURCE_DIR "/data";
 const std::string testDataDirectory = ZELKON_TEST_DATA_DIR;
 
-const char* const bundledFileNames[] = {"protor.radii", "standard.asa", "kyte_doolittle.hpb", "aa_contacts.txt"};
+const char* const bundledFileNames[] = { "protor.radii", "standard.asa", "kyte_doolittle.hpb", "aa_contacts.txt" };
 
 std::ifstream openBundled(const std::string& fileName)
 {
@@ -62,8 +62,8 @@ tContactMap bundledContacts()
     return contacts;
 }
 
-std::unique_ptr<cPdbPeptide> loadEntry(const std::string& path, const tRadiiTable& radii,
-                                       std::set<std::string>& radiiNotFound)
+std::unique_ptr<cPdbPeptide> loadEntry(
+    const std::string& path, const tRadiiTable& radii, std::set<std::string>& radiiNotFound)
 {
     std::ifstream input(path);
     EXPECT_TRUE(input.is_open()) << path;
@@ -83,8 +83,7 @@ std::vector<std::string> pdbFilesIn(const std::string& directory)
     return paths;
 }
 
-const cChainResidue* findResidue(const cPdbPeptide& peptide, const std::string& chainId,
-                                 const std::string& residueId)
+const cChainResidue* findResidue(const cPdbPeptide& peptide, const std::string& chainId, const std::string& residueId)
 {
     for (const cProteinChain& chain : peptide.chains) {
         if (chain.chainId != chainId)
@@ -142,7 +141,7 @@ TEST(BundledData, ParameterFilesReadCleanlyAndCoverTheTwentyAminoAcids)
     EXPECT_DOUBLE_EQ(hydrophobicities.at("GLY"), -0.4);
 
     const tContactMap contacts = bundledContacts();
-    for (const char* key : {"LYS_ASP", "ASP_LYS", "PHE_LEU", "SER_SER", "GLY_GLY"})
+    for (const char* key : { "LYS_ASP", "ASP_LYS", "PHE_LEU", "SER_SER", "GLY_GLY" })
         EXPECT_TRUE(contacts.count(key)) << key;
 }
 
@@ -166,7 +165,8 @@ TEST(BundledData, RadiiLeaveNoHeavyAtomOfAStandardResidueWithoutARadius)
         for (const std::string& key : radiiNotFound) {
             const std::string residueName = key.substr(0, key.find('_'));
             const std::string atomName = key.substr(key.find('_') + 1);
-            const bool hydrogen = !atomName.empty() && (atomName[0] == 'H' || std::isdigit(static_cast<unsigned char>(atomName[0])));
+            const bool hydrogen
+                = !atomName.empty() && (atomName[0] == 'H' || std::isdigit(static_cast<unsigned char>(atomName[0])));
             EXPECT_FALSE(aminoAcids.count(residueName) && !hydrogen) << path << ": no radius for " << key;
         }
     }
@@ -207,8 +207,8 @@ TEST(BundledData, ContactTableAtomIndicesMatchTheAtomOrderOfRealResidues)
             EXPECT_EQ(key, entry.residueName1 + "_" + entry.residueName2);
             expectAtomAt(entry.residueName1, entry.atomIndex1, entry.atomName1);
             expectAtomAt(entry.residueName2, entry.atomIndex2, entry.atomName2);
-            EXPECT_TRUE(entry.contactType == CT_HYDROPHOBIC || entry.contactType == CT_POLAR
-                        || entry.contactType == CT_IONIC)
+            EXPECT_TRUE(
+                entry.contactType == CT_HYDROPHOBIC || entry.contactType == CT_POLAR || entry.contactType == CT_IONIC)
                 << key << " " << entry.atomName1 << "-" << entry.atomName2;
             ++entryCount;
         }
@@ -224,13 +224,13 @@ TEST(BundledData, ContactTableFindsTheInterSubunitSaltBridgeOfHivProtease)
     std::set<std::string> radiiNotFound;
     auto peptide = loadEntry(dataDirectory + "/examples/1hpv.pdb", radii, radiiNotFound);
     const tContactMap contacts = bundledContacts();
-    for (const auto& [argChain, aspChain] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
+    for (const auto& [argChain, aspChain] : { std::pair { "A", "B" }, std::pair { "B", "A" } }) {
         const cChainResidue* arginine = findResidue(*peptide, argChain, "8");
         const cChainResidue* aspartate = findResidue(*peptide, aspChain, "29");
         ASSERT_TRUE(arginine && aspartate);
         ASSERT_EQ(arginine->residueName, "ARG");
         ASSERT_EQ(aspartate->residueName, "ASP");
-        const std::set<eContactType> expected = {CT_POLAR, CT_IONIC};
+        const std::set<eContactType> expected = { CT_POLAR, CT_IONIC };
         std::set<eContactType> types;
         EXPECT_TRUE(doTheyFormContact(*arginine, *aspartate, contacts, types));
         EXPECT_EQ(types, expected) << "Arg " << argChain << "8 with Asp " << aspChain << "29";
@@ -274,10 +274,10 @@ TEST(BundledData, StandardAreasAreThoseOfTheMiddleResidueOfEachTripeptide)
 // gross fault in the radii, the tripeptides or the surface computation would not.
 TEST(BundledData, StandardTotalsAgreeWithPublishedTripeptideAreas)
 {
-    const std::map<std::string, double> millerTotals = {
-        {"ALA", 113}, {"ARG", 241}, {"ASN", 158}, {"ASP", 151}, {"CYS", 140}, {"GLN", 189}, {"GLU", 183},
-        {"GLY", 85},  {"HIS", 194}, {"ILE", 182}, {"LEU", 180}, {"LYS", 211}, {"MET", 204}, {"PHE", 218},
-        {"PRO", 143}, {"SER", 122}, {"THR", 146}, {"TRP", 259}, {"TYR", 229}, {"VAL", 160}};
+    const std::map<std::string, double> millerTotals = { { "ALA", 113 }, { "ARG", 241 }, { "ASN", 158 }, { "ASP", 151 },
+        { "CYS", 140 }, { "GLN", 189 }, { "GLU", 183 }, { "GLY", 85 }, { "HIS", 194 }, { "ILE", 182 }, { "LEU", 180 },
+        { "LYS", 211 }, { "MET", 204 }, { "PHE", 218 }, { "PRO", 143 }, { "SER", 122 }, { "THR", 146 }, { "TRP", 259 },
+        { "TYR", 229 }, { "VAL", 160 } };
     constexpr double toleranceFraction = 0.06;
     const tStandardAsaTable standardAsa = bundledStandardAsa();
     for (const auto& [residue, total] : millerTotals) {
@@ -293,7 +293,7 @@ TEST(BundledData, RelativeAreasOfRealEntriesLieWithinTheReferenceRange)
     const tRadiiTable radii = bundledRadii();
     const tStandardAsaTable standardAsa = bundledStandardAsa();
     constexpr double upperBoundPercent = 110.0;
-    for (const std::string name : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
+    for (const std::string name : { "1ubq.pdb", "1hpv.pdb", "1a0q.pdb" }) {
         std::set<std::string> radiiNotFound;
         auto peptide = loadEntry(dataDirectory + "/examples/" + name, radii, radiiNotFound);
         peptide->setAccessibleSurfaceArea(1.4, 0.25);
@@ -308,7 +308,8 @@ TEST(BundledData, RelativeAreasOfRealEntriesLieWithinTheReferenceRange)
             EXPECT_GE(residue.relativeAsaTotal, 0) << name << " " << residue.residueName << residue.residueId;
             if (residue.relativeAsaTotal > upperBoundPercent) {
                 ++outlierCount;
-                outliers << " " << residue.residueName << residue.residueId << " (" << residue.relativeAsaTotal << " %)";
+                outliers << " " << residue.residueName << residue.residueId << " (" << residue.relativeAsaTotal
+                         << " %)";
             }
         }
         ASSERT_GT(residueCount, 70) << name;

@@ -8,7 +8,7 @@ namespace {
 
 TEST(FuzzRegression, WholeAnalysisOnFoundInputs)
 {
-    fuzzcases::replayFoundInputs({"analysis", fuzzcases::wholeAnalysis});
+    fuzzcases::replayFoundInputs({ "analysis", fuzzcases::wholeAnalysis });
 }
 
 } // namespace

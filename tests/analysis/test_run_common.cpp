@@ -13,11 +13,11 @@ namespace {
 TEST(RunCommon, BaseNameStopsAtTheFirstDot)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/data/1abc.pdb", "1abc"},
-        {"model.new.pdb", "model"},
-        {"dir.with.dots/2xyz.ent.gz", "2xyz"},
-        {"noextension", "noextension"},
-        {".hidden.pdb", ""},
+        { "/data/1abc.pdb", "1abc" },
+        { "model.new.pdb", "model" },
+        { "dir.with.dots/2xyz.ent.gz", "2xyz" },
+        { "noextension", "noextension" },
+        { ".hidden.pdb", "" },
     };
     for (const auto& [path, baseName] : cases)
         EXPECT_EQ(resultBaseName(QString::fromLatin1(path)), QString::fromLatin1(baseName)) << path;
@@ -26,7 +26,10 @@ TEST(RunCommon, BaseNameStopsAtTheFirstDot)
 TEST(RunCommon, SeparatorIsAddedOnlyWhenMissing)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"out", "out/"}, {"out/", "out/"}, {"C:\\results\\", "C:\\results\\"}, {"", "/"},
+        { "out", "out/" },
+        { "out/", "out/" },
+        { "C:\\results\\", "C:\\results\\" },
+        { "", "/" },
     };
     for (const auto& [entered, used] : cases) {
         QString directory = QString::fromLatin1(entered);
@@ -38,8 +41,8 @@ TEST(RunCommon, SeparatorIsAddedOnlyWhenMissing)
 TEST(RunCommon, ResultFileNameJoinsDirectoryBaseStampAndSuffix)
 {
     EXPECT_EQ(resultFileName(QStringLiteral("out/"), QStringLiteral("/in/1abc.pdb"), QStringLiteral("202401021304"),
-                             QStringLiteral("_bound.xml")),
-              QStringLiteral("out/1abc_202401021304_bound.xml"));
+                  QStringLiteral("_bound.xml")),
+        QStringLiteral("out/1abc_202401021304_bound.xml"));
     EXPECT_EQ(currentTimeStamp().size(), 12);
 }
 
@@ -52,20 +55,17 @@ struct sResultFileCase {
     eResultFileOutcome outcome;
 };
 
-void PrintTo(const sResultFileCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+void PrintTo(const sResultFileCase& row, std::ostream* out) { *out << row.name; }
 
-class ResultFile : public testing::TestWithParam<sResultFileCase> {};
+class ResultFile : public testing::TestWithParam<sResultFileCase> { };
 
 TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)
 {
     const sResultFileCase& row = GetParam();
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
-    const QString fileName = directory.filePath(row.missingDirectory ? QStringLiteral("missing/result")
-                                                                     : QStringLiteral("result"));
+    const QString fileName
+        = directory.filePath(row.missingDirectory ? QStringLiteral("missing/result") : QStringLiteral("result"));
     eResultFileOutcome outcome = eResultFileOutcome::written;
     switch (row.helper) {
     case 0: {
@@ -102,21 +102,19 @@ TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)
 }
 
 const sResultFileCase resultFileCases[] = {
-    {"xml_written", 0, false, true, eResultFileOutcome::written},
-    {"xml_missing_directory", 0, true, true, eResultFileOutcome::notCreated},
-    {"xml_interrupted_is_removed", 0, false, false, eResultFileOutcome::interrupted},
-    {"qt_table_written", 1, false, true, eResultFileOutcome::written},
-    {"qt_table_missing_directory", 1, true, true, eResultFileOutcome::notCreated},
-    {"qt_table_interrupted_is_removed", 1, false, false, eResultFileOutcome::interrupted},
-    {"std_table_written", 2, false, true, eResultFileOutcome::written},
-    {"std_table_missing_directory", 2, true, true, eResultFileOutcome::notCreated},
-    {"std_table_interrupted_is_removed", 2, false, false, eResultFileOutcome::interrupted},
+    { "xml_written", 0, false, true, eResultFileOutcome::written },
+    { "xml_missing_directory", 0, true, true, eResultFileOutcome::notCreated },
+    { "xml_interrupted_is_removed", 0, false, false, eResultFileOutcome::interrupted },
+    { "qt_table_written", 1, false, true, eResultFileOutcome::written },
+    { "qt_table_missing_directory", 1, true, true, eResultFileOutcome::notCreated },
+    { "qt_table_interrupted_is_removed", 1, false, false, eResultFileOutcome::interrupted },
+    { "std_table_written", 2, false, true, eResultFileOutcome::written },
+    { "std_table_missing_directory", 2, true, true, eResultFileOutcome::notCreated },
+    { "std_table_interrupted_is_removed", 2, false, false, eResultFileOutcome::interrupted },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultFile, testing::ValuesIn(resultFileCases),
-                         [](const testing::TestParamInfo<sResultFileCase>& info) {
-                             return std::string(info.param.name);
-                         });
+    [](const testing::TestParamInfo<sResultFileCase>& info) { return std::string(info.param.name); });
 
 // A device that takes no bytes: the writes fail, and the device itself is left alone.
 TEST(RunCommon, FullDiskIsNotCreatedAndTheDeviceStays)
@@ -129,25 +127,26 @@ TEST(RunCommon, FullDiskIsNotCreatedAndTheDeviceStays)
     QFile file;
     QTextStream stream;
     EXPECT_EQ(writeTableResultFile(device, file, stream,
-                                   [](QTextStream& table) {
-                                       table << QString(70000, QLatin1Char('x'));
-                                       return true;
-                                   }),
-              eResultFileOutcome::notCreated);
+                  [](QTextStream& table) {
+                      table << QString(70000, QLatin1Char('x'));
+                      return true;
+                  }),
+        eResultFileOutcome::notCreated);
     // The run's one stream goes on to the next file unmarked by that failure.
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     EXPECT_EQ(writeTableResultFile(directory.filePath(QStringLiteral("next.tbl")), file, stream,
-                                   [](QTextStream& table) {
-                                       table << "next\n";
-                                       return true;
-                                   }),
-              eResultFileOutcome::written);
-    EXPECT_EQ(writeTableResultFile(device, [](std::ostream& table) {
-                  table << std::string(70000, 'x');
-                  return true;
-              }),
-              eResultFileOutcome::notCreated);
+                  [](QTextStream& table) {
+                      table << "next\n";
+                      return true;
+                  }),
+        eResultFileOutcome::written);
+    EXPECT_EQ(writeTableResultFile(device,
+                  [](std::ostream& table) {
+                      table << std::string(70000, 'x');
+                      return true;
+                  }),
+        eResultFileOutcome::notCreated);
     EXPECT_TRUE(QFileInfo::exists(device));
 }
 

@@ -43,7 +43,7 @@ std::string documentOf(cRunQOR& run, cPdbPeptide& peptide)
 
 std::unique_ptr<cPdbPeptide> oneResidue()
 {
-    return buildPeptide("1ONE", {{"A", "7", "LYS", {{"CA", 0, 0, 0}, {"CB", 1.5, 0, 0}}}});
+    return buildPeptide("1ONE", { { "A", "7", "LYS", { { "CA", 0, 0, 0 }, { "CB", 1.5, 0, 0 } } } });
 }
 
 // Five significant digits, the stream's own exponent form, -1 markers and infinity, each in a
@@ -69,27 +69,27 @@ TEST(StructureTable, FormatsValuesInCellsOfTheirWidths)
 
     const std::string table = tableOf(run, *peptide);
     const std::string pad(15, ' ');
-    const std::string expected =
-        "pdb_id: 1ONE\n"
-        "analysis type: bound\n"
-        "radii_file: radii.txt\n"
-        "ASA_zSice: 0.25\n"
-        "ASA_rSolvent: 1.4\n"
-        "CX_sRadius: 10\n"
-        "CX_vAtom: 20.1\n"
-        "total ASA: 123.46\n"
-        "back-bone ASA: 0\n"
-        "side-chain ASA: 0\n"
-        "polar ASA: 0\n"
-        "non-polar ASA: 0\n"
-        "\n"
-        "  chain id|   ch total ASA|  ch b-bone ASA| ch s-chain ASA|   ch polar ASA| ch n-polar ASA|    res id|"
-        "  res name|      total ASA|     b-bone ASA|    s-chain ASA|      polar ASA|    n-polar ASA|     average CX|"
-        "       s_avg CX|    s-ch avg CX|  s-ch s_avg CX|         max CX|         min CX|"
-        + pad + "\n" +
-        "         A         2.5e+06         0.12346           1e-07               0               0          7"
-        "        LYS             100              -1              -1              -1              -1             0.5"
-        "              -1              -1              -1             inf              -1"
+    const std::string expected
+        = "pdb_id: 1ONE\n"
+          "analysis type: bound\n"
+          "radii_file: radii.txt\n"
+          "ASA_zSice: 0.25\n"
+          "ASA_rSolvent: 1.4\n"
+          "CX_sRadius: 10\n"
+          "CX_vAtom: 20.1\n"
+          "total ASA: 123.46\n"
+          "back-bone ASA: 0\n"
+          "side-chain ASA: 0\n"
+          "polar ASA: 0\n"
+          "non-polar ASA: 0\n"
+          "\n"
+          "  chain id|   ch total ASA|  ch b-bone ASA| ch s-chain ASA|   ch polar ASA| ch n-polar ASA|    res id|"
+          "  res name|      total ASA|     b-bone ASA|    s-chain ASA|      polar ASA|    n-polar ASA|     average CX|"
+          "       s_avg CX|    s-ch avg CX|  s-ch s_avg CX|         max CX|         min CX|"
+        + pad + "\n"
+        + "         A         2.5e+06         0.12346           1e-07               0               0          7"
+          "        LYS             100              -1              -1              -1              -1             0.5"
+          "              -1              -1              -1             inf              -1"
         + pad + "\n";
     EXPECT_EQ(table, expected);
 }
@@ -97,14 +97,21 @@ TEST(StructureTable, FormatsValuesInCellsOfTheirWidths)
 TEST(StructureTable, IdentityColumnsAloneAndChainsWithoutResidues)
 {
     cRunQOR run;
-    auto peptide = buildPeptide("2TWO", {{"A", "1", "GLY", {{"CA", 0, 0, 0}}}, {"B", "-3A", "UNK", {{"CA", 9, 0, 0}}}});
-    EXPECT_EQ(tableOf(run, *peptide), "pdb_id: 2TWO\n"
-                                      "analysis type: bound\n"
-                                      "radii_file: \n"
-                                      "\n"
-                                      "  chain id|    res id|  res name|" + std::string(10, ' ') + "\n"
-                                      "         A          1        GLY" + std::string(10, ' ') + "\n"
-                                      "         B        -3A        UNK" + std::string(10, ' ') + "\n");
+    auto peptide = buildPeptide(
+        "2TWO", { { "A", "1", "GLY", { { "CA", 0, 0, 0 } } }, { "B", "-3A", "UNK", { { "CA", 9, 0, 0 } } } });
+    EXPECT_EQ(tableOf(run, *peptide),
+        "pdb_id: 2TWO\n"
+        "analysis type: bound\n"
+        "radii_file: \n"
+        "\n"
+        "  chain id|    res id|  res name|"
+            + std::string(10, ' ')
+            + "\n"
+              "         A          1        GLY"
+            + std::string(10, ' ')
+            + "\n"
+              "         B        -3A        UNK"
+            + std::string(10, ' ') + "\n");
 
     peptide->chains[0].residueCount = 0;
     peptide->chains[1].residueCount = 0;
@@ -119,16 +126,16 @@ TEST(StructureDocument, StructureWithoutChainsAndTextsThatNeedEscaping)
     cPdbPeptide peptide;
     peptide.pdbId = "\xC5X&1";
     EXPECT_EQ(documentOf(run, peptide),
-              "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
-              "<cPdbPeptide xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-              "xmlns=\"http://zelkon.org/nym/namespaces/PDB\">\n"
-              "  <pdb_id>&#197;X&amp;1</pdb_id>\n"
-              "  <analysis_type>unbound</analysis_type>\n"
-              "  <radii_file>radii &amp; more &lt;v2&gt;.txt</radii_file>\n"
-              "  <chains>\n"
-              "  </chains>\n"
-              "</cPdbPeptide>");
+        "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
+        "<cPdbPeptide xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns=\"http://zelkon.org/nym/namespaces/PDB\">\n"
+        "  <pdb_id>&#197;X&amp;1</pdb_id>\n"
+        "  <analysis_type>unbound</analysis_type>\n"
+        "  <radii_file>radii &amp; more &lt;v2&gt;.txt</radii_file>\n"
+        "  <chains>\n"
+        "  </chains>\n"
+        "</cPdbPeptide>");
 }
 
 // ASA computed but not written: its settings appear, no asa element anywhere.
@@ -142,7 +149,7 @@ TEST(StructureDocument, AsaSettingsWithoutAreas)
     EXPECT_EQ(document.find("<asa>"), std::string::npos);
     EXPECT_NE(document.find("        <residue>\n          <name>LYS</name>\n          <serial_id>7</serial_id>\n"
                             "        </residue>\n"),
-              std::string::npos);
+        std::string::npos);
 }
 
 } // namespace

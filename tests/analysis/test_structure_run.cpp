@@ -19,27 +19,23 @@ const std::string fixturePath = std::string(ZELKON_TEST_DATA_DIR) + "/structure_
 // ProtOr radii of every atom of the fixture.
 tRadiiTable fixtureRadii()
 {
-    return {{"ALA_N", 1.64},   {"ALA_CA", 1.88},  {"ALA_C", 1.61},   {"ALA_O", 1.42},  {"ALA_CB", 1.88},
-            {"ALA_NXT", 1.64}, {"GLY_N", 1.64},   {"GLY_CA", 1.88},  {"GLY_C", 1.61},  {"GLY_O", 1.42},
-            {"SER_N", 1.64},   {"SER_CA", 1.88},  {"SER_C", 1.61},   {"SER_O", 1.42},  {"SER_CB", 1.88},
-            {"SER_OG", 1.46},  {"SER_OXT", 1.46}, {"UNK_CA", 1.88},  {"A_P", 1.80},    {"A_O1P", 1.42},
-            {"A_O2P", 1.46},   {"A_O5*", 1.46},   {"A_C5*", 1.88},   {"A_C4*", 1.88},  {"A_O4*", 1.46},
-            {"A_C3*", 1.88},   {"A_O3*", 1.46},   {"A_C1*", 1.88},   {"A_N9", 1.64},   {"A_C8", 1.76}};
+    return { { "ALA_N", 1.64 }, { "ALA_CA", 1.88 }, { "ALA_C", 1.61 }, { "ALA_O", 1.42 }, { "ALA_CB", 1.88 },
+        { "ALA_NXT", 1.64 }, { "GLY_N", 1.64 }, { "GLY_CA", 1.88 }, { "GLY_C", 1.61 }, { "GLY_O", 1.42 },
+        { "SER_N", 1.64 }, { "SER_CA", 1.88 }, { "SER_C", 1.61 }, { "SER_O", 1.42 }, { "SER_CB", 1.88 },
+        { "SER_OG", 1.46 }, { "SER_OXT", 1.46 }, { "UNK_CA", 1.88 }, { "A_P", 1.80 }, { "A_O1P", 1.42 },
+        { "A_O2P", 1.46 }, { "A_O5*", 1.46 }, { "A_C5*", 1.88 }, { "A_C4*", 1.88 }, { "A_O4*", 1.46 },
+        { "A_C3*", 1.88 }, { "A_O3*", 1.46 }, { "A_C1*", 1.88 }, { "A_N9", 1.64 }, { "A_C8", 1.76 } };
 }
 
 // Fixed here rather than read from the bundled files, so that the stored results do not move
 // when those are regenerated. UNK and the nucleotide have no entries.
 tStandardAsaTable fixtureStandardAsa()
 {
-    return {{"ALA", {111.74, 68.08, 43.66, 73.33, 38.41}},
-            {"GLY", {85.52, 0, 85.52, 37.94, 47.58}},
-            {"SER", {120.44, 82.22, 38.22, 51.01, 69.43}}};
+    return { { "ALA", { 111.74, 68.08, 43.66, 73.33, 38.41 } }, { "GLY", { 85.52, 0, 85.52, 37.94, 47.58 } },
+        { "SER", { 120.44, 82.22, 38.22, 51.01, 69.43 } } };
 }
 
-tHydrophobicityTable fixtureHydrophobicities()
-{
-    return {{"ALA", 1.8}, {"GLY", -0.4}, {"SER", -0.8}};
-}
+tHydrophobicityTable fixtureHydrophobicities() { return { { "ALA", 1.8 }, { "GLY", -0.4 }, { "SER", -0.8 } }; }
 
 struct sOptions {
     bool asa = false;
@@ -52,7 +48,7 @@ struct sOptions {
 
 // The settings a user starts with: 1.4 A probe, 0.25 A slices, a 10 A sphere of 20.1 A^3 atoms.
 void configure(cRunQOR& run, const sOptions& options, QStringList files, QString outputDirectory,
-               tRadiiTable radii = fixtureRadii())
+    tRadiiTable radii = fixtureRadii())
 {
     tStandardAsaTable standardAsa = fixtureStandardAsa();
     tHydrophobicityTable hydrophobicities = fixtureHydrophobicities();
@@ -87,16 +83,14 @@ void PrintTo(const sLine& line, std::ostream* out)
 std::vector<sLine> runCollecting(cRunQOR& run)
 {
     std::vector<sLine> lines;
-    QObject::connect(&run, &cRunQOR::sendStatusMessage,
-                     [&](cStatusMessage& message) { lines.push_back({message.colour, message.text}); });
+    QObject::connect(&run, &cRunQOR::sendStatusMessage, [&](cStatusMessage& message) {
+        lines.push_back({ message.colour, message.text });
+    });
     run.run();
     return lines;
 }
 
-QStringList resultFiles(const QString& directory)
-{
-    return QDir(directory).entryList(QDir::Files, QDir::Name);
-}
+QStringList resultFiles(const QString& directory) { return QDir(directory).entryList(QDir::Files, QDir::Name); }
 
 void writeText(const QString& path, const std::string& text)
 {
@@ -118,12 +112,9 @@ struct sGoldenCase {
     sOptions options;
 };
 
-void PrintTo(const sGoldenCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+void PrintTo(const sGoldenCase& row, std::ostream* out) { *out << row.name; }
 
-class StructureRunGolden : public testing::TestWithParam<sGoldenCase> {};
+class StructureRunGolden : public testing::TestWithParam<sGoldenCase> { };
 
 // The fixture holds what changes the shape of the documents: two chains, an amino acid with
 // OXT at the C terminus, a glycine, a lone residue of unknown type far from the rest (its
@@ -133,21 +124,23 @@ TEST_P(StructureRunGolden, WritesTheStoredDocumentsInBothModes)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     cRunQOR run;
-    configure(run, GetParam().options, {QString::fromStdString(fixturePath)}, directory.path());
+    configure(run, GetParam().options, { QString::fromStdString(fixturePath) }, directory.path());
     const std::vector<sLine> lines = runCollecting(run);
     EXPECT_EQ(run.failedFileCount(), 0);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines.back().text, QStringLiteral("Structure of peptide from ") + QString::fromStdString(fixturePath)
-                                     + QStringLiteral(" analyzed"));
+    EXPECT_EQ(lines.back().text,
+        QStringLiteral("Structure of peptide from ") + QString::fromStdString(fixturePath)
+            + QStringLiteral(" analyzed"));
 
-    const QStringList expectedFiles = {
-        QStringLiteral("structure_fixture_202612181030_bound.tbl"), QStringLiteral("structure_fixture_202612181030_bound.xml"),
-        QStringLiteral("structure_fixture_202612181030_unbound.tbl"), QStringLiteral("structure_fixture_202612181030_unbound.xml")};
+    const QStringList expectedFiles = { QStringLiteral("structure_fixture_202612181030_bound.tbl"),
+        QStringLiteral("structure_fixture_202612181030_bound.xml"),
+        QStringLiteral("structure_fixture_202612181030_unbound.tbl"),
+        QStringLiteral("structure_fixture_202612181030_unbound.xml") };
     ASSERT_EQ(resultFiles(directory.path()), expectedFiles);
-    for (const char* mode : {"bound", "unbound"}) {
-        for (const char* extension : {"xml", "tbl"}) {
-            const QString fileName =
-                QStringLiteral("structure_fixture_202612181030_%1.%2").arg(QLatin1String(mode), QLatin1String(extension));
+    for (const char* mode : { "bound", "unbound" }) {
+        for (const char* extension : { "xml", "tbl" }) {
+            const QString fileName = QStringLiteral("structure_fixture_202612181030_%1.%2")
+                                         .arg(QLatin1String(mode), QLatin1String(extension));
             const std::string content = readDocument(directory.filePath(fileName));
             expectGolden(std::string("structure/") + GetParam().name + "_" + mode + "." + extension, content);
         }
@@ -155,17 +148,17 @@ TEST_P(StructureRunGolden, WritesTheStoredDocumentsInBothModes)
 }
 
 const sGoldenCase goldenCases[] = {
-    {"asa_not_written", {.asa = true}},
-    {"asa", {.asa = true, .writeAsa = true}},
-    {"rasa", {.asa = true, .rasa = true}},
-    {"dpx", {.asa = true, .dpx = true}},
-    {"cx", {.cx = true}},
-    {"hydrophobicity", {.hydrophobicity = true}},
-    {"all", {.asa = true, .writeAsa = true, .rasa = true, .dpx = true, .cx = true, .hydrophobicity = true}},
+    { "asa_not_written", { .asa = true } },
+    { "asa", { .asa = true, .writeAsa = true } },
+    { "rasa", { .asa = true, .rasa = true } },
+    { "dpx", { .asa = true, .dpx = true } },
+    { "cx", { .cx = true } },
+    { "hydrophobicity", { .hydrophobicity = true } },
+    { "all", { .asa = true, .writeAsa = true, .rasa = true, .dpx = true, .cx = true, .hydrophobicity = true } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, StructureRunGolden, testing::ValuesIn(goldenCases),
-                         [](const testing::TestParamInfo<sGoldenCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<sGoldenCase>& info) { return std::string(info.param.name); });
 
 const char* const tripeptideOnly = "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00 20.00           N\n"
                                    "ATOM      2  CA  ALA A   1      -0.001   0.064  -0.491  1.00 20.00           C\n"
@@ -184,9 +177,10 @@ TEST(StructureRun, MixedFileListReportsEachFaultAndWritesOnlyTheGoodFiles)
     const QString unopenable = directory.filePath(QStringLiteral("absent.pdb"));
     // The third line has a coordinate that is not a number.
     const QString rejected = directory.filePath(QStringLiteral("rejected.pdb"));
-    writeText(rejected, "HEADER    TEST                                    18-DEC-26   1REJ              \n"
-                        "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00 20.00           N\n"
-                        "ATOM      2  CA  ALA A   1      -0.0x1   0.064  -0.491  1.00 20.00           C\n");
+    writeText(rejected,
+        "HEADER    TEST                                    18-DEC-26   1REJ              \n"
+        "ATOM      1  N   ALA A   1      -0.677  -1.230  -0.491  1.00 20.00           N\n"
+        "ATOM      2  CA  ALA A   1      -0.0x1   0.064  -0.491  1.00 20.00           C\n");
     const QString missingRadii = QString::fromStdString(fixturePath);
     const QString good = directory.filePath(QStringLiteral("good.pdb"));
     writeText(good, tripeptideOnly);
@@ -195,27 +189,27 @@ TEST(StructureRun, MixedFileListReportsEachFaultAndWritesOnlyTheGoodFiles)
     radii.erase("A_C8");
     radii.erase("UNK_CA");
     cRunQOR run;
-    configure(run, {.asa = true, .writeAsa = true, .dpx = true}, {unopenable, rejected, missingRadii, good}, output,
-              radii);
+    configure(run, { .asa = true, .writeAsa = true, .dpx = true }, { unopenable, rejected, missingRadii, good }, output,
+        radii);
     const std::vector<sLine> lines = runCollecting(run);
 
     const QColor black(Qt::black), red(Qt::red), yellow(Qt::yellow);
     const std::vector<sLine> expected = {
-        {red, QStringLiteral("Could not open file ") + unopenable},
-        {black, QStringLiteral("Analysing structure of peptide from ") + rejected + QStringLiteral("...")},
-        {red, QStringLiteral("There was an error in PDB file ") + rejected + QStringLiteral(" at line 3")},
-        {black, QStringLiteral("Analysing structure of peptide from ") + missingRadii + QStringLiteral("...")},
-        {yellow, QStringLiteral("The following radii were not found in radii file: A_C8; UNK_CA; ")},
-        {black, QStringLiteral("Structure of peptide from ") + missingRadii + QStringLiteral(" analyzed")},
-        {black, QStringLiteral("Analysing structure of peptide from ") + good + QStringLiteral("...")},
-        {black, QStringLiteral("Structure of peptide from ") + good + QStringLiteral(" analyzed")},
+        { red, QStringLiteral("Could not open file ") + unopenable },
+        { black, QStringLiteral("Analysing structure of peptide from ") + rejected + QStringLiteral("...") },
+        { red, QStringLiteral("There was an error in PDB file ") + rejected + QStringLiteral(" at line 3") },
+        { black, QStringLiteral("Analysing structure of peptide from ") + missingRadii + QStringLiteral("...") },
+        { yellow, QStringLiteral("The following radii were not found in radii file: A_C8; UNK_CA; ") },
+        { black, QStringLiteral("Structure of peptide from ") + missingRadii + QStringLiteral(" analyzed") },
+        { black, QStringLiteral("Analysing structure of peptide from ") + good + QStringLiteral("...") },
+        { black, QStringLiteral("Structure of peptide from ") + good + QStringLiteral(" analyzed") },
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(run.failedFileCount(), 2);
 
     QStringList expectedFiles;
-    for (const char* base : {"good", "structure_fixture"})
-        for (const char* suffix : {"_bound.tbl", "_bound.xml", "_unbound.tbl", "_unbound.xml"})
+    for (const char* base : { "good", "structure_fixture" })
+        for (const char* suffix : { "_bound.tbl", "_bound.xml", "_unbound.tbl", "_unbound.xml" })
             expectedFiles << QLatin1String(base) + QLatin1Char('_') + timeStamp + QLatin1String(suffix);
     ASSERT_EQ(resultFiles(output), expectedFiles);
     for (const QString& fileName : expectedFiles) {
@@ -234,21 +228,21 @@ TEST(StructureRun, BoundModeAloneAddsTheSeparatorAndSendsNoAnalyzedLine)
     const QString input = directory.filePath(QStringLiteral("model.new.pdb"));
     writeText(input, tripeptideOnly);
     cRunQOR run;
-    configure(run, {.asa = true}, {input}, directory.path());
+    configure(run, { .asa = true }, { input }, directory.path());
     run.setAnalysisTypes(true, false);
     run.setOutputTypes(true, false);
     const std::vector<sLine> lines = runCollecting(run);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, QStringLiteral("Analysing structure of peptide from ") + input + QStringLiteral("..."));
     EXPECT_EQ(resultFiles(directory.path()),
-              QStringList({QStringLiteral("model.new.pdb"), QStringLiteral("model_202612181030_bound.xml")}));
+        QStringList({ QStringLiteral("model.new.pdb"), QStringLiteral("model_202612181030_bound.xml") }));
     EXPECT_EQ(run.failedFileCount(), 0);
 }
 
 TEST(StructureRun, EmptyFileListEndsAtOnceWithoutALine)
 {
     cRunQOR run;
-    configure(run, {.asa = true}, {}, QStringLiteral("unused"));
+    configure(run, { .asa = true }, {}, QStringLiteral("unused"));
     EXPECT_TRUE(runCollecting(run).empty());
     EXPECT_EQ(run.failedFileCount(), 0);
 }
@@ -260,14 +254,15 @@ TEST(StructureRun, ResultFilesThatCannotBeCreatedAreReportedAndNotAnalysed)
     const QString output = directory.filePath(QStringLiteral("missing/"));
     const QString input = QString::fromStdString(fixturePath);
     cRunQOR run;
-    configure(run, {.asa = true, .writeAsa = true}, {input}, output);
+    configure(run, { .asa = true, .writeAsa = true }, { input }, output);
     const std::vector<sLine> lines = runCollecting(run);
 
-    std::vector<sLine> expected = {
-        {QColor(Qt::black), QStringLiteral("Analysing structure of peptide from ") + input + QStringLiteral("...")}};
-    for (const char* suffix : {"_bound.xml", "_bound.tbl", "_unbound.xml", "_unbound.tbl"})
-        expected.push_back({QColor(Qt::red), QStringLiteral("Could not create result file ") + output
-                                                 + QStringLiteral("structure_fixture_") + timeStamp + QLatin1String(suffix)});
+    std::vector<sLine> expected = { { QColor(Qt::black),
+        QStringLiteral("Analysing structure of peptide from ") + input + QStringLiteral("...") } };
+    for (const char* suffix : { "_bound.xml", "_bound.tbl", "_unbound.xml", "_unbound.tbl" })
+        expected.push_back({ QColor(Qt::red),
+            QStringLiteral("Could not create result file ") + output + QStringLiteral("structure_fixture_") + timeStamp
+                + QLatin1String(suffix) });
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(run.failedFileCount(), 1);
     EXPECT_FALSE(QFileInfo::exists(output));
@@ -281,7 +276,7 @@ TEST(StructureRun, InterruptionStopsBeforeAnyResultIsWritten)
     ASSERT_TRUE(directory.isValid());
     const QString input = QString::fromStdString(fixturePath);
     cRunQOR run;
-    configure(run, {.asa = true, .writeAsa = true, .dpx = true, .cx = true}, {input, input}, directory.path());
+    configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input, input }, directory.path());
     std::vector<QString> texts;
     QObject::connect(&run, &cRunQOR::sendStatusMessage, [&](cStatusMessage& message) {
         texts.push_back(message.text);
@@ -289,16 +284,14 @@ TEST(StructureRun, InterruptionStopsBeforeAnyResultIsWritten)
     });
     run.start();
     ASSERT_TRUE(run.wait(60000));
-    EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("Analysing structure of peptide from ") + input
-                                          + QStringLiteral("...")});
+    EXPECT_EQ(texts,
+        std::vector<QString> {
+            QStringLiteral("Analysing structure of peptide from ") + input + QStringLiteral("...") });
     EXPECT_TRUE(resultFiles(directory.path()).isEmpty());
     EXPECT_EQ(run.failedFileCount(), 2);
 }
 
-std::string dataFile(const char* name)
-{
-    return std::string(ZELKON_SOURCE_DIR) + "/data/" + name;
-}
+std::string dataFile(const char* name) { return std::string(ZELKON_SOURCE_DIR) + "/data/" + name; }
 
 // A real two-chain entry with the bundled parameter files: four documents that parse, every
 // residue in each, and the unbound areas of a chain never below its areas in the complex.
@@ -318,7 +311,7 @@ TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
     ASSERT_TRUE(directory.isValid());
     const QString input = QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb");
     cRunQOR run;
-    configure(run, {.asa = true, .writeAsa = true, .dpx = true, .cx = true}, {input}, directory.path(), radii);
+    configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input }, directory.path(), radii);
     run.setRASAAttributes(true, standardAsa);
     run.setHydrophobicityAttributes(true, hydrophobicities);
     const std::vector<sLine> lines = runCollecting(run);
@@ -333,9 +326,9 @@ TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
     ASSERT_GE(peptide.chains.size(), 2u);
 
     std::map<std::string, std::vector<double>> chainTotals;
-    for (const char* mode : {"bound", "unbound"}) {
-        const QString base = directory.filePath(QStringLiteral("1hpv_") + timeStamp + QLatin1Char('_')
-                                                + QLatin1String(mode));
+    for (const char* mode : { "bound", "unbound" }) {
+        const QString base
+            = directory.filePath(QStringLiteral("1hpv_") + timeStamp + QLatin1Char('_') + QLatin1String(mode));
         const std::string xml = readDocument(base + QStringLiteral(".xml"));
         QXmlStreamReader reader(QByteArray::fromStdString(xml));
         std::size_t residueCount = 0;

@@ -72,15 +72,15 @@ struct sUnusableInputs {
         writeBytes(folder.filePath("binary.pdb"), binary);
         writeCutGzip(folder.filePath("cut.pdb.gz"), protease);
         QDir(folder.path()).mkpath("folder.pdb");
-        bad = QStringList{folder.filePath("empty.pdb"), folder.filePath("hetatm.pdb"), folder.filePath("binary.pdb"),
-                          folder.filePath("cut.pdb.gz"), folder.filePath("folder.pdb")};
+        bad = QStringList { folder.filePath("empty.pdb"), folder.filePath("hetatm.pdb"), folder.filePath("binary.pdb"),
+            folder.filePath("cut.pdb.gz"), folder.filePath("folder.pdb") };
         good = folder.filePath("good.pdb");
         writeBytes(good, testEntry("1ubq.pdb"));
         output = folder.filePath("out");
         QDir().mkpath(output);
     }
 
-    QStringList all() const { return bad + QStringList{good}; }
+    QStringList all() const { return bad + QStringList { good }; }
 };
 
 void expectOneRedLineEach(const std::vector<cStatusMessage>& messages, const sUnusableInputs& inputs)
@@ -103,7 +103,7 @@ TEST(UnusableInputs, StructureRunReportsEachAndGoesOn)
     sUnusableInputs inputs;
     QStringList files = inputs.all();
     QString output = inputs.output;
-    tRadiiTable radii{{"ALA_CA", 1.87}};
+    tRadiiTable radii { { "ALA_CA", 1.87 } };
     cRunQOR run;
     std::vector<cStatusMessage> messages;
     QObject::connect(&run, &cRunQOR::sendStatusMessage, [&](cStatusMessage& message) { messages.push_back(message); });
@@ -120,7 +120,8 @@ TEST(UnusableInputs, StructureRunReportsEachAndGoesOn)
     EXPECT_EQ(run.failedFileCount(), inputs.bad.size());
     bool noAtomsReported = false;
     for (const cStatusMessage& message : messages)
-        noAtomsReported |= message.text == "There are no ATOM records in PDB file " + inputs.folder.filePath("hetatm.pdb");
+        noAtomsReported
+            |= message.text == "There are no ATOM records in PDB file " + inputs.folder.filePath("hetatm.pdb");
     EXPECT_TRUE(noAtomsReported);
 }
 
@@ -129,7 +130,7 @@ TEST(UnusableInputs, InteractionRunReportsEachAndGoesOn)
     sUnusableInputs inputs;
     QStringList files = inputs.all();
     QString output = inputs.output;
-    tRadiiTable radii{{"ALA_CA", 1.87}};
+    tRadiiTable radii { { "ALA_CA", 1.87 } };
     tContactMap noTable;
     cRunVEX run;
     std::vector<cStatusMessage> messages;

@@ -18,10 +18,10 @@ struct sCriterionCase {
 };
 
 const sCriterionCase criterionCases[] = {
-    {"md", IC_MAXIMUM_DISTANCE, 4.5},
-    {"prism", IC_PRISM, 0.5},
-    {"merix", IC_MERIX, 0},
-    {"halvik", IC_HALVIK, 4.0},
+    { "md", IC_MAXIMUM_DISTANCE, 4.5 },
+    { "prism", IC_PRISM, 0.5 },
+    { "merix", IC_MERIX, 0 },
+    { "halvik", IC_HALVIK, 4.0 },
 };
 
 tContactMap merixTable()
@@ -40,9 +40,15 @@ std::unique_ptr<cPdbPeptide> resolvedFixture(const sCriterionCase& row)
 {
     auto peptide = threeChainFixture();
     switch (row.criterion) {
-    case IC_MAXIMUM_DISTANCE: peptide->resolveThresholdContacts(row.threshold); break;
-    case IC_PRISM: peptide->resolvePRISMContacts(row.threshold); break;
-    case IC_MERIX: peptide->resolveOskelNYMContacts(1.125, 6.0, merixTable()); break;
+    case IC_MAXIMUM_DISTANCE:
+        peptide->resolveThresholdContacts(row.threshold);
+        break;
+    case IC_PRISM:
+        peptide->resolvePRISMContacts(row.threshold);
+        break;
+    case IC_MERIX:
+        peptide->resolveOskelNYMContacts(1.125, 6.0, merixTable());
+        break;
     default:
         peptide->residues[3].bindingStatus = true;
         peptide->residues[5].bindingStatus = true;
@@ -85,9 +91,9 @@ TEST(VexOutput, GoldenTablesAndDocumentsForEachCriterion)
             void (cRunVEX::*write)(cXmlWriter&, cPdbPeptide&);
         };
         const sDocument documents[] = {
-            {"contacts.xml", "peptideResidueContacts", &cRunVEX::writeContactsXml},
-            {"binding_residues.xml", "peptideBindingResidues", &cRunVEX::writeHotSpotsXml},
-            {"binding_status.xml", "peptideResidueBindingStatus", &cRunVEX::writeResidueBindingStatusXml},
+            { "contacts.xml", "peptideResidueContacts", &cRunVEX::writeContactsXml },
+            { "binding_residues.xml", "peptideBindingResidues", &cRunVEX::writeHotSpotsXml },
+            { "binding_status.xml", "peptideResidueBindingStatus", &cRunVEX::writeResidueBindingStatusXml },
         };
         for (const sDocument& document : documents) {
             const std::string path = directory.filePath(QString::fromStdString(prefix + document.suffix)).toStdString();
@@ -133,7 +139,7 @@ TEST(VexOutput, ThresholdsEchoedInShortestForm)
 {
     cRunVEX run;
     auto peptide = threeChainFixture();
-    for (const auto& [value, text] : {std::pair{4.0, "4"}, {4.5, "4.5"}, {0.05, "0.05"}, {1e-5, "1e-05"}}) {
+    for (const auto& [value, text] : { std::pair { 4.0, "4" }, { 4.5, "4.5" }, { 0.05, "0.05" }, { 1e-5, "1e-05" } }) {
         run.setInteractionCriterion(IC_PRISM, value);
         std::ostringstream table;
         run.writeHotSpotsTable(table, *peptide);
@@ -144,7 +150,8 @@ TEST(VexOutput, ThresholdsEchoedInShortestForm)
 TEST(VexOutput, TextIsEscapedInDocuments)
 {
     QTemporaryDir directory;
-    auto peptide = buildPeptide("A&B<1>", {stackedResidue("A", "1", "AL<", 0, 0), stackedResidue("B", "1", "G&Y", 4, 0)});
+    auto peptide
+        = buildPeptide("A&B<1>", { stackedResidue("A", "1", "AL<", 0, 0), stackedResidue("B", "1", "G&Y", 4, 0) });
     peptide->resolveThresholdContacts(4.5);
     cRunVEX run;
     run.setRadiiFilename("radii & more.txt");

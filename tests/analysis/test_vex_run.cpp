@@ -18,12 +18,12 @@ namespace {
 
 const QString stamp = QStringLiteral("202601021530");
 
-std::string atomLine(int serial, const char* name, const char* residueName, char chain, int residueNumber, double x,
-                     double y, double z)
+std::string atomLine(
+    int serial, const char* name, const char* residueName, char chain, int residueNumber, double x, double y, double z)
 {
     char line[96];
     std::snprintf(line, sizeof line, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           %c\n", serial,
-                  name, residueName, chain, residueNumber, x, y, z, name[0]);
+        name, residueName, chain, residueNumber, x, y, z, name[0]);
     return line;
 }
 
@@ -32,8 +32,8 @@ std::string twoChainPdb()
 {
     std::string text = "HEADER    TEST COMPLEX                            01-JAN-26   9XYZ              \n";
     int serial = 1;
-    const char* names[] = {"N", "CA", "C", "O"};
-    for (const char chain : {'A', 'B'}) {
+    const char* names[] = { "N", "CA", "C", "O" };
+    for (const char chain : { 'A', 'B' }) {
         const double x = chain == 'A' ? 0.0 : 4.0;
         for (int residue = 1; residue <= 2; ++residue) {
             const double y = residue == 1 ? 0.0 : 40.0;
@@ -45,10 +45,7 @@ std::string twoChainPdb()
     return text + "END\n";
 }
 
-tRadiiTable glycineRadii()
-{
-    return {{"GLY_N", 1.65}, {"GLY_CA", 1.87}, {"GLY_C", 1.76}, {"GLY_O", 1.4}};
-}
+tRadiiTable glycineRadii() { return { { "GLY_N", 1.65 }, { "GLY_CA", 1.87 }, { "GLY_C", 1.76 }, { "GLY_O", 1.4 } }; }
 
 void writeText(const QString& path, const std::string& text)
 {
@@ -65,12 +62,13 @@ class cRunFixture {
 public:
     cRunFixture()
     {
-        QObject::connect(&run, &cRunVEX::sendStatusMessage, &run,
-                         [this](cStatusMessage& message) {
-                             std::lock_guard<std::mutex> lock(linesLock);
-                             lines.push_back({message.colour, message.text});
-                         },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &run, &cRunVEX::sendStatusMessage, &run,
+            [this](cStatusMessage& message) {
+                std::lock_guard<std::mutex> lock(linesLock);
+                lines.push_back({ message.colour, message.text });
+            },
+            Qt::DirectConnection);
         run.setTimeStamp(stamp);
         run.setComputeThreadCount(1);
         tRadiiTable radii = glycineRadii();
@@ -97,10 +95,7 @@ public:
     std::vector<sStatusLine> lines;
 };
 
-QStringList resultFiles(const QString& directory)
-{
-    return QDir(directory).entryList(QDir::Files, QDir::Name);
-}
+QStringList resultFiles(const QString& directory) { return QDir(directory).entryList(QDir::Files, QDir::Name); }
 
 } // namespace
 
@@ -113,14 +108,17 @@ TEST(VexRun, WritesSixFilesNamedByBaseAndStamp)
     QDir().mkpath(output);
 
     cRunFixture fixture;
-    fixture.setFiles({input});
+    fixture.setFiles({ input });
     fixture.setOutput(output);
     fixture.run.run();
 
     const QStringList expected = {
-        QStringLiteral("complex_202601021530_binding_residues.tbl"), QStringLiteral("complex_202601021530_binding_residues.xml"),
-        QStringLiteral("complex_202601021530_binding_status.tbl"), QStringLiteral("complex_202601021530_binding_status.xml"),
-        QStringLiteral("complex_202601021530_contacts.tbl"), QStringLiteral("complex_202601021530_contacts.xml"),
+        QStringLiteral("complex_202601021530_binding_residues.tbl"),
+        QStringLiteral("complex_202601021530_binding_residues.xml"),
+        QStringLiteral("complex_202601021530_binding_status.tbl"),
+        QStringLiteral("complex_202601021530_binding_status.xml"),
+        QStringLiteral("complex_202601021530_contacts.tbl"),
+        QStringLiteral("complex_202601021530_contacts.xml"),
     };
     EXPECT_EQ(resultFiles(output), expected);
     for (const QString& name : expected) {
@@ -128,15 +126,18 @@ TEST(VexRun, WritesSixFilesNamedByBaseAndStamp)
             EXPECT_FALSE(parseXmlRoot(readWholeFile((output + QLatin1Char('/') + name).toStdString())).empty());
         }
     }
-    const std::string contacts = readWholeFile((output + QStringLiteral("/complex_202601021530_contacts.tbl")).toStdString());
-    EXPECT_EQ(contacts, "pdb_id: 9XYZ\n"
-                        "radii_filename: glycine.radii\n"
-                        "MD_threshold: 4.5\n"
-                        "A     1  GLY  B     1  GLY     MaximumDistance\n"
-                        "B     1  GLY  A     1  GLY     MaximumDistance\n");
+    const std::string contacts
+        = readWholeFile((output + QStringLiteral("/complex_202601021530_contacts.tbl")).toStdString());
+    EXPECT_EQ(contacts,
+        "pdb_id: 9XYZ\n"
+        "radii_filename: glycine.radii\n"
+        "MD_threshold: 4.5\n"
+        "A     1  GLY  B     1  GLY     MaximumDistance\n"
+        "B     1  GLY  A     1  GLY     MaximumDistance\n");
 
     ASSERT_EQ(fixture.lines.size(), 2u);
-    EXPECT_EQ(fixture.lines[0].text, QStringLiteral("Analysing contacts of peptide from ") + input + QStringLiteral("..."));
+    EXPECT_EQ(
+        fixture.lines[0].text, QStringLiteral("Analysing contacts of peptide from ") + input + QStringLiteral("..."));
     EXPECT_EQ(fixture.lines[1].text, QStringLiteral("Contacts of peptide from ") + input + QStringLiteral(" analyzed"));
     EXPECT_EQ(fixture.lines[1].colour, QColor(Qt::black));
     EXPECT_EQ(fixture.run.failedFileCount(), 0);
@@ -147,16 +148,17 @@ TEST(VexRun, OutputDirectorySeparator)
     QTemporaryDir directory;
     const QString input = directory.filePath(QStringLiteral("1abc.pdb"));
     writeText(input, twoChainPdb());
-    for (const QString& suffix : {QString(), QStringLiteral("/")}) {
+    for (const QString& suffix : { QString(), QStringLiteral("/") }) {
         const QString output = directory.filePath(QStringLiteral("out") + QString::number(suffix.size()));
         QDir().mkpath(output);
         cRunFixture fixture;
         fixture.run.setOutputTypes(false, true);
         fixture.run.setOutputFileTypes(true, false, false);
-        fixture.setFiles({input});
+        fixture.setFiles({ input });
         fixture.setOutput(output + suffix);
         fixture.run.run();
-        EXPECT_EQ(resultFiles(output), QStringList{QStringLiteral("1abc_202601021530_contacts.tbl")}) << suffix.toStdString();
+        EXPECT_EQ(resultFiles(output), QStringList { QStringLiteral("1abc_202601021530_contacts.tbl") })
+            << suffix.toStdString();
     }
 }
 
@@ -173,9 +175,9 @@ TEST(VexRun, FailuresAreReportedAndSkipped)
     QDir().mkpath(output);
 
     cRunFixture fixture;
-    tRadiiTable partial = {{"GLY_N", 1.65}, {"GLY_CA", 1.87}};
+    tRadiiTable partial = { { "GLY_N", 1.65 }, { "GLY_CA", 1.87 } };
     fixture.run.setRadii(partial);
-    fixture.setFiles({missing, truncated, good});
+    fixture.setFiles({ missing, truncated, good });
     fixture.setOutput(output);
     fixture.run.run();
 
@@ -207,7 +209,7 @@ TEST(VexRun, UncreatableResultFileIsReported)
 
     cRunFixture fixture;
     fixture.run.setOutputFileTypes(true, false, false);
-    fixture.setFiles({input});
+    fixture.setFiles({ input });
     fixture.setOutput(output);
     fixture.run.run();
 
@@ -234,12 +236,13 @@ TEST(VexRun, StopBetweenFilesLeavesOnlyCompleteResults)
     fixture.setFiles(inputs);
     fixture.setOutput(output);
     // Stop is asked for while the second file is being read: it must leave no result of it.
-    QObject::connect(&fixture.run, &cRunVEX::progressChanged, &fixture.run,
-                     [&fixture](int filesDone, int, const QString&) {
-                         if (filesDone == 1)
-                             fixture.run.requestInterruption();
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &fixture.run, &cRunVEX::progressChanged, &fixture.run,
+        [&fixture](int filesDone, int, const QString&) {
+            if (filesDone == 1)
+                fixture.run.requestInterruption();
+        },
+        Qt::DirectConnection);
     fixture.run.start();
     ASSERT_TRUE(fixture.run.wait(60000));
     const QStringList written = resultFiles(output);
@@ -254,8 +257,8 @@ TEST(VexRun, AtomPairTableRunUsesFixedVanDerWaalsAllowance)
     // (beyond it); no table entries, so only the van der Waals test decides.
     std::string pdb = "HEADER    TEST COMPLEX                            01-JAN-26   9XYZ              \n";
     int serial = 1;
-    const char* names[] = {"N", "CA", "C", "O"};
-    for (const char chain : {'A', 'B'}) {
+    const char* names[] = { "N", "CA", "C", "O" };
+    for (const char chain : { 'A', 'B' }) {
         for (int residue = 1; residue <= 2; ++residue) {
             const double x = chain == 'A' ? 0.0 : (residue == 1 ? 4.0 : 6.0);
             for (int a = 0; a < 4; ++a)
@@ -272,13 +275,13 @@ TEST(VexRun, AtomPairTableRunUsesFixedVanDerWaalsAllowance)
     fixture.run.setContactMap(noEntries);
     fixture.run.setOutputTypes(false, true);
     fixture.run.setOutputFileTypes(true, false, false);
-    fixture.setFiles({input});
+    fixture.setFiles({ input });
     fixture.setOutput(directory.path());
     fixture.run.run();
 
     EXPECT_EQ(readWholeFile(directory.filePath(QStringLiteral("merix_202601021530_contacts.tbl")).toStdString()),
-              "pdb_id: 9XYZ\n"
-              "radii_filename: glycine.radii\n"
-              "A     1  GLY  B     1  GLY               MERIX       vanDerWaals\n"
-              "B     1  GLY  A     1  GLY               MERIX       vanDerWaals\n");
+        "pdb_id: 9XYZ\n"
+        "radii_filename: glycine.radii\n"
+        "A     1  GLY  B     1  GLY               MERIX       vanDerWaals\n"
+        "B     1  GLY  A     1  GLY               MERIX       vanDerWaals\n");
 }

@@ -18,30 +18,29 @@ struct sEscapeCase {
     std::string escaped;
 };
 
-void PrintTo(const sEscapeCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+void PrintTo(const sEscapeCase& row, std::ostream* out) { *out << row.name; }
 
-class XmlWriterEscape : public testing::TestWithParam<sEscapeCase> {};
+class XmlWriterEscape : public testing::TestWithParam<sEscapeCase> { };
 
-TEST_P(XmlWriterEscape, EscapesText)
-{
-    EXPECT_EQ(cXmlWriter::escapeText(GetParam().text), GetParam().escaped);
-}
+TEST_P(XmlWriterEscape, EscapesText) { EXPECT_EQ(cXmlWriter::escapeText(GetParam().text), GetParam().escaped); }
 
 const sEscapeCase escapeCases[] = {
-    {"plain_text_unchanged", "1ABC chain A_52 \"x\" 'y'", "1ABC chain A_52 \"x\" 'y'"},
-    {"markup_characters", "A&B<C>D", "A&amp;B&lt;C&gt;D"},
-    {"already_escaped_is_escaped_again", "&amp;", "&amp;amp;"},
-    {"latin1_bytes_as_references", "Z\xE9lkon \xFF\x80", "Z&#233;lkon &#255;&#128;"},
-    {"control_bytes_replaced", std::string("a\x01" "b\x1F" "c\0d", 7), "a&#xFFFD;b&#xFFFD;c&#xFFFD;d"},
-    {"white_space_kept", "a\tb\nc\rd", "a\tb\nc\rd"},
-    {"empty", "", ""},
+    { "plain_text_unchanged", "1ABC chain A_52 \"x\" 'y'", "1ABC chain A_52 \"x\" 'y'" },
+    { "markup_characters", "A&B<C>D", "A&amp;B&lt;C&gt;D" },
+    { "already_escaped_is_escaped_again", "&amp;", "&amp;amp;" },
+    { "latin1_bytes_as_references", "Z\xE9lkon \xFF\x80", "Z&#233;lkon &#255;&#128;" },
+    { "control_bytes_replaced",
+        std::string("a\x01"
+                    "b\x1F"
+                    "c\0d",
+            7),
+        "a&#xFFFD;b&#xFFFD;c&#xFFFD;d" },
+    { "white_space_kept", "a\tb\nc\rd", "a\tb\nc\rd" },
+    { "empty", "", "" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, XmlWriterEscape, testing::ValuesIn(escapeCases),
-                         [](const testing::TestParamInfo<sEscapeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<sEscapeCase>& info) { return std::string(info.param.name); });
 
 TEST(XmlWriter, WritesDeclarationNumbersAndTextsThatParseBack)
 {
@@ -66,17 +65,18 @@ TEST(XmlWriter, WritesDeclarationNumbersAndTextsThatParseBack)
         writer.writeElement("after", 1, 0);
     }
     const std::string content = readWholeFile(path);
-    EXPECT_EQ(content, "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
-                       "<root>\n"
-                       "    <rounded>123.457</rounded>\n"
-                       "  <whole>4</whole>\n"
-                       "  <large>2.5e+06</large>\n"
-                       "  <zero>0</zero>\n"
-                       "  <flag>1</flag>\n"
-                       "  <count>17</count>\n"
-                       "  <infinite>inf</infinite>\n"
-                       "  <text>R&amp;D &lt;&#233;&gt;</text>\n"
-                       "</root>");
+    EXPECT_EQ(content,
+        "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
+        "<root>\n"
+        "    <rounded>123.457</rounded>\n"
+        "  <whole>4</whole>\n"
+        "  <large>2.5e+06</large>\n"
+        "  <zero>0</zero>\n"
+        "  <flag>1</flag>\n"
+        "  <count>17</count>\n"
+        "  <infinite>inf</infinite>\n"
+        "  <text>R&amp;D &lt;&#233;&gt;</text>\n"
+        "</root>");
 
     // The reader must give back the original text, the Latin-1 byte as its code point.
     QXmlStreamReader reader(QByteArray::fromStdString(content));

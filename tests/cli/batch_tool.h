@@ -63,7 +63,4 @@ inline QString bundledData(const char* name)
 }
 
 // The file names of a directory, sorted.
-inline QStringList filesIn(const QString& directory)
-{
-    return QDir(directory).entryList(QDir::Files, QDir::Name);
-}
+inline QStringList filesIn(const QString& directory) { return QDir(directory).entryList(QDir::Files, QDir::Name); }

@@ -58,13 +58,13 @@ void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
         qsizetype line = 0;
         while (line < wantLines.size() && line < gotLines.size() && wantLines[line] == gotLines[line])
             ++line;
-        ADD_FAILURE() << name.toStdString() << " differs first in line " << line + 1 << ":\n  expected: "
-                      << wantLines.value(line).toStdString() << "\n  actual:   " << gotLines.value(line).toStdString();
+        ADD_FAILURE() << name.toStdString() << " differs first in line " << line + 1
+                      << ":\n  expected: " << wantLines.value(line).toStdString()
+                      << "\n  actual:   " << gotLines.value(line).toStdString();
     }
 }
 
-template <typename tTable, typename tReader>
-tTable readTable(const QString& path, tReader reader)
+template <typename tTable, typename tReader> tTable readTable(const QString& path, tReader reader)
 {
     tTable table;
     std::ifstream input(path.toStdString());
@@ -112,13 +112,10 @@ struct sCriterionCase {
     double threshold;
 };
 
-void PrintTo(const sCriterionCase& criterionCase, std::ostream* os)
-{
-    *os << criterionCase.name;
-}
+void PrintTo(const sCriterionCase& criterionCase, std::ostream* os) { *os << criterionCase.name; }
 
-void runInteractionInProcess(const sCriterionCase& criterionCase, const QStringList& inputs,
-                             const QString& outputFolder)
+void runInteractionInProcess(
+    const sCriterionCase& criterionCase, const QStringList& inputs, const QString& outputFolder)
 {
     const QString radiiPath = bundledDataFile(QStringLiteral("protor.radii"));
     tRadiiTable radii = readTable<tRadiiTable>(radiiPath, getVdWrRadii);
@@ -155,7 +152,7 @@ void gzipCopy(const QString& source, const QString& target)
 
 TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
 {
-    const QStringList inputs = {testData("1ubq.pdb"), testData("1hpv.pdb")};
+    const QStringList inputs = { testData("1ubq.pdb"), testData("1hpv.pdb") };
     const QString expected = folder(QStringLiteral("in_process"));
     runStructureInProcess(inputs, expected);
 
@@ -163,24 +160,25 @@ TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
     // bundled files and its output directory is overridden on the command line. With five
     // threads for two files, each file's computations run on two or three threads.
     const QString configPath = scratch.filePath(QStringLiteral("qor.cfg"));
-    writeTextFile(configPath, "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\n"
-                              "r_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t1\nstandard_asa:\t\ncalc_dpx:\t1\n"
-                              "calc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\n"
-                              "radii_filename:\t\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/nonexistent\n");
+    writeTextFile(configPath,
+        "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\n"
+        "r_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t1\nstandard_asa:\t\ncalc_dpx:\t1\n"
+        "calc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\n"
+        "radii_filename:\t\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/nonexistent\n");
     const QString actual = folder(QStringLiteral("batch"));
-    const sToolResult result = runBatchTool(QStringList{"structure", "--config", configPath, "--output-dir", actual,
-                                                        "--timestamp", stamp, "--jobs", "5"}
-                                            + inputs);
+    const sToolResult result = runBatchTool(
+        QStringList { "structure", "--config", configPath, "--output-dir", actual, "--timestamp", stamp, "--jobs", "5" }
+        + inputs);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     expectSameFiles(expected, actual);
 }
 
-class BatchInteraction : public BatchRuns, public ::testing::WithParamInterface<sCriterionCase> {};
+class BatchInteraction : public BatchRuns, public ::testing::WithParamInterface<sCriterionCase> { };
 
 TEST_P(BatchInteraction, ResultsEqualTheWindowRunByteForByte)
 {
     const sCriterionCase& criterionCase = GetParam();
-    const QStringList inputs = {testData("1hpv.pdb")};
+    const QStringList inputs = { testData("1hpv.pdb") };
     const QString expected = folder(QStringLiteral("in_process"));
     runInteractionInProcess(criterionCase, inputs, expected);
 
@@ -198,18 +196,17 @@ TEST_P(BatchInteraction, ResultsEqualTheWindowRunByteForByte)
     const QString configPath = scratch.filePath(QStringLiteral("vex.cfg"));
     writeTextFile(configPath, config);
     // The working directory holds no "aa_contacts.txt", so the bundled table is used.
-    const sToolResult result =
-        runBatchTool(QStringList{"interaction", "--config", configPath, "--timestamp", stamp} + inputs, scratch.path());
+    const sToolResult result = runBatchTool(
+        QStringList { "interaction", "--config", configPath, "--timestamp", stamp } + inputs, scratch.path());
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     expectSameFiles(expected, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Criteria, BatchInteraction,
-                         ::testing::Values(sCriterionCase{"maximum_distance", IC_MAXIMUM_DISTANCE, 4.5},
-                                           sCriterionCase{"van_der_waals_distance", IC_PRISM, 0.5},
-                                           sCriterionCase{"asa_change", IC_HALVIK, 1.0},
-                                           sCriterionCase{"atom_pair_table", IC_MERIX, 0.0}),
-                         [](const ::testing::TestParamInfo<sCriterionCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(sCriterionCase { "maximum_distance", IC_MAXIMUM_DISTANCE, 4.5 },
+        sCriterionCase { "van_der_waals_distance", IC_PRISM, 0.5 }, sCriterionCase { "asa_change", IC_HALVIK, 1.0 },
+        sCriterionCase { "atom_pair_table", IC_MERIX, 0.0 }),
+    [](const ::testing::TestParamInfo<sCriterionCase>& info) { return std::string(info.param.name); });
 
 // Lines that mark the progress of a file, the ones whose order the test checks.
 QStringList progressLines(const QString& err)
@@ -227,8 +224,8 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     const QString inputs = folder(QStringLiteral("inputs"));
     // A file the reader rejects in its second line: an ATOM record cut before its coordinates.
     writeTextFile(inputs + QStringLiteral("/cut.pdb"),
-                  "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67           N\n"
-                  "ATOM      2  CA  MET A   1      26.266  25.413\n");
+        "ATOM      1  N   MET A   1      27.340  24.430   2.614  1.00  9.67           N\n"
+        "ATOM      2  CA  MET A   1      26.266  25.413\n");
     QStringList list;
     for (int copy = 0; copy < 6; ++copy) {
         const QString name = QStringLiteral("%1/copy%2.pdb").arg(inputs).arg(copy);
@@ -243,9 +240,9 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     writeTextFile(listPath, (list.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
 
     auto run = [&](const QString& threads, const QString& output) {
-        return runBatchTool({"structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--analyze-unbound",
-                             "--write-table", "--output-dir", folder(output), "--timestamp", stamp, "--jobs", threads,
-                             "--list", listPath});
+        return runBatchTool(
+            { "structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--analyze-unbound", "--write-table",
+                "--output-dir", folder(output), "--timestamp", stamp, "--jobs", threads, "--list", listPath });
     };
     const sToolResult serial = run(QStringLiteral("1"), QStringLiteral("serial"));
     const sToolResult parallel = run(QStringLiteral("6"), QStringLiteral("parallel"));
@@ -264,18 +261,19 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     }
     EXPECT_EQ(serial.exitCode, 1);
     EXPECT_EQ(parallel.exitCode, 1);
-    EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(),
+        expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(parallel.err.toStdString(), serial.err.toStdString());
     expectSameFiles(scratch.filePath(QStringLiteral("serial")), scratch.filePath(QStringLiteral("parallel")));
 
     // Quiet keeps the two error lines only.
-    const sToolResult quiet = runBatchTool({"structure", "--quiet", "--calc-asa", "--analyze-bound", "--write-table",
-                                            "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")),
-                                            "--list", listPath});
+    const sToolResult quiet = runBatchTool({ "structure", "--quiet", "--calc-asa", "--analyze-bound", "--write-table",
+        "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")), "--list", listPath });
     EXPECT_EQ(quiet.exitCode, 1);
-    EXPECT_EQ(quiet.err.toStdString(), (expected.filter(QStringLiteral("Could not open")).first() + QLatin1Char('\n')
-                                        + expected.filter(QStringLiteral("There was an error")).first() + QLatin1Char('\n'))
-                                           .toStdString());
+    EXPECT_EQ(quiet.err.toStdString(),
+        (expected.filter(QStringLiteral("Could not open")).first() + QLatin1Char('\n')
+            + expected.filter(QStringLiteral("There was an error")).first() + QLatin1Char('\n'))
+            .toStdString());
 }
 
 TEST_F(BatchRuns, CompressedEntriesGiveTheResultsOfThePlainOnes)
@@ -284,13 +282,14 @@ TEST_F(BatchRuns, CompressedEntriesGiveTheResultsOfThePlainOnes)
     gzipCopy(testData("1hpv.pdb"), inputs + QStringLiteral("/1hpv.pdb.gz"));
     gzipCopy(testData("1ubq.pdb"), inputs + QStringLiteral("/1ubq.ent.gz"));
     auto run = [&](const QStringList& files, const QString& output) {
-        return runBatchTool(QStringList{"interaction", "--contact-criterion", "2", "--write-binding-state",
-                                        "--write-xml", "--output-dir", folder(output), "--timestamp", stamp}
-                            + files);
+        return runBatchTool(QStringList { "interaction", "--contact-criterion", "2", "--write-binding-state",
+                                "--write-xml", "--output-dir", folder(output), "--timestamp", stamp }
+            + files);
     };
-    const sToolResult plain = run({testData("1hpv.pdb"), testData("1ubq.pdb")}, QStringLiteral("plain"));
-    const sToolResult compressed = run({inputs + QStringLiteral("/1hpv.pdb.gz"), inputs + QStringLiteral("/1ubq.ent.gz")},
-                                       QStringLiteral("compressed"));
+    const sToolResult plain = run({ testData("1hpv.pdb"), testData("1ubq.pdb") }, QStringLiteral("plain"));
+    const sToolResult compressed
+        = run({ inputs + QStringLiteral("/1hpv.pdb.gz"), inputs + QStringLiteral("/1ubq.ent.gz") },
+            QStringLiteral("compressed"));
     EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
     EXPECT_EQ(compressed.exitCode, 0) << compressed.err.toStdString();
     expectSameFiles(scratch.filePath(QStringLiteral("plain")), scratch.filePath(QStringLiteral("compressed")));
@@ -300,10 +299,10 @@ TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
 {
     // A table there that is too short to hold an entry in its second line must be the one read.
     writeTextFile(scratch.filePath(QStringLiteral("aa_contacts.txt")), "RS1 I1 AT1\nALA 4\n");
-    const sToolResult result =
-        runBatchTool({"interaction", "--contact-criterion", "4", "--write-binding-state", "--write-xml",
-                      "--output-dir", folder(QStringLiteral("out")), testData("1hpv.pdb")},
-                     scratch.path());
+    const sToolResult result
+        = runBatchTool({ "interaction", "--contact-criterion", "4", "--write-binding-state", "--write-xml",
+                           "--output-dir", folder(QStringLiteral("out")), testData("1hpv.pdb") },
+            scratch.path());
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.err.contains(QLatin1String("aa_contacts.txt: Contact definition file not properly formatted!\n"
                                                   "Error in line: 2")))
@@ -327,12 +326,12 @@ TEST_F(BatchRuns, NonAsciiPathsReachTheFileSystem)
     writeTextFile(utf8List, copy.toUtf8() + "\n");
     writeTextFile(latin1List, protease.toLatin1() + "\n");
 
-    const sToolResult result = runBatchTool({"structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound",
-                                             "--write-table", "--output-dir", output, "--timestamp", stamp, ubiquitin,
-                                             "--list", latin1List, "--list", utf8List});
+    const sToolResult result
+        = runBatchTool({ "structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--write-table",
+            "--output-dir", output, "--timestamp", stamp, ubiquitin, "--list", latin1List, "--list", utf8List });
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     QStringList expected;
-    for (const char* base : {"copi\u00e9", "prot\u00e9ase", "ubiquitin\u00e9"})
+    for (const char* base : { "copi\u00e9", "prot\u00e9ase", "ubiquitin\u00e9" })
         expected << QString::fromUtf8(base) + QLatin1Char('_') + stamp + QStringLiteral("_bound.tbl");
     EXPECT_EQ(filesIn(output).join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
     EXPECT_TRUE(result.err.contains(QStringLiteral("Analysing structure of peptide from ") + protease))
@@ -353,11 +352,12 @@ TEST_F(BatchRuns, TerminalGetsColoursAndAProgressBar)
         if (noColour)
             environment.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
         terminal.setProcessEnvironment(environment);
-        const QString command = QStringLiteral("'%1' interaction --contact-criterion 2 --write-binding-state --write-xml "
-                                               "--output-dir '%2' '%3' '%4/absent.pdb'")
-                                    .arg(QStringLiteral(ZELKON_BATCH_TOOL), folder(QStringLiteral("out")),
-                                         testData("1ubq.pdb"), scratch.path());
-        terminal.start(scriptTool, {"-q", "-e", "-c", command, "/dev/null"});
+        const QString command
+            = QStringLiteral("'%1' interaction --contact-criterion 2 --write-binding-state --write-xml "
+                             "--output-dir '%2' '%3' '%4/absent.pdb'")
+                  .arg(QStringLiteral(ZELKON_BATCH_TOOL), folder(QStringLiteral("out")), testData("1ubq.pdb"),
+                      scratch.path());
+        terminal.start(scriptTool, { "-q", "-e", "-c", command, "/dev/null" });
         EXPECT_TRUE(terminal.waitForFinished(120000));
         EXPECT_EQ(terminal.exitCode(), 1);
         return terminal.readAllStandardOutput();
@@ -380,18 +380,19 @@ TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
     ASSERT_FALSE(parallelTool.isEmpty()) << "GNU parallel is needed (Debian package parallel)";
     const QString inputs = folder(QStringLiteral("inputs"));
     QStringList list;
-    for (const char* entry : {"1ubq.pdb", "1hpv.pdb", "1a0q.pdb"}) {
+    for (const char* entry : { "1ubq.pdb", "1hpv.pdb", "1a0q.pdb" }) {
         QFile::copy(testData(entry), inputs + QLatin1Char('/') + QLatin1String(entry));
         list << inputs + QLatin1Char('/') + QLatin1String(entry);
     }
     gzipCopy(testData("1ubq.pdb"), inputs + QStringLiteral("/ubiquitin.pdb.gz"));
     list << inputs + QStringLiteral("/ubiquitin.pdb.gz");
-    writeTextFile(scratch.filePath(QStringLiteral("all.fls")), (list.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+    writeTextFile(
+        scratch.filePath(QStringLiteral("all.fls")), (list.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
     writeTextFile(scratch.filePath(QStringLiteral("qor.cfg")),
-                  "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.5\nr_solvent:\t1.4\n"
-                  "write_asa:\t1\ncalc_rasa:\t0\nstandard_asa:\t\ncalc_dpx:\t0\ncalc_cx:\t0\ncx_threshold:\t10\n"
-                  "cx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\nradii_filename:\t\nwrite_xml:\t1\n"
-                  "write_table:\t1\noutput_dir:\tshared_out\n");
+        "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.5\nr_solvent:\t1.4\n"
+        "write_asa:\t1\ncalc_rasa:\t0\nstandard_asa:\t\ncalc_dpx:\t0\ncalc_cx:\t0\ncx_threshold:\t10\n"
+        "cx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\nradii_filename:\t\nwrite_xml:\t1\n"
+        "write_table:\t1\noutput_dir:\tshared_out\n");
     folder(QStringLiteral("shared_out"));
 
     QProcess shell;
@@ -400,18 +401,20 @@ TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
     environment.insert(QStringLiteral("ZELKON_BATCH"), QStringLiteral(ZELKON_BATCH_TOOL));
     shell.setProcessEnvironment(environment);
     shell.start(QStringLiteral("bash"),
-                {"-euc", "split -n l/2 -d all.fls shard_\n"
-                         "stamp=" + stamp + "\n"
-                         "parallel --will-cite --jobs 2 \"$ZELKON_BATCH\" structure --config qor.cfg"
-                         " --timestamp \"$stamp\" --jobs 1 --quiet --list {} ::: shard_*\n"});
+        { "-euc",
+            "split -n l/2 -d all.fls shard_\n"
+            "stamp="
+                + stamp
+                + "\n"
+                  "parallel --will-cite --jobs 2 \"$ZELKON_BATCH\" structure --config qor.cfg"
+                  " --timestamp \"$stamp\" --jobs 1 --quiet --list {} ::: shard_*\n" });
     ASSERT_TRUE(shell.waitForFinished(300000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    EXPECT_EQ(QDir(scratch.path()).entryList({QStringLiteral("shard_*")}).size(), 2);
+    EXPECT_EQ(QDir(scratch.path()).entryList({ QStringLiteral("shard_*") }).size(), 2);
 
     const QString single = folder(QStringLiteral("single_out"));
-    const sToolResult one = runBatchTool({"structure", "--config", scratch.filePath(QStringLiteral("qor.cfg")),
-                                          "--output-dir", single, "--timestamp", stamp, "--list",
-                                          scratch.filePath(QStringLiteral("all.fls"))});
+    const sToolResult one = runBatchTool({ "structure", "--config", scratch.filePath(QStringLiteral("qor.cfg")),
+        "--output-dir", single, "--timestamp", stamp, "--list", scratch.filePath(QStringLiteral("all.fls")) });
     EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
     // Four entries of four files each: ubiquitin.pdb.gz and 1ubq.pdb have different base names.
     EXPECT_EQ(filesIn(single).size(), 16);

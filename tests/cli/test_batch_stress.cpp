@@ -21,10 +21,7 @@
 
 namespace {
 
-QString batchTool()
-{
-    return QStringLiteral(ZELKON_BINARY_DIR "/cli/zelkon-batch");
-}
+QString batchTool() { return QStringLiteral(ZELKON_BINARY_DIR "/cli/zelkon-batch"); }
 
 QByteArray readAll(const QString& path)
 {
@@ -105,7 +102,7 @@ QByteArray binaryNoise(std::mt19937& random, int size)
 }
 
 struct sInputs {
-    QStringList list;                   // in the order given to the tool
+    QStringList list; // in the order given to the tool
     std::map<QString, int> goodResidues; // path -> number of residues its results must hold
     QStringList bad;
 };
@@ -128,8 +125,12 @@ sInputs makeInputs(const QString& folder)
     };
     for (int i = 0; i < 520; ++i) {
         switch (i % 13) {
-        case 0: add("ubiquitin", ubiquitin, countResidues(ubiquitin)); break;
-        case 1: add("protease", protease, countResidues(protease)); break;
+        case 0:
+            add("ubiquitin", ubiquitin, countResidues(ubiquitin));
+            break;
+        case 1:
+            add("protease", protease, countResidues(protease));
+            break;
         case 2: {
             // Cut at the end of an atom line: a shorter but good file.
             const QByteArray prefix = firstAtoms(ubiquitin, 5 + i % 200);
@@ -137,14 +138,23 @@ sInputs makeInputs(const QString& folder)
             break;
         }
         case 3:
-        case 4: add("truncated", cutInsideAtom(ubiquitin, 10 + i % 300, 20 + i % 30), 0); break;
-        case 5: add("empty", QByteArray(), 0); break;
+        case 4:
+            add("truncated", cutInsideAtom(ubiquitin, 10 + i % 300, 20 + i % 30), 0);
+            break;
+        case 5:
+            add("empty", QByteArray(), 0);
+            break;
         case 6:
-        case 7: add("binary", binaryNoise(random, 64 + i * 7 % 4000), 0); break;
-        case 8: add("hetatm", onlyHetatm(protease), 0); break;
+        case 7:
+            add("binary", binaryNoise(random, 64 + i * 7 % 4000), 0);
+            break;
+        case 8:
+            add("hetatm", onlyHetatm(protease), 0);
+            break;
         case 9:
         case 10: {
-            const QString path = QStringLiteral("%1/missing/absent_%2.pdb").arg(folder).arg(++serial, 4, 10, QChar('0'));
+            const QString path
+                = QStringLiteral("%1/missing/absent_%2.pdb").arg(folder).arg(++serial, 4, 10, QChar('0'));
             inputs.list << path;
             inputs.bad << path;
             break;
@@ -190,10 +200,10 @@ TEST(BatchStress, MixedListOfFiveHundredFiles)
     writeFile(listPath, (inputs.list.join('\n') + '\n').toLatin1());
 
     QProcess tool;
-    tool.start(batchTool(), {"structure", "--list", listPath, "--analyze-bound", "1", "--analyze-unbound", "0",
-                             "--calc-asa", "1", "--write-asa", "1", "--z-slice", "1.0", "--r-solvent", "1.4",
-                             "--write-xml", "1", "--write-table", "1", "--output-dir", outputFolder,
-                             "--timestamp", "202612181200"});
+    tool.start(batchTool(),
+        { "structure", "--list", listPath, "--analyze-bound", "1", "--analyze-unbound", "0", "--calc-asa", "1",
+            "--write-asa", "1", "--z-slice", "1.0", "--r-solvent", "1.4", "--write-xml", "1", "--write-table", "1",
+            "--output-dir", outputFolder, "--timestamp", "202612181200" });
     ASSERT_TRUE(tool.waitForFinished(600000));
     const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
@@ -203,7 +213,8 @@ TEST(BatchStress, MixedListOfFiveHundredFiles)
     auto errorLinesNaming = [&](const QString& path) {
         int count = 0;
         for (const QString& line : lines) {
-            const bool isError = line.startsWith("Could not open file ") || line.startsWith("There was an error in PDB file ")
+            const bool isError = line.startsWith("Could not open file ")
+                || line.startsWith("There was an error in PDB file ")
                 || line.startsWith("There are no ATOM records in PDB file ");
             // The path ends the "Could not open" line and is followed by " at line" or a blank otherwise.
             if (isError && (line.endsWith(path) || line.contains(path + ' ')))
@@ -214,7 +225,7 @@ TEST(BatchStress, MixedListOfFiveHundredFiles)
     for (const QString& path : inputs.bad) {
         EXPECT_EQ(errorLinesNaming(path), 1) << path.toStdString();
         const QString base = QFileInfo(path).fileName().section('.', 0, 0);
-        EXPECT_TRUE(QDir(outputFolder).entryList({base + "_*"}, QDir::Files).isEmpty()) << path.toStdString();
+        EXPECT_TRUE(QDir(outputFolder).entryList({ base + "_*" }, QDir::Files).isEmpty()) << path.toStdString();
     }
     for (const auto& [path, residues] : inputs.goodResidues) {
         EXPECT_EQ(errorLinesNaming(path), 0) << path.toStdString();

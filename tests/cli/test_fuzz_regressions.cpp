@@ -7,7 +7,7 @@ namespace {
 
 TEST(FuzzRegression, BatchConfigurationOnFoundInputs)
 {
-    fuzzcases::replayFoundInputs({"batch_config", fuzzcases::batchConfiguration});
+    fuzzcases::replayFoundInputs({ "batch_config", fuzzcases::batchConfiguration });
 }
 
 } // namespace

@@ -12,10 +12,11 @@ TEST(StandardAsaTable, ShippedTableIsWhatTheBatchToolComputesOnTheTripeptides)
     const QString script = QStringLiteral(ZELKON_SOURCE_DIR "/scripts/make_standard_asa.py");
     const QString batchTool = QStringLiteral(ZELKON_BINARY_DIR "/cli/zelkon-batch");
     QProcess regeneration;
-    regeneration.start(QStringLiteral("python3"), {script, QStringLiteral("--batch"), batchTool, QStringLiteral("--check")});
+    regeneration.start(
+        QStringLiteral("python3"), { script, QStringLiteral("--batch"), batchTool, QStringLiteral("--check") });
     ASSERT_TRUE(regeneration.waitForStarted()) << "python3 is needed to run " << script.toStdString();
     ASSERT_TRUE(regeneration.waitForFinished(120000));
     EXPECT_EQ(regeneration.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(regeneration.exitCode(), 0) << regeneration.readAllStandardOutput().toStdString()
-                                          << regeneration.readAllStandardError().toStdString();
+    EXPECT_EQ(regeneration.exitCode(), 0)
+        << regeneration.readAllStandardOutput().toStdString() << regeneration.readAllStandardError().toStdString();
 }

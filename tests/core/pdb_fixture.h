@@ -17,8 +17,8 @@ namespace pdbfixture {
 // optional trailing insertion code ("52", "52A"); the coordinates are the raw 8-column fields,
 // so that a test can put any text there.
 inline std::string atomLine(int serial, const std::string& atomName, const std::string& residueName, char chainId,
-                            const std::string& residueId, const std::string& x, const std::string& y,
-                            const std::string& z, const char* record = "ATOM  ")
+    const std::string& residueId, const std::string& x, const std::string& y, const std::string& z,
+    const char* record = "ATOM  ")
 {
     std::string sequenceNumber = residueId;
     char insertionCode = ' ';
@@ -30,14 +30,13 @@ inline std::string atomLine(int serial, const std::string& atomName, const std::
     const std::string name = atomName.size() < 4 ? " " + atomName : atomName;
     char line[128];
     std::snprintf(line, sizeof line, "%-6s%5d %-4s %3s %c%4s%c   %8s%8s%8s  1.00  0.00           %c", record, serial,
-                  name.c_str(), residueName.c_str(), chainId, sequenceNumber.c_str(), insertionCode, x.c_str(),
-                  y.c_str(), z.c_str(), atomName.empty() ? 'C' : atomName[0]);
+        name.c_str(), residueName.c_str(), chainId, sequenceNumber.c_str(), insertionCode, x.c_str(), y.c_str(),
+        z.c_str(), atomName.empty() ? 'C' : atomName[0]);
     return std::string(line) + "\n";
 }
 
 inline std::string atomLine(int serial, const std::string& atomName, const std::string& residueName, char chainId,
-                            const std::string& residueId, double x = 0, double y = 0, double z = 0,
-                            const char* record = "ATOM  ")
+    const std::string& residueId, double x = 0, double y = 0, double z = 0, const char* record = "ATOM  ")
 {
     char fields[3][32];
     std::snprintf(fields[0], sizeof fields[0], "%8.3f", x);
@@ -94,8 +93,7 @@ inline std::string windowProblem(const cPdbPeptide& peptide, bool complete = tru
         atomOffset += residue.atomCount;
     }
     if (complete && atomOffset != peptide.atoms.size())
-        return "residues hold " + std::to_string(atomOffset) + " of " + std::to_string(peptide.atoms.size())
-            + " atoms";
+        return "residues hold " + std::to_string(atomOffset) + " of " + std::to_string(peptide.atoms.size()) + " atoms";
     std::size_t residueOffset = 0;
     std::size_t chainAtomOffset = 0;
     for (std::size_t c = 0; c < peptide.chains.size(); ++c) {

@@ -44,10 +44,7 @@ inline tRadiiTable bundledRadii()
     return radii;
 }
 
-inline std::string entryPath(const std::string& name)
-{
-    return std::string(ZELKON_TEST_DATA_DIR) + "/" + name;
-}
+inline std::string entryPath(const std::string& name) { return std::string(ZELKON_TEST_DATA_DIR) + "/" + name; }
 
 // A real entry with the bundled radii; reading must succeed.
 inline std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name, const tRadiiTable& radii)
@@ -59,9 +56,6 @@ inline std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name, const tRa
     return structure;
 }
 
-inline std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name)
-{
-    return loadEntry(name, bundledRadii());
-}
+inline std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name) { return loadEntry(name, bundledRadii()); }
 
 } // namespace fixtures

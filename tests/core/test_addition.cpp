@@ -15,8 +15,7 @@
 
 namespace {
 
-template <typename Table, typename Reader>
-int readTable(Reader reader, const std::string& text, Table& table)
+template <typename Table, typename Reader> int readTable(Reader reader, const std::string& text, Table& table)
 {
     std::istringstream input(text);
     return reader(input, table);
@@ -26,11 +25,31 @@ int readTable(Reader reader, const std::string& text, Table& table)
 TEST(DecimalNumber, AcceptsExactlyThePattern)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"1", true},      {"12.5", true},  {".5", true},    {"+3", true},     {"-0.25", true},
-        {"-.5", true},    {"007", true},   {"1.", false},   {"-", false},     {"+", false},
-        {"", false},      {".", false},    {"1 ", false},   {" 1", false},    {"1\r", false},
-        {"1e3", false},   {"1.2.3", false}, {"--1", false}, {"+-1", false},   {"1,5", false},
-        {"0x1A", false},  {"inf", false},  {"nan", false},  {"1-", false},    {"..5", false},
+        { "1", true },
+        { "12.5", true },
+        { ".5", true },
+        { "+3", true },
+        { "-0.25", true },
+        { "-.5", true },
+        { "007", true },
+        { "1.", false },
+        { "-", false },
+        { "+", false },
+        { "", false },
+        { ".", false },
+        { "1 ", false },
+        { " 1", false },
+        { "1\r", false },
+        { "1e3", false },
+        { "1.2.3", false },
+        { "--1", false },
+        { "+-1", false },
+        { "1,5", false },
+        { "0x1A", false },
+        { "inf", false },
+        { "nan", false },
+        { "1-", false },
+        { "..5", false },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(isDecimalNumber(text), expected) << "'" << text << "'";
@@ -40,7 +59,13 @@ TEST(DecimalNumber, AcceptsExactlyThePattern)
 TEST(DecimalNumber, ValueWithPointWhateverTheSign)
 {
     const std::pair<const char*, double> cases[] = {
-        {"1", 1}, {"+3", 3}, {".5", 0.5}, {"-.5", -0.5}, {"-12.125", -12.125}, {"1.", 0}, {"x", 0},
+        { "1", 1 },
+        { "+3", 3 },
+        { ".5", 0.5 },
+        { "-.5", -0.5 },
+        { "-12.125", -12.125 },
+        { "1.", 0 },
+        { "x", 0 },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_DOUBLE_EQ(decimalValue(text), expected) << "'" << text << "'";
@@ -93,42 +118,42 @@ TEST(LinePatterns, HandPickedLines)
         bool hydrophobicity;
     };
     const sCase cases[] = {
-        {"ALA_CA  1.87", true, false, false},
-        {"ALA_CA 1.", false, false, false},
-        {"ALA_CA .5", true, false, false},
-        {"ALA_CA +3", true, false, false},
-        {"ALA_CA -", false, false, false},
-        {"ALA_CA ", false, false, false},        // the empty number
-        {"ALA_CA  1.87 ", false, false, false},  // a trailing blank
-        {"ALA_CA  1.87\r", false, false, false}, // a carriage return
-        {"ALA CA 1.87", false, false, false},
-        {"_CA 1", true, false, false},           // empty residue part
-        {"ALAX_CA 1", false, false, false},      // residue part of four
-        {"ALA_CAXYZ 1", false, false, false},    // atom part of five
-        {"ALA_ 1", false, false, false},
-        {"A1_C1* 1.4", true, false, false},
-        {"C1*C2* 1", true, false, false},        // six characters without underscore
-        {"C1*C2*X 1", false, false, false},
-        {"ALA_C_A 1", false, false, false},
-        {"ala_CA 1", false, false, false},
-        {"ALA_CA\t\v\f1.87", true, false, false},
-        {"ALA_CA1.87", false, false, false},
-        {"ALA 1.8", true, false, true},          // a key without underscore fits the radii pattern
-        {"ALA -1.8", true, false, true},
-        {"AL 1.8", true, false, true},
-        {"ala 1.8", false, false, false},
-        {"ALA 1.8 2.0", false, false, false},
-        {"ALAX 1.8", true, false, false},
-        {"GLY 80.1 45.2 34.9 50.0 30.1", false, true, false},
-        {"GLY\t80.1\t45.2 34.9  50.0 .1", false, true, false},
-        {"GLY 80.1 45.2 34.9 50.0", false, false, false},
-        {"GLY 80.1 45.2 34.9 50.0 30.1 1", false, false, false},
-        {"GLY 80.1 45.2 34.9 50.0 30.1 ", false, false, false},
-        {"GLY 80.1 45.2 34.9 50.0 1.", false, false, false},
-        {" GLY 80.1 45.2 34.9 50.0 30.1", false, false, false},
-        {"", false, false, false},
-        {" ", false, false, false},
-        {"# ALA 1.8", false, false, false},
+        { "ALA_CA  1.87", true, false, false },
+        { "ALA_CA 1.", false, false, false },
+        { "ALA_CA .5", true, false, false },
+        { "ALA_CA +3", true, false, false },
+        { "ALA_CA -", false, false, false },
+        { "ALA_CA ", false, false, false }, // the empty number
+        { "ALA_CA  1.87 ", false, false, false }, // a trailing blank
+        { "ALA_CA  1.87\r", false, false, false }, // a carriage return
+        { "ALA CA 1.87", false, false, false },
+        { "_CA 1", true, false, false }, // empty residue part
+        { "ALAX_CA 1", false, false, false }, // residue part of four
+        { "ALA_CAXYZ 1", false, false, false }, // atom part of five
+        { "ALA_ 1", false, false, false },
+        { "A1_C1* 1.4", true, false, false },
+        { "C1*C2* 1", true, false, false }, // six characters without underscore
+        { "C1*C2*X 1", false, false, false },
+        { "ALA_C_A 1", false, false, false },
+        { "ala_CA 1", false, false, false },
+        { "ALA_CA\t\v\f1.87", true, false, false },
+        { "ALA_CA1.87", false, false, false },
+        { "ALA 1.8", true, false, true }, // a key without underscore fits the radii pattern
+        { "ALA -1.8", true, false, true },
+        { "AL 1.8", true, false, true },
+        { "ala 1.8", false, false, false },
+        { "ALA 1.8 2.0", false, false, false },
+        { "ALAX 1.8", true, false, false },
+        { "GLY 80.1 45.2 34.9 50.0 30.1", false, true, false },
+        { "GLY\t80.1\t45.2 34.9  50.0 .1", false, true, false },
+        { "GLY 80.1 45.2 34.9 50.0", false, false, false },
+        { "GLY 80.1 45.2 34.9 50.0 30.1 1", false, false, false },
+        { "GLY 80.1 45.2 34.9 50.0 30.1 ", false, false, false },
+        { "GLY 80.1 45.2 34.9 50.0 1.", false, false, false },
+        { " GLY 80.1 45.2 34.9 50.0 30.1", false, false, false },
+        { "", false, false, false },
+        { " ", false, false, false },
+        { "# ALA 1.8", false, false, false },
     };
     for (const sCase& c : cases) {
         EXPECT_EQ(matchesRadiiLine(c.line), c.radii) << "radii: '" << c.line << "'";
@@ -154,15 +179,15 @@ TEST(LinePatterns, AgreeWithRegularExpressionsOnGeneratedLines)
         std::vector<std::string> pieces;
         std::size_t fitting;
     };
-    const sPieces keys {{"A", "AL", "ALA", "ALA_CA", "A1_C1*", "C1*C2*", "_CA", "", "ALAX", "ala", "ALA_",
-                         "C1*C2*X", "ALA_CAXYZ", "AB_C_D", "1", "-1"},
-                        7};
-    const sPieces spaces {{" ", "  ", "\t", " \t", "\v", "\f ", "", "x", "_"}, 6};
-    const sPieces numbers {{"1", "12.5", ".5", "+3", "-.25", "007", "-", "1.", "", "1e3", "0.5.1", "+"}, 6};
-    const sPieces trailers {{"", " ", "\r", "x", ".", "\n"}, 1};
-    const sPieces pieces {{"A", "AL", "ALA", "ALAX", "_", "CA", "C1*", "*", "1", "12", "0.5", ".", "-", "+", " ",
-                           "  ", "\t", "\r", "\v", "a", "#", "9.75", "_OXT"},
-                          23};
+    const sPieces keys { { "A", "AL", "ALA", "ALA_CA", "A1_C1*", "C1*C2*", "_CA", "", "ALAX", "ala", "ALA_", "C1*C2*X",
+                             "ALA_CAXYZ", "AB_C_D", "1", "-1" },
+        7 };
+    const sPieces spaces { { " ", "  ", "\t", " \t", "\v", "\f ", "", "x", "_" }, 6 };
+    const sPieces numbers { { "1", "12.5", ".5", "+3", "-.25", "007", "-", "1.", "", "1e3", "0.5.1", "+" }, 6 };
+    const sPieces trailers { { "", " ", "\r", "x", ".", "\n" }, 1 };
+    const sPieces pieces { { "A", "AL", "ALA", "ALAX", "_", "CA", "C1*", "*", "1", "12", "0.5", ".", "-", "+", " ",
+                               "  ", "\t", "\r", "\v", "a", "#", "9.75", "_OXT" },
+        23 };
     std::mt19937 generator(20240611);
     const auto any = [&generator](const sPieces& from) -> const std::string& {
         const bool fitting = std::uniform_int_distribution<int>(0, 9)(generator) < 9;
@@ -176,7 +201,7 @@ TEST(LinePatterns, AgreeWithRegularExpressionsOnGeneratedLines)
         std::string line;
         if (sample % 2 == 0) {
             line = any(keys);
-            const int fieldCounts[] = {0, 1, 1, 1, 2, 4, 5, 5, 5, 5, 6};
+            const int fieldCounts[] = { 0, 1, 1, 1, 2, 4, 5, 5, 5, 5, 6 };
             for (int n = fieldCounts[std::uniform_int_distribution<int>(0, 10)(generator)]; n > 0; --n)
                 line += any(spaces) + any(numbers);
             line += any(trailers);
@@ -203,7 +228,7 @@ TEST(LinePatterns, AgreeWithRegularExpressionsOnGeneratedLines)
 
 TEST(ParameterReaders, EmptyStreamCommentsAndLineNumbers)
 {
-    tRadiiTable radii {{"OLD_X", 1.0}};
+    tRadiiTable radii { { "OLD_X", 1.0 } };
     EXPECT_EQ(readTable(getVdWrRadii, "", radii), 0);
     EXPECT_TRUE(radii.empty()); // the radii reader starts from an empty table
 
@@ -218,15 +243,15 @@ TEST(ParameterReaders, EmptyStreamCommentsAndLineNumbers)
         int expected;
     };
     const sCase radiiCases[] = {
-        {"blank instead of underscore", "# radii\nALA CA 1.87\n", 2},
-        {"trailing blank", "ALA_CA  1.87\nALA_CB  1.87 \n", 2},
-        {"carriage return", "ALA_CA  1.87\r\n", 1},
-        {"indented comment", "\n\n  # note\n", 3},
-        {"line of blanks", "ALA_CA  1.87\n   \n", 2},
-        {"last line without line feed", "ALA_CA  1.87\nALA_CB  1.x", 2},
-        {"ends before column 9", "ALA_CA  1.87\nC 1.7\n", 2},
-        {"eight characters", "ALA_C 17\n", 1},
-        {"lines after the first fault are not read", "X\nY\n", 1},
+        { "blank instead of underscore", "# radii\nALA CA 1.87\n", 2 },
+        { "trailing blank", "ALA_CA  1.87\nALA_CB  1.87 \n", 2 },
+        { "carriage return", "ALA_CA  1.87\r\n", 1 },
+        { "indented comment", "\n\n  # note\n", 3 },
+        { "line of blanks", "ALA_CA  1.87\n   \n", 2 },
+        { "last line without line feed", "ALA_CA  1.87\nALA_CB  1.x", 2 },
+        { "ends before column 9", "ALA_CA  1.87\nC 1.7\n", 2 },
+        { "eight characters", "ALA_C 17\n", 1 },
+        { "lines after the first fault are not read", "X\nY\n", 1 },
     };
     for (const sCase& c : radiiCases) {
         tRadiiTable table;
@@ -241,29 +266,24 @@ TEST(RadiiReader, FixedColumnsFirstKeyWins)
     const std::string text = "# radii\n"
                              "\n"
                              "ALA_CA  1.87\n"
-                             "ALA_CA  2.00\n"   // the first value stays
-                             "ALA_CB\t\t1.9\n"  // tabs after the key
-                             "ALA_CA 1.87\n"    // one blank: the key runs into column 8
-                             "ALA_CG    1.5\n"  // the value may start after column 9
-                             "ALA_CD12  1.7\n"  // a key filling all eight columns
-                             "GLY_O   -0.5\n"   // accepted unchanged
-                             "C1*     1.6";     // no underscore, * is a plain character; no final line feed
+                             "ALA_CA  2.00\n" // the first value stays
+                             "ALA_CB\t\t1.9\n" // tabs after the key
+                             "ALA_CA 1.87\n" // one blank: the key runs into column 8
+                             "ALA_CG    1.5\n" // the value may start after column 9
+                             "ALA_CD12  1.7\n" // a key filling all eight columns
+                             "GLY_O   -0.5\n" // accepted unchanged
+                             "C1*     1.6"; // no underscore, * is a plain character; no final line feed
     EXPECT_EQ(readTable(getVdWrRadii, text, radii), 0);
-    EXPECT_EQ(radii, (tRadiiTable {{"ALA_CA", 1.87},
-                                   {"ALA_CB", 1.9},
-                                   {"ALA_CA 1", 0.87},
-                                   {"ALA_CG", 1.5},
-                                   {"ALA_CD12", 1.7},
-                                   {"GLY_O", -0.5},
-                                   {"C1*", 1.6}}));
+    EXPECT_EQ(radii,
+        (tRadiiTable { { "ALA_CA", 1.87 }, { "ALA_CB", 1.9 }, { "ALA_CA 1", 0.87 }, { "ALA_CG", 1.5 },
+            { "ALA_CD12", 1.7 }, { "GLY_O", -0.5 }, { "C1*", 1.6 } }));
 }
 
 TEST(StandardAsaReader, FileOrderDiffersFromMemberOrder)
 {
     tStandardAsaTable table;
-    EXPECT_EQ(readTable(getStandardAsa, "# res total bb sc np p\nGLY 80.1 45.2 34.9 50.0 30.1\nGLY 1 2 3 4 5\n",
-                        table),
-              0);
+    EXPECT_EQ(
+        readTable(getStandardAsa, "# res total bb sc np p\nGLY 80.1 45.2 34.9 50.0 30.1\nGLY 1 2 3 4 5\n", table), 0);
     ASSERT_EQ(table.size(), 1u);
     const sAsa& gly = table["GLY"];
     EXPECT_DOUBLE_EQ(gly.total, 80.1);
@@ -276,16 +296,16 @@ TEST(StandardAsaReader, FileOrderDiffersFromMemberOrder)
 TEST(StandardAsaReader, RejectedLines)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"four numbers", "GLY 80.1 45.2 34.9 50.0\n"},
-        {"six numbers", "GLY 80.1 45.2 34.9 50.0 30.1 1\n"},
-        {"lower-case name", "gly 80.1 45.2 34.9 50.0 30.1\n"},
-        {"carriage return", "GLY 80.1 45.2 34.9 50.0 30.1\r\n"},
+        { "four numbers", "GLY 80.1 45.2 34.9 50.0\n" },
+        { "six numbers", "GLY 80.1 45.2 34.9 50.0 30.1 1\n" },
+        { "lower-case name", "gly 80.1 45.2 34.9 50.0 30.1\n" },
+        { "carriage return", "GLY 80.1 45.2 34.9 50.0 30.1\r\n" },
         // Matches the pattern, but a vertical tab is no field separator: five fields only.
-        {"vertical tab separator", "GLY 80.1\v45.2 34.9 50.0 30.1\n"},
-        {"blank and form feed separator", "GLY 80.1 \f 45.2 34.9 50.0 30.1\n"},
+        { "vertical tab separator", "GLY 80.1\v45.2 34.9 50.0 30.1\n" },
+        { "blank and form feed separator", "GLY 80.1 \f 45.2 34.9 50.0 30.1\n" },
     };
     for (const auto& [name, line] : cases) {
-        tStandardAsaTable table {{"ALA", sAsa {}}};
+        tStandardAsaTable table { { "ALA", sAsa {} } };
         EXPECT_EQ(readTable(getStandardAsa, "ALA 1 2 3 4 5\n" + line, table), 2) << name;
         EXPECT_TRUE(table.empty()) << name;
     }
@@ -295,14 +315,14 @@ TEST(HydrophobicityReader, KeyInFirstThreeColumnsValueFromFifth)
 {
     tHydrophobicityTable table;
     EXPECT_EQ(readTable(getHydrophobicity, "ALA 1.8\nAL 1.8\nALA 9\nR   -4.5\nILE\t4.5\n", table), 0);
-    EXPECT_EQ(table, (tHydrophobicityTable {{"ALA", 1.8}, {"AL ", 0.8}, {"R  ", -4.5}, {"ILE", 4.5}}));
+    EXPECT_EQ(table, (tHydrophobicityTable { { "ALA", 1.8 }, { "AL ", 0.8 }, { "R  ", -4.5 }, { "ILE", 4.5 } }));
 
     const std::pair<const char*, std::string> rejected[] = {
-        {"lower-case name", "ala 1.8\n"},
-        {"two numbers", "ALA 1.8 2.0\n"},
-        {"ends before column 5", "A 1\n"},
-        {"four characters", "AB 1\n"},
-        {"trailing blank", "ALA 1.8 \n"},
+        { "lower-case name", "ala 1.8\n" },
+        { "two numbers", "ALA 1.8 2.0\n" },
+        { "ends before column 5", "A 1\n" },
+        { "four characters", "AB 1\n" },
+        { "trailing blank", "ALA 1.8 \n" },
     };
     for (const auto& [name, line] : rejected) {
         tHydrophobicityTable partial;

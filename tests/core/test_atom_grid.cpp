@@ -27,7 +27,7 @@ std::vector<cResidueAtom> latticeBox(int perAxis)
 cAtomGrid gridOver(const std::vector<cResidueAtom>& atoms, int insertCount = -1)
 {
     return cAtomGrid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
-                     fixtures::minCorner(atoms), insertCount);
+        fixtures::minCorner(atoms), insertCount);
 }
 
 std::vector<std::string> sortedIds(const cResidueAtom* atoms, unsigned count)
@@ -50,8 +50,8 @@ TEST(AtomGrid, CellSizeFollowsVolumePerAtom)
         unsigned cells;
     };
     const sCase cases[] = {
-        {"8 A^3 per atom gives cell size 2", 5, 2, 6},
-        {"1 A^3 per atom gives cell size 1", 10, 1, 11},
+        { "8 A^3 per atom gives cell size 2", 5, 2, 6 },
+        { "1 A^3 per atom gives cell size 1", 10, 1, 11 },
     };
     for (const sCase& c : cases) {
         const std::vector<cResidueAtom> atoms = latticeBox(c.perAxis);
@@ -135,8 +135,8 @@ TEST(AtomGrid, QueriesAgreeWithExhaustiveScan)
         unsigned count;
     };
     const sCase cases[] = {
-        {"dense cube", 20, 20, 600},
-        {"flat sparse sheet", 0, 5000, 300},
+        { "dense cube", 20, 20, 600 },
+        { "flat sparse sheet", 0, 5000, 300 },
     };
     for (const sCase& c : cases) {
         std::mt19937 random(7);
@@ -147,8 +147,8 @@ TEST(AtomGrid, QueriesAgreeWithExhaustiveScan)
         for (unsigned i = 0; i < c.count; ++i) {
             atoms.push_back(cResidueAtom("C", std::to_string(i), xy(random), xy(random), z(random), radius(random)));
             if (i % 50 == 0)
-                atoms.push_back(cResidueAtom("C", std::to_string(i) + "b", atoms.back().x, atoms.back().y,
-                                             atoms.back().z, 1.5));
+                atoms.push_back(
+                    cResidueAtom("C", std::to_string(i) + "b", atoms.back().x, atoms.back().y, atoms.back().z, 1.5));
         }
         const cAtomGrid grid = gridOver(atoms);
         std::vector<cResidueAtom> neighbours(atoms.size());
@@ -169,8 +169,7 @@ TEST(AtomGrid, QueriesAgreeWithExhaustiveScan)
             ASSERT_EQ(sortedIds(neighbours.data(), found), inRange) << c.name << " atom " << query.atomId;
             const unsigned candidates = grid.getNeighboursInRangeByRadius(query, probe, 2.0, neighbours.data());
             const std::vector<std::string> candidateIds = sortedIds(neighbours.data(), candidates);
-            ASSERT_TRUE(std::includes(candidateIds.begin(), candidateIds.end(), overlapping.begin(),
-                                      overlapping.end()))
+            ASSERT_TRUE(std::includes(candidateIds.begin(), candidateIds.end(), overlapping.begin(), overlapping.end()))
                 << c.name << " atom " << query.atomId;
             for (unsigned i = 0; i < candidates; ++i)
                 ASSERT_TRUE(query.doesIntersect(neighbours[i], probe));
@@ -185,7 +184,7 @@ TEST(AtomGrid, IndexQueriesMatchCopyingQueries)
     const std::vector<cResidueAtom>& atoms = structure->atoms;
     const cAtomGrid grid = gridOver(atoms);
     const cAtomGrid positions(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
-                              fixtures::minCorner(atoms), -1, cAtomGrid::eCopies::positions);
+        fixtures::minCorner(atoms), -1, cAtomGrid::eCopies::positions);
     ASSERT_EQ(positions.storedAtomCount(), atoms.size());
     std::vector<cResidueAtom> copies(atoms.size());
     std::vector<unsigned> indices;

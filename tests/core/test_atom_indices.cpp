@@ -19,15 +19,14 @@ void depthIndices(std::vector<cResidueAtom>& atoms, unsigned threads = 1)
     calculateAtomDepthIndex(atoms.data(), static_cast<unsigned>(atoms.size()), options);
 }
 
-void protrusionIndices(std::vector<cResidueAtom>& atoms, double sphereRadius, double atomVolume,
-                       unsigned threads = 1)
+void protrusionIndices(std::vector<cResidueAtom>& atoms, double sphereRadius, double atomVolume, unsigned threads = 1)
 {
     sPoint maxPoint = fixtures::maxCorner(atoms);
     sPoint minPoint = fixtures::minCorner(atoms);
     sComputeOptions options;
     options.threadCount = threads;
-    calculateAtomProtrusionIndex(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint,
-                                 sphereRadius, atomVolume, options);
+    calculateAtomProtrusionIndex(
+        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, sphereRadius, atomVolume, options);
 }
 
 cResidueAtom withArea(cResidueAtom atom, double asa)
@@ -41,10 +40,10 @@ cResidueAtom withArea(cResidueAtom atom, double asa)
 TEST(DepthIndex, DistanceToTheNearestExposedAtom)
 {
     std::vector<cResidueAtom> atoms = {
-        withArea(atomAt(0, 0, 0), 0),        // buried
-        withArea(atomAt(2.5, 0, 0), 1e-9),   // exposed, however little
-        withArea(atomAt(0, 2.9, 0), 12),     // exposed, also within the r = 3 search
-        withArea(atomAt(0, 0, 14.2), 0),     // buried, far from everything
+        withArea(atomAt(0, 0, 0), 0), // buried
+        withArea(atomAt(2.5, 0, 0), 1e-9), // exposed, however little
+        withArea(atomAt(0, 2.9, 0), 12), // exposed, also within the r = 3 search
+        withArea(atomAt(0, 0, 14.2), 0), // buried, far from everything
     };
     atoms[0].depthIndex = atoms[3].depthIndex = -7;
     atoms[1].depthIndex = atoms[2].depthIndex = 5;
@@ -57,7 +56,7 @@ TEST(DepthIndex, DistanceToTheNearestExposedAtom)
 
 TEST(DepthIndex, NothingExposedOrOnlyAtTheSamePointKeepsTheValue)
 {
-    std::vector<cResidueAtom> allBuried = {withArea(atomAt(0, 0, 0), 0), withArea(atomAt(3, 0, 0), 0)};
+    std::vector<cResidueAtom> allBuried = { withArea(atomAt(0, 0, 0), 0), withArea(atomAt(3, 0, 0), 0) };
     allBuried[0].depthIndex = 4.5;
     allBuried[1].depthIndex = -1;
     depthIndices(allBuried);
@@ -65,7 +64,7 @@ TEST(DepthIndex, NothingExposedOrOnlyAtTheSamePointKeepsTheValue)
     EXPECT_EQ(allBuried[1].depthIndex, -1);
 
     // The only exposed atom sits at the buried atom's own centre: the search must end.
-    std::vector<cResidueAtom> samePoint = {withArea(atomAt(1, 1, 1), 0), withArea(atomAt(1, 1, 1), 3)};
+    std::vector<cResidueAtom> samePoint = { withArea(atomAt(1, 1, 1), 0), withArea(atomAt(1, 1, 1), 3) };
     samePoint[0].depthIndex = 8;
     depthIndices(samePoint);
     EXPECT_EQ(samePoint[0].depthIndex, 8);
@@ -83,14 +82,14 @@ TEST(ProtrusionIndex, FreeOverOccupiedVolumeWithinTheSphere)
         double expected;
     };
     const sCase cases[] = {
-        {"100 neighbours", 100, (sphereVolume - 100 * atomVolume) / (100 * atomVolume)},
-        {"210 neighbours fill the sphere", 210, 0},
-        {"no neighbour: infinite", 0, std::numeric_limits<double>::infinity()},
+        { "100 neighbours", 100, (sphereVolume - 100 * atomVolume) / (100 * atomVolume) },
+        { "210 neighbours fill the sphere", 210, 0 },
+        { "no neighbour: infinite", 0, std::numeric_limits<double>::infinity() },
     };
     for (const sCase& c : cases) {
         // The atom of interest at the origin, its neighbours on a ring 5 A away, and a far atom
         // beyond the sphere that must not count.
-        std::vector<cResidueAtom> atoms = {atomAt(0, 0, 0)};
+        std::vector<cResidueAtom> atoms = { atomAt(0, 0, 0) };
         for (int i = 0; i < c.neighbours; ++i) {
             const double angle = 2 * M_PI * i / c.neighbours;
             atoms.push_back(atomAt(5 * std::cos(angle), 5 * std::sin(angle), 0.01 * i));
@@ -109,7 +108,7 @@ TEST(AtomIndices, MatchBruteForceOnRealEntry)
     sPoint maxPoint = fixtures::maxCorner(atoms);
     sPoint minPoint = fixtures::minCorner(atoms);
     calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, 1.4, 0.25);
-    for (unsigned threads : {1u, 2u, 7u}) {
+    for (unsigned threads : { 1u, 2u, 7u }) {
         std::vector<cResidueAtom> computed = atoms;
         depthIndices(computed, threads);
         protrusionIndices(computed, 10, 20.1, threads);

@@ -15,13 +15,13 @@ TEST(Circles, LocationTowardsMe)
     };
     const cCircle me(0, 0, 2);
     const sCase cases[] = {
-        {"small circle inside without touching", {0.5, 0, 1}, 1},
-        {"apart", {5, 0, 1}, 0},
-        {"touching from outside", {3, 0, 1}, 0},
-        {"crossing", {2, 0, 1}, 2},
-        {"touching from inside is not inside", {1, 0, 1}, 2},
-        {"equal circles enclose each other", {0, 0, 2}, 3},
-        {"me inside a larger circle", {0.5, 0, 5}, 3},
+        { "small circle inside without touching", { 0.5, 0, 1 }, 1 },
+        { "apart", { 5, 0, 1 }, 0 },
+        { "touching from outside", { 3, 0, 1 }, 0 },
+        { "crossing", { 2, 0, 1 }, 2 },
+        { "touching from inside is not inside", { 1, 0, 1 }, 2 },
+        { "equal circles enclose each other", { 0, 0, 2 }, 3 },
+        { "me inside a larger circle", { 0.5, 0, 5 }, 3 },
     };
     for (const sCase& c : cases)
         EXPECT_EQ(me.locationTowardsMe(c.other), c.location) << c.name;
@@ -67,16 +67,16 @@ TEST(Circles, FreeArcLength)
     EXPECT_DOUBLE_EQ(me.getFreeArcLength(&above, 1), std::floor(1.5 * M_PI * 1000) / 1000 * 2);
 
     // Far and enclosed-in-me circles cover nothing.
-    const std::vector<cCircle> harmless = {{10, 0, 1}, {0.2, 0.2, 0.5}};
+    const std::vector<cCircle> harmless = { { 10, 0, 1 }, { 0.2, 0.2, 0.5 } };
     EXPECT_DOUBLE_EQ(me.getFreeArcLength(harmless.data(), 2), 6.283 * 2);
 
     // One enclosing circle buries the whole circle, whatever else is there.
-    const std::vector<cCircle> withEnclosing = {{10, 0, 1}, {0, 0, 3}};
+    const std::vector<cCircle> withEnclosing = { { 10, 0, 1 }, { 0, 0, 3 } };
     EXPECT_EQ(me.getFreeArcLength(withEnclosing.data(), 2), 0.0);
     EXPECT_TRUE(me.buried);
 
     // Overlapping covers count once: two circles along -x and -y cover their union.
-    const std::vector<cCircle> two = {{-2 * std::sqrt(2.0), 0, 2}, {0, -2 * std::sqrt(2.0), 2}};
+    const std::vector<cCircle> two = { { -2 * std::sqrt(2.0), 0, 2 }, { 0, -2 * std::sqrt(2.0), 2 } };
     EXPECT_DOUBLE_EQ(me.getFreeArcLength(two.data(), 2), std::floor(1.0 * M_PI * 1000) / 1000 * 2);
 }
 

@@ -136,11 +136,11 @@ TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
 {
     if (access(freesasaProgram, X_OK) != 0 || access(protorConfig, R_OK) != 0)
         GTEST_SKIP() << "freesasa is not installed";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path()
-        / ("zelkon-freesasa-" + std::to_string(getpid()));
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("zelkon-freesasa-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
 
-    for (const std::string name : {"1ubq.pdb", "1hpv.pdb", "1tii.pdb"}) {
+    for (const std::string name : { "1ubq.pdb", "1hpv.pdb", "1tii.pdb" }) {
         const sEntryFiles files = prepareEntry(name, folder);
         const sFreesasaResult reference = runFreesasa(files);
         ASSERT_GT(reference.residues.size(), 50u) << name;
@@ -170,7 +170,7 @@ TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
             }
         }
         std::printf("%s: total %.2f, freesasa %.2f (%+.2f %%); %u of %u residues agree\n", name.c_str(), total,
-                    reference.total, 100 * (total - reference.total) / reference.total, agreeing, compared);
+            reference.total, 100 * (total - reference.total) / reference.total, agreeing, compared);
         EXPECT_EQ(compared, reference.residues.size()) << name;
         EXPECT_GE(agreeing, 0.95 * compared) << name << ": " << agreeing << " of " << compared;
     }

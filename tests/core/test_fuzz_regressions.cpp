@@ -6,21 +6,16 @@
 
 namespace {
 
-class FuzzRegression : public testing::TestWithParam<fuzzcases::sReplayTarget> {};
+class FuzzRegression : public testing::TestWithParam<fuzzcases::sReplayTarget> { };
 
-TEST_P(FuzzRegression, FoundInputsKeepEveryInvariant)
-{
-    fuzzcases::replayFoundInputs(GetParam());
-}
+TEST_P(FuzzRegression, FoundInputsKeepEveryInvariant) { fuzzcases::replayFoundInputs(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression,
-                         testing::Values(fuzzcases::sReplayTarget{"pdb_reader", fuzzcases::pdbReader},
-                                         fuzzcases::sReplayTarget{"radii_reader", fuzzcases::radiiReader},
-                                         fuzzcases::sReplayTarget{"standard_asa_reader",
-                                                                  fuzzcases::standardAsaReader},
-                                         fuzzcases::sReplayTarget{"hydrophobicity_reader",
-                                                                  fuzzcases::hydrophobicityReader},
-                                         fuzzcases::sReplayTarget{"contact_table", fuzzcases::contactTable}),
-                         fuzzcases::replayName);
+    testing::Values(fuzzcases::sReplayTarget { "pdb_reader", fuzzcases::pdbReader },
+        fuzzcases::sReplayTarget { "radii_reader", fuzzcases::radiiReader },
+        fuzzcases::sReplayTarget { "standard_asa_reader", fuzzcases::standardAsaReader },
+        fuzzcases::sReplayTarget { "hydrophobicity_reader", fuzzcases::hydrophobicityReader },
+        fuzzcases::sReplayTarget { "contact_table", fuzzcases::contactTable }),
+    fuzzcases::replayName);
 
 } // namespace

@@ -64,25 +64,25 @@ TEST(PdbReaderBadInput, EveryInputGivesAStructureOrALine)
     const std::string lastAtom = atomLine(3, "CB", "ALA", 'A', "1");
 
     const sBadInput cases[] = {
-        {"binary data", randomBytes(1 << 18, 1), 0, 0},
-        {"binary data after atoms", residueOne + randomBytes(1 << 16, 2), 0, 2},
-        {"only NUL bytes", std::string(4096, '\0'), 0, 0},
-        {"NUL in an atom name", residueOne + nulInName, 0, 3},
-        {"NUL in a coordinate", residueOne + nulInCoordinate, 3, 2},
-        {"bytes above 127 in names and chain", residueOne + highBytes, 0, 3},
-        {"megabyte line of letters", residueOne + megabyte + "\n" + lastAtom, 0, 3},
-        {"megabyte tail on an atom line", residueOne + lastAtom.substr(0, 80) + megabyte + "\n", 0, 3},
-        {"megabyte HEADER", headerLine("1MEG").substr(0, 66) + megabyte + "\n" + residueOne, 0, 2},
-        {"megabyte line without line feed", residueOne + megabyte, 0, 2},
-        {"megabyte of blanks", residueOne + std::string(1 << 20, ' ') + "\n" + lastAtom, 0, 3},
-        {"lines of blanks only", std::string(1000, '\n') + "     \n      \n\t\t\t\t\t\t\n", 0, 0},
-        {"CR-LF line ends", replaceAll(headerLine("1CRL") + residueOne + "TER\nEND\n", "\n", "\r\n"), 0, 2},
-        {"carriage returns only, one long line", replaceAll(headerLine("1MAC") + residueOne, "\n", "\r"), 0, 0},
-        {"last line without line feed", residueOne + lastAtom.substr(0, 54), 0, 3},
-        {"last line cut short", residueOne + lastAtom.substr(0, 53), 3, 2},
-        {"only ATOM, no columns", "ATOM\nATOMS\nATOM  \n", 3, 0},
-        {"tabs for blanks", residueOne + replaceAll(lastAtom, " ", "\t"), 0, 3}, // trimming takes tabs too
-        {"END without line feed", residueOne + "END", 0, 2},
+        { "binary data", randomBytes(1 << 18, 1), 0, 0 },
+        { "binary data after atoms", residueOne + randomBytes(1 << 16, 2), 0, 2 },
+        { "only NUL bytes", std::string(4096, '\0'), 0, 0 },
+        { "NUL in an atom name", residueOne + nulInName, 0, 3 },
+        { "NUL in a coordinate", residueOne + nulInCoordinate, 3, 2 },
+        { "bytes above 127 in names and chain", residueOne + highBytes, 0, 3 },
+        { "megabyte line of letters", residueOne + megabyte + "\n" + lastAtom, 0, 3 },
+        { "megabyte tail on an atom line", residueOne + lastAtom.substr(0, 80) + megabyte + "\n", 0, 3 },
+        { "megabyte HEADER", headerLine("1MEG").substr(0, 66) + megabyte + "\n" + residueOne, 0, 2 },
+        { "megabyte line without line feed", residueOne + megabyte, 0, 2 },
+        { "megabyte of blanks", residueOne + std::string(1 << 20, ' ') + "\n" + lastAtom, 0, 3 },
+        { "lines of blanks only", std::string(1000, '\n') + "     \n      \n\t\t\t\t\t\t\n", 0, 0 },
+        { "CR-LF line ends", replaceAll(headerLine("1CRL") + residueOne + "TER\nEND\n", "\n", "\r\n"), 0, 2 },
+        { "carriage returns only, one long line", replaceAll(headerLine("1MAC") + residueOne, "\n", "\r"), 0, 0 },
+        { "last line without line feed", residueOne + lastAtom.substr(0, 54), 0, 3 },
+        { "last line cut short", residueOne + lastAtom.substr(0, 53), 3, 2 },
+        { "only ATOM, no columns", "ATOM\nATOMS\nATOM  \n", 3, 0 },
+        { "tabs for blanks", residueOne + replaceAll(lastAtom, " ", "\t"), 0, 3 }, // trimming takes tabs too
+        { "END without line feed", residueOne + "END", 0, 2 },
     };
     for (const sBadInput& c : cases) {
         cPdbPeptide peptide;
@@ -102,7 +102,7 @@ TEST(PdbReaderSize, LargeStructureKeepsEveryWindowValid)
 {
     constexpr int chainCount = 80;
     constexpr int residuesPerChain = 1000;
-    const char* const atomNames[] = {" N  ", " CA ", " C  ", " O  "};
+    const char* const atomNames[] = { " N  ", " CA ", " C  ", " O  " };
     const char chainIds[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string text;
     text.reserve(std::size_t(chainCount) * residuesPerChain * 4 * 81);
@@ -114,7 +114,7 @@ TEST(PdbReaderSize, LargeStructureKeepsEveryWindowValid)
             for (const char* name : atomNames) {
                 ++serial;
                 std::snprintf(line, sizeof line, "ATOM  %5d %s GLY %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           C\n",
-                              serial % 100000, name, chainId, r, (serial % 1000) * 0.5, c * 1.25, r * -0.75);
+                    serial % 100000, name, chainId, r, (serial % 1000) * 0.5, c * 1.25, r * -0.75);
                 text += line;
             }
         }
@@ -123,7 +123,7 @@ TEST(PdbReaderSize, LargeStructureKeepsEveryWindowValid)
     text += "END\n";
 
     cPdbPeptide peptide;
-    const auto result = readText(peptide, text, {{"GLY_CA", 1.87}});
+    const auto result = readText(peptide, text, { { "GLY_CA", 1.87 } });
     ASSERT_EQ(result.stoppedAt, 0u);
     ASSERT_EQ(peptide.atoms.size(), 320000u);
     ASSERT_EQ(peptide.residues.size(), 80000u);

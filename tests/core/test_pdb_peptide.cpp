@@ -17,10 +17,7 @@ using pdbfixture::windowProblem;
 
 namespace {
 
-std::string fixturePath(const std::string& name)
-{
-    return std::string(ZELKON_TEST_DATA_DIR) + "/" + name;
-}
+std::string fixturePath(const std::string& name) { return std::string(ZELKON_TEST_DATA_DIR) + "/" + name; }
 
 std::vector<std::string> chainIds(const cPdbPeptide& peptide)
 {
@@ -59,10 +56,7 @@ struct sEntryCounts {
     Ids chains;
 };
 
-void PrintTo(const sEntryCounts& counts, std::ostream* out)
-{
-    *out << counts.file;
-}
+void PrintTo(const sEntryCounts& counts, std::ostream* out) { *out << counts.file; }
 
 class RealEntry : public testing::TestWithParam<sEntryCounts> { };
 
@@ -70,7 +64,7 @@ TEST_P(RealEntry, CountsAndWindows)
 {
     const sEntryCounts& expected = GetParam();
     cPdbPeptide peptide;
-    const auto result = readFile(peptide, fixturePath(expected.file), {{"ALA_CA", 1.87}});
+    const auto result = readFile(peptide, fixturePath(expected.file), { { "ALA_CA", 1.87 } });
     ASSERT_EQ(result.stoppedAt, 0u);
     EXPECT_EQ(peptide.pdbId, expected.pdbId);
     EXPECT_EQ(peptide.atoms.size(), expected.atoms);
@@ -85,12 +79,11 @@ TEST_P(RealEntry, CountsAndWindows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pdb, RealEntry,
-                         testing::Values(sEntryCounts {"1ubq.pdb", "1UBQ", 602, 76, {"A"}},
-                                         sEntryCounts {"1hpv.pdb", "1HPV", 1516, 198, {"A", "B"}},
-                                         sEntryCounts {"1a0q.pdb", "1A0Q", 3183, 416, {"L", "H"}},
-                                         sEntryCounts {"1tii.pdb", "1TII", 5469, 712,
-                                                       {"D", "E", "F", "G", "H", "A", "C"}}),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
+    testing::Values(sEntryCounts { "1ubq.pdb", "1UBQ", 602, 76, { "A" } },
+        sEntryCounts { "1hpv.pdb", "1HPV", 1516, 198, { "A", "B" } },
+        sEntryCounts { "1a0q.pdb", "1A0Q", 3183, 416, { "L", "H" } },
+        sEntryCounts { "1tii.pdb", "1TII", 5469, 712, { "D", "E", "F", "G", "H", "A", "C" } }),
+    [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
 
 // Hand-made files, one per rule; each file's REMARK says what it shows.
 struct sFixture {
@@ -101,10 +94,7 @@ struct sFixture {
     Ids chains;
 };
 
-void PrintTo(const sFixture& fixture, std::ostream* out)
-{
-    *out << fixture.file;
-}
+void PrintTo(const sFixture& fixture, std::ostream* out) { *out << fixture.file; }
 
 class Fixture : public testing::TestWithParam<sFixture> { };
 
@@ -120,18 +110,17 @@ TEST_P(Fixture, Read)
     EXPECT_EQ(windowProblem(peptide, expected.stoppedAt == 0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pdb, Fixture,
-    testing::Values(sFixture {"two_models.pdb", 0, 8, {4, 4}, {"A"}},
-                    sFixture {"insertion_codes.pdb", 0, 20, {4, 4, 8, 4}, {"A"}},
-                    sFixture {"blank_chain.pdb", 0, 20, {4, 4, 4, 4, 4}, {"*", "A", "B"}},
-                    sFixture {"ligands_and_waters.pdb", 0, 8, {4, 4}, {"A"}},
-                    sFixture {"alternate_locations.pdb", 0, 8, {4, 4}, {"A"}},
-                    sFixture {"leading_nitrogen.pdb", 0, 16, {4, 4, 4, 4}, {"A", "B", "C"}},
-                    sFixture {"no_end_record.pdb", 0, 8, {4, 4}, {"A"}},
-                    sFixture {"crlf_line_ends.pdb", 0, 8, {4, 4}, {"A", "B"}},
-                    sFixture {"bad_coordinate.pdb", 7, 4, {}, {}}, // stops before residue 1 is closed
-                    sFixture {"no_atoms.pdb", 0, 0, {0}, {""}}),
+INSTANTIATE_TEST_SUITE_P(Pdb, Fixture,
+    testing::Values(sFixture { "two_models.pdb", 0, 8, { 4, 4 }, { "A" } },
+        sFixture { "insertion_codes.pdb", 0, 20, { 4, 4, 8, 4 }, { "A" } },
+        sFixture { "blank_chain.pdb", 0, 20, { 4, 4, 4, 4, 4 }, { "*", "A", "B" } },
+        sFixture { "ligands_and_waters.pdb", 0, 8, { 4, 4 }, { "A" } },
+        sFixture { "alternate_locations.pdb", 0, 8, { 4, 4 }, { "A" } },
+        sFixture { "leading_nitrogen.pdb", 0, 16, { 4, 4, 4, 4 }, { "A", "B", "C" } },
+        sFixture { "no_end_record.pdb", 0, 8, { 4, 4 }, { "A" } },
+        sFixture { "crlf_line_ends.pdb", 0, 8, { 4, 4 }, { "A", "B" } },
+        sFixture { "bad_coordinate.pdb", 7, 4, {}, {} }, // stops before residue 1 is closed
+        sFixture { "no_atoms.pdb", 0, 0, { 0 }, { "" } }),
     [](const auto& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));
@@ -146,7 +135,7 @@ TEST(PdbReader, LeadingNitrogenOfEachChain)
         if (atom.atomName == "N" || atom.atomName == "NXT")
             nitrogens.push_back(atom.atomName);
     }
-    EXPECT_EQ(nitrogens, (Ids {"NXT", "N", "NXT", "NXT"}));
+    EXPECT_EQ(nitrogens, (Ids { "NXT", "N", "NXT", "NXT" }));
 }
 
 TEST(PdbReader, CarriageReturnsChangeNothing)
@@ -167,7 +156,7 @@ TEST(PdbReader, ReadsFieldsRadiiAndCorners)
         + atomLine(3, "N", "GLY", 'A', "2", 0.0, 7.125, -6.0) + atomLine(4, "OXT", "GLY", 'A', "2", 2.0, 1.0, 1.0)
         + "TER       5      GLY A   2\n";
     cPdbPeptide peptide;
-    const auto result = readText(peptide, text, {{"ALA_N", 1.65}, {"ALA_CA", 1.87}});
+    const auto result = readText(peptide, text, { { "ALA_N", 1.65 }, { "ALA_CA", 1.87 } });
     ASSERT_EQ(result.stoppedAt, 0u);
     EXPECT_EQ(peptide.pdbId, "9XYZ");
     ASSERT_EQ(peptide.atoms.size(), 4u);
@@ -183,9 +172,9 @@ TEST(PdbReader, ReadsFieldsRadiiAndCorners)
     EXPECT_EQ(peptide.atoms[2].atomName, "N"); // not the first atom of its chain
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.4);
-    EXPECT_EQ(result.radiiNotFound, (std::set<std::string> {"GLY_N"}));
+    EXPECT_EQ(result.radiiNotFound, (std::set<std::string> { "GLY_N" }));
 
-    EXPECT_EQ(residueIds(peptide), (Ids {"1", "2"}));
+    EXPECT_EQ(residueIds(peptide), (Ids { "1", "2" }));
     EXPECT_EQ(peptide.residues[0].residueName, "ALA");
     EXPECT_EQ(peptide.residues[1].residueName, "GLY");
     EXPECT_EQ(peptide.residues[0].residueType, RT_AMINO_ACID);
@@ -206,17 +195,17 @@ TEST(PdbReader, ResidueAndChainBoundaries)
 {
     // Residues change with the identifier or the chain only, case-blind; names play no part.
     const std::string text = atomLine(1, "N", "ALA", 'A', "52") + atomLine(2, "CA", "ALA", 'A', "52")
-        + atomLine(3, "N", "ALA", 'A', "52A") + atomLine(4, "CA", "ALA", 'A', "52a")  // 52a joins 52A
-        + atomLine(5, "N", "GLY", 'A', "53") + atomLine(6, "CA", "SER", 'A', "53")    // one residue, GLY
-        + atomLine(7, "CA", "SER", 'a', "53")                                         // chain a is chain A
-        + atomLine(8, "N", "ALA", ' ', "1") + atomLine(9, "CA", "ALA", ' ', "1")      // blank chain is *
+        + atomLine(3, "N", "ALA", 'A', "52A") + atomLine(4, "CA", "ALA", 'A', "52a") // 52a joins 52A
+        + atomLine(5, "N", "GLY", 'A', "53") + atomLine(6, "CA", "SER", 'A', "53") // one residue, GLY
+        + atomLine(7, "CA", "SER", 'a', "53") // chain a is chain A
+        + atomLine(8, "N", "ALA", ' ', "1") + atomLine(9, "CA", "ALA", ' ', "1") // blank chain is *
         + atomLine(10, "N", "LYS", 'B', "1");
     cPdbPeptide peptide;
     ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
-    EXPECT_EQ(residueIds(peptide), (Ids {"52", "52A", "53", "1", "1"}));
-    EXPECT_EQ(residueSizes(peptide), (Sizes {2, 2, 3, 2, 1}));
+    EXPECT_EQ(residueIds(peptide), (Ids { "52", "52A", "53", "1", "1" }));
+    EXPECT_EQ(residueSizes(peptide), (Sizes { 2, 2, 3, 2, 1 }));
     EXPECT_EQ(peptide.residues[2].residueName, "GLY");
-    EXPECT_EQ(chainIds(peptide), (Ids {"A", "*", "B"}));
+    EXPECT_EQ(chainIds(peptide), (Ids { "A", "*", "B" }));
     EXPECT_EQ(peptide.chains[0].residueCount, 3u);
     EXPECT_EQ(peptide.chains[0].atomCount, 7u);
     EXPECT_EQ(peptide.atoms[0].atomName, "NXT");
@@ -237,18 +226,18 @@ TEST(PdbReader, FirstModelOnlyAndLastAtomKept)
         Sizes residues;
     };
     const sCase cases[] = {
-        {"END ends input", model + "END\n" + atomLine(3, "CB", "ALA", 'A', "1"), 2, {2}},
-        {"ENDMDL ends input", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model, 2, {2}},
-        {"no END, last line without line feed",
-         model + atomLine(3, "N", "GLY", 'A', "2") + atomLine(4, "CA", "GLY", 'A', "2").substr(0, 54), 4, {2, 2}},
-        {"HETATM adds nothing",
-         model + atomLine(3, "O", "HOH", 'W', "101", 1, 1, 1, "HETATM") + atomLine(4, "ZN", "ZN", 'A', "2", 1, 1, 1,
-                                                                                     "HETATM"),
-         2, {2}},
-        {"alternate locations stay in one residue",
-         model + "ATOM      3  CB AALA A   1       1.000   1.000   1.000  0.50  0.00           C\n"
-             + "ATOM      4  CB BALA A   1       1.100   1.000   1.000  0.50  0.00           C\n",
-         4, {4}},
+        { "END ends input", model + "END\n" + atomLine(3, "CB", "ALA", 'A', "1"), 2, { 2 } },
+        { "ENDMDL ends input", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + model, 2, { 2 } },
+        { "no END, last line without line feed",
+            model + atomLine(3, "N", "GLY", 'A', "2") + atomLine(4, "CA", "GLY", 'A', "2").substr(0, 54), 4, { 2, 2 } },
+        { "HETATM adds nothing",
+            model + atomLine(3, "O", "HOH", 'W', "101", 1, 1, 1, "HETATM")
+                + atomLine(4, "ZN", "ZN", 'A', "2", 1, 1, 1, "HETATM"),
+            2, { 2 } },
+        { "alternate locations stay in one residue",
+            model + "ATOM      3  CB AALA A   1       1.000   1.000   1.000  0.50  0.00           C\n"
+                + "ATOM      4  CB BALA A   1       1.100   1.000   1.000  0.50  0.00           C\n",
+            4, { 4 } },
     };
     for (const sCase& c : cases) {
         cPdbPeptide peptide;
@@ -266,15 +255,15 @@ TEST(PdbReader, HydrogensAndMissingRadii)
         + atomLine(3, "HA", "ALA", 'A', "1") + atomLine(4, "OXT", "ALA", 'A', "1")
         + atomLine(5, "OXT", "GLY", 'A', "2");
     cPdbPeptide peptide;
-    std::set<std::string> radiiNotFound {"EARLIER_KEY"}; // added to, never cleared
+    std::set<std::string> radiiNotFound { "EARLIER_KEY" }; // added to, never cleared
     std::istringstream input(text);
-    ASSERT_EQ(peptide.loadFromStream(input, {{"ALA_N", 1.65}, {"ALA_OXT", 1.3}}, radiiNotFound), 0u);
+    ASSERT_EQ(peptide.loadFromStream(input, { { "ALA_N", 1.65 }, { "ALA_OXT", 1.3 } }, radiiNotFound), 0u);
     ASSERT_EQ(peptide.atoms.size(), 5u);
     EXPECT_DOUBLE_EQ(peptide.atoms[1].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.3); // a table entry wins over the OXT fallback
     EXPECT_DOUBLE_EQ(peptide.atoms[4].radius, 1.4);
-    EXPECT_EQ(radiiNotFound, (std::set<std::string> {"ALA_H", "ALA_HA", "EARLIER_KEY"}));
+    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "ALA_H", "ALA_HA", "EARLIER_KEY" }));
 }
 
 TEST(PdbReader, ResidueTypes)
@@ -287,16 +276,17 @@ TEST(PdbReader, ResidueTypes)
     std::vector<eResidueType> types;
     for (const cChainResidue& residue : peptide.residues)
         types.push_back(residue.residueType);
-    EXPECT_EQ(types, (std::vector<eResidueType> {RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID,
-                                                 RT_UNDEFINED, RT_UNDEFINED}));
+    EXPECT_EQ(types,
+        (std::vector<eResidueType> {
+            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID, RT_UNDEFINED, RT_UNDEFINED }));
 }
 
 TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
 {
     // A HEADER between two chains: the first chain closes only when the second starts, so both
     // carry the identifier; a later HEADER changes it for the chains closed after it.
-    const std::string text = atomLine(1, "CA", "ALA", 'A', "1") + headerLine("1ONE") + atomLine(2, "CA", "ALA", 'B', "1")
-        + headerLine(" 2 ") + atomLine(3, "CA", "ALA", 'C', "1");
+    const std::string text = atomLine(1, "CA", "ALA", 'A', "1") + headerLine("1ONE")
+        + atomLine(2, "CA", "ALA", 'B', "1") + headerLine(" 2 ") + atomLine(3, "CA", "ALA", 'C', "1");
     cPdbPeptide peptide;
     ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
     EXPECT_EQ(peptide.pdbId, " 2  "); // columns 63-66 as they stand, blanks included
@@ -311,27 +301,26 @@ TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
 TEST(PdbReader, RejectedLinesAndTheirNumbers)
 {
     const std::string atom = atomLine(1, "CA", "ALA", 'A', "1");
-    const auto withCoordinate = [](const std::string& x) {
-        return atomLine(2, "CB", "ALA", 'A', "1", x, "   0.000", "   0.000");
-    };
+    const auto withCoordinate
+        = [](const std::string& x) { return atomLine(2, "CB", "ALA", 'A', "1", x, "   0.000", "   0.000"); };
     struct sCase {
         const char* name;
         std::string text;
         unsigned expected;
     };
     const sCase cases[] = {
-        {"coordinate 1.", atom + withCoordinate("      1."), 2},
-        {"coordinate 1e3", atom + withCoordinate("     1e3"), 2},
-        {"blank coordinate", atom + withCoordinate("        "), 2},
-        {"coordinate with a comma", atom + withCoordinate("   1,500"), 2},
-        {"sign alone", atom + withCoordinate("       -"), 2},
-        {"blank y", atomLine(2, "CB", "ALA", 'A', "1", "   1.000", "        ", "   0.000"), 1},
-        {"z ending in a point", atomLine(2, "CB", "ALA", 'A', "1", "   1.000", "   1.000", "     -2."), 1},
-        {"counting blank, short and other lines",
-         "\n\nTER\nREMARK 1\n" + atom + "   \n" + withCoordinate("     abc"), 7},
-        {"ATOM line of 53 characters", atom + atom.substr(0, 53) + "\n", 2},
-        {"HETATM line of 53 characters", atom + "HETATM" + std::string(47, ' ') + "\n", 2},
-        {"HEADER line of 65 characters", headerLine("1ABC").substr(0, 65) + "\n", 1},
+        { "coordinate 1.", atom + withCoordinate("      1."), 2 },
+        { "coordinate 1e3", atom + withCoordinate("     1e3"), 2 },
+        { "blank coordinate", atom + withCoordinate("        "), 2 },
+        { "coordinate with a comma", atom + withCoordinate("   1,500"), 2 },
+        { "sign alone", atom + withCoordinate("       -"), 2 },
+        { "blank y", atomLine(2, "CB", "ALA", 'A', "1", "   1.000", "        ", "   0.000"), 1 },
+        { "z ending in a point", atomLine(2, "CB", "ALA", 'A', "1", "   1.000", "   1.000", "     -2."), 1 },
+        { "counting blank, short and other lines", "\n\nTER\nREMARK 1\n" + atom + "   \n" + withCoordinate("     abc"),
+            7 },
+        { "ATOM line of 53 characters", atom + atom.substr(0, 53) + "\n", 2 },
+        { "HETATM line of 53 characters", atom + "HETATM" + std::string(47, ' ') + "\n", 2 },
+        { "HEADER line of 65 characters", headerLine("1ABC").substr(0, 65) + "\n", 1 },
     };
     for (const sCase& c : cases) {
         cPdbPeptide peptide;
@@ -354,8 +343,8 @@ TEST(PdbReader, StoppedStructureHoldsWhatWasRead)
     cPdbPeptide peptide;
     EXPECT_EQ(readText(peptide, text).stoppedAt, 5u);
     EXPECT_EQ(peptide.atoms.size(), 4u);
-    EXPECT_EQ(residueIds(peptide), (Ids {"1", "2", "1"}));
-    EXPECT_EQ(chainIds(peptide), (Ids {"A"}));
+    EXPECT_EQ(residueIds(peptide), (Ids { "1", "2", "1" }));
+    EXPECT_EQ(chainIds(peptide), (Ids { "A" }));
     EXPECT_EQ(windowProblem(peptide, false), "");
     EXPECT_EQ(peptide.atoms[3].residue, nullptr);
     const cPdbPeptide copy(peptide);
@@ -365,8 +354,8 @@ TEST(PdbReader, StoppedStructureHoldsWhatWasRead)
 TEST(PdbReader, NoAtomRecords)
 {
     // One residue and one chain without atoms; the corners stay at the origin.
-    for (const std::string& text : {std::string(), std::string("HEADER") + std::string(60, ' ') + "\nREMARK\n",
-                                    atomLine(1, "O", "HOH", 'A', "1", 5, 5, 5, "HETATM")}) {
+    for (const std::string& text : { std::string(), std::string("HEADER") + std::string(60, ' ') + "\nREMARK\n",
+             atomLine(1, "O", "HOH", 'A', "1", 5, 5, 5, "HETATM") }) {
         cPdbPeptide peptide;
         ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
         EXPECT_TRUE(peptide.atoms.empty());
@@ -446,7 +435,7 @@ TEST(PdbReaderCopy, RebuildsWindowsResetsResiduesKeepsAtoms)
         EXPECT_DOUBLE_EQ(residue.hydrophobicity, 0);
         EXPECT_FALSE(residue.bindingStatus);
     }
-    EXPECT_EQ(chainIds(copy), (Ids {"A", "B"}));
+    EXPECT_EQ(chainIds(copy), (Ids { "A", "B" }));
     EXPECT_DOUBLE_EQ(copy.chains[0].asaTotal, 0);
     EXPECT_EQ(copy.chains[1].pdbId, "2ABC");
     EXPECT_DOUBLE_EQ(copy.chains[1].maxPoint.x, 10);

@@ -51,8 +51,14 @@ TEST(PeptideContacts, MaximumDistanceMirroredAndSorted)
     auto peptide = threeChainFixture();
     peptide->resolveThresholdContacts(4.5);
     const std::vector<tPairKey> expected = {
-        {"A", "52", "B", "17"}, {"A", "52A", "B", "18"}, {"A", "9", "C", "1"}, {"A", "52", "C", "-1"},
-        {"B", "17", "A", "52"}, {"B", "18", "A", "52A"}, {"C", "-1", "A", "52"}, {"C", "1", "A", "9"},
+        { "A", "52", "B", "17" },
+        { "A", "52A", "B", "18" },
+        { "A", "9", "C", "1" },
+        { "A", "52", "C", "-1" },
+        { "B", "17", "A", "52" },
+        { "B", "18", "A", "52A" },
+        { "C", "-1", "A", "52" },
+        { "C", "1", "A", "9" },
     };
     // Sorted by first chain, then second chain, then residue numbers: A-B before A-C.
     EXPECT_EQ(contactKeys(*peptide), expected);
@@ -63,7 +69,7 @@ TEST(PeptideContacts, MaximumDistanceMirroredAndSorted)
     EXPECT_EQ(peptide->residueContacts[0].residueName1, "ALA");
     EXPECT_EQ(peptide->residueContacts[0].residueName2, "GLY");
     EXPECT_EQ(bindingResidues(*peptide),
-              (std::vector<std::string>{"A:9", "A:52", "A:52A", "B:17", "B:18", "C:-1", "C:1"}));
+        (std::vector<std::string> { "A:9", "A:52", "A:52A", "B:17", "B:18", "C:-1", "C:1" }));
 }
 
 TEST(PeptideContacts, PrismAddsTheRadii)
@@ -72,8 +78,12 @@ TEST(PeptideContacts, PrismAddsTheRadii)
     // 1.8 + 1.8 + 0.5 = 4.1 A: the pair at 4.3 A drops out.
     peptide->resolvePRISMContacts(0.5);
     const std::vector<tPairKey> expected = {
-        {"A", "52", "B", "17"}, {"A", "9", "C", "1"}, {"A", "52", "C", "-1"},
-        {"B", "17", "A", "52"}, {"C", "-1", "A", "52"}, {"C", "1", "A", "9"},
+        { "A", "52", "B", "17" },
+        { "A", "9", "C", "1" },
+        { "A", "52", "C", "-1" },
+        { "B", "17", "A", "52" },
+        { "C", "-1", "A", "52" },
+        { "C", "1", "A", "9" },
     };
     EXPECT_EQ(contactKeys(*peptide), expected);
     EXPECT_EQ(peptide->residueContacts[0].interactionCriterion, IC_PRISM);
@@ -87,8 +97,14 @@ TEST(PeptideContacts, MerixCollectsTableAndVanDerWaalsTypes)
     ASSERT_EQ(peptide->residueContacts.size(), 8u);
     using tTypes = std::set<eContactType>;
     const std::vector<tTypes> expected = {
-        {CT_POLAR, CT_VAN_DER_WAALS}, {CT_VAN_DER_WAALS}, {CT_HYDROPHOBIC, CT_VAN_DER_WAALS}, {CT_VAN_DER_WAALS},
-        {CT_POLAR, CT_VAN_DER_WAALS}, {CT_VAN_DER_WAALS}, {CT_VAN_DER_WAALS}, {CT_HYDROPHOBIC, CT_VAN_DER_WAALS},
+        { CT_POLAR, CT_VAN_DER_WAALS },
+        { CT_VAN_DER_WAALS },
+        { CT_HYDROPHOBIC, CT_VAN_DER_WAALS },
+        { CT_VAN_DER_WAALS },
+        { CT_POLAR, CT_VAN_DER_WAALS },
+        { CT_VAN_DER_WAALS },
+        { CT_VAN_DER_WAALS },
+        { CT_HYDROPHOBIC, CT_VAN_DER_WAALS },
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(peptide->residueContacts[i].contactTypes, expected[i]) << i;
@@ -100,20 +116,22 @@ TEST(PeptideContacts, MerixTableAloneAndMirroredLookup)
 {
     // GLY in the earlier chain meets ALA: the ALA_GLY line serves through its mirror. At 4.4 A
     // the atoms are beyond 1.0 + 1.0 + 1.125, so only the table's type is carried.
-    auto peptide = buildPeptide("2FIX", {
-        {"A", "1", "GLY", {{"N", 0, 0, 0, 1.0}, {"CA", 0, 0, 1.5, 1.0}}},
-        {"B", "2", "ALA", {{"N", 4.4, 0, 0, 1.0}, {"CA", 4.4, 0, 1.5, 1.0}}},
-    });
+    auto peptide = buildPeptide("2FIX",
+        {
+            { "A", "1", "GLY", { { "N", 0, 0, 0, 1.0 }, { "CA", 0, 0, 1.5, 1.0 } } },
+            { "B", "2", "ALA", { { "N", 4.4, 0, 0, 1.0 }, { "CA", 4.4, 0, 1.5, 1.0 } } },
+        });
     peptide->resolveOskelNYMContacts(1.125, 6.0, fixtureTable());
     ASSERT_EQ(peptide->residueContacts.size(), 2u);
-    EXPECT_EQ(peptide->residueContacts[0].contactTypes, (std::set<eContactType>{CT_POLAR}));
+    EXPECT_EQ(peptide->residueContacts[0].contactTypes, (std::set<eContactType> { CT_POLAR }));
     EXPECT_EQ(peptide->residueContacts[0].chainId1, "A");
 
     // Neither table nor radii: no contact.
-    auto apart = buildPeptide("3FIX", {
-        {"A", "1", "SER", {{"N", 0, 0, 0, 1.0}, {"CA", 0, 0, 1.5, 1.0}}},
-        {"B", "2", "SER", {{"N", 4.4, 0, 0, 1.0}, {"CA", 4.4, 0, 1.5, 1.0}}},
-    });
+    auto apart = buildPeptide("3FIX",
+        {
+            { "A", "1", "SER", { { "N", 0, 0, 0, 1.0 }, { "CA", 0, 0, 1.5, 1.0 } } },
+            { "B", "2", "SER", { { "N", 4.4, 0, 0, 1.0 }, { "CA", 4.4, 0, 1.5, 1.0 } } },
+        });
     apart->resolveOskelNYMContacts(1.125, 6.0, fixtureTable());
     EXPECT_TRUE(apart->residueContacts.empty());
 
@@ -122,7 +140,7 @@ TEST(PeptideContacts, MerixTableAloneAndMirroredLookup)
     fixture->resolveOskelNYMContacts(1.125, 6.0, tContactMap());
     ASSERT_EQ(fixture->residueContacts.size(), 8u);
     for (const cResidueContact& contact : fixture->residueContacts)
-        EXPECT_EQ(contact.contactTypes, (std::set<eContactType>{CT_VAN_DER_WAALS}));
+        EXPECT_EQ(contact.contactTypes, (std::set<eContactType> { CT_VAN_DER_WAALS }));
 }
 
 TEST(PeptideContacts, DistanceBoundaries)
@@ -133,17 +151,18 @@ TEST(PeptideContacts, DistanceBoundaries)
         bool inContact;
     };
     const sCase cases[] = {
-        {"exactly the threshold", 4.0, true},
-        {"just beyond", 4.0 + 1e-9, false},
-        {"identical positions do not count", 0.0, false},
+        { "exactly the threshold", 4.0, true },
+        { "just beyond", 4.0 + 1e-9, false },
+        { "identical positions do not count", 0.0, false },
     };
     for (const sCase& row : cases) {
         SCOPED_TRACE(row.name);
         // The representative atoms sit 10 A apart whatever the separation of the N atoms.
-        auto peptide = buildPeptide("4FIX", {
-            {"A", "1", "ALA", {{"N", 0, 0, 0}, {"CA", -5, 0, 0}}},
-            {"B", "1", "ALA", {{"N", row.separation, 0, 0}, {"CA", 5, 0, 0}}},
-        });
+        auto peptide = buildPeptide("4FIX",
+            {
+                { "A", "1", "ALA", { { "N", 0, 0, 0 }, { "CA", -5, 0, 0 } } },
+                { "B", "1", "ALA", { { "N", row.separation, 0, 0 }, { "CA", 5, 0, 0 } } },
+            });
         peptide->resolveThresholdContacts(4.0);
         EXPECT_EQ(peptide->residueContacts.size(), row.inContact ? 2u : 0u);
         EXPECT_EQ(peptide->residues[0].bindingStatus, row.inContact);
@@ -158,13 +177,14 @@ TEST(PeptideContacts, RepresentativesBeyondTheMarginAreNeverTested)
     const struct {
         double reach;
         bool inContact;
-    } cases[] = {{7.5, true}, {8.0, false}};
+    } cases[] = { { 7.5, true }, { 8.0, false } };
     for (const auto& row : cases) {
         SCOPED_TRACE(2 * row.reach);
-        auto peptide = buildPeptide("5FIX", {
-            {"A", "1", "LYS", {{"N", 0, 0, 0}, {"CA", -row.reach, 0, 0}}},
-            {"B", "1", "LYS", {{"N", 4, 0, 0}, {"CA", 4 + row.reach, 0, 0}}},
-        });
+        auto peptide = buildPeptide("5FIX",
+            {
+                { "A", "1", "LYS", { { "N", 0, 0, 0 }, { "CA", -row.reach, 0, 0 } } },
+                { "B", "1", "LYS", { { "N", 4, 0, 0 }, { "CA", 4 + row.reach, 0, 0 } } },
+            });
         peptide->resolveThresholdContacts(4.0);
         EXPECT_EQ(peptide->residueContacts.size(), row.inContact ? 2u : 0u);
     }
@@ -172,12 +192,13 @@ TEST(PeptideContacts, RepresentativesBeyondTheMarginAreNeverTested)
 
 TEST(PeptideContacts, NothingForOneChainOrAnotherCriterion)
 {
-    auto single = buildPeptide("6FIX", {stackedResidue("A", "1", "ALA", 0, 0), stackedResidue("A", "2", "ALA", 1, 0)});
+    auto single
+        = buildPeptide("6FIX", { stackedResidue("A", "1", "ALA", 0, 0), stackedResidue("A", "2", "ALA", 1, 0) });
     single->resolveThresholdContacts(4.5);
     EXPECT_TRUE(single->residueContacts.empty());
     EXPECT_TRUE(bindingResidues(*single).empty());
 
-    for (const eInteractionCriterion criterion : {IC_UNDEFINED, IC_HALVIK, static_cast<eInteractionCriterion>(9)}) {
+    for (const eInteractionCriterion criterion : { IC_UNDEFINED, IC_HALVIK, static_cast<eInteractionCriterion>(9) }) {
         auto peptide = threeChainFixture();
         peptide->resolveContacts(criterion, 4.5, 1.125, nullptr);
         EXPECT_TRUE(peptide->residueContacts.empty()) << criterion;
@@ -188,7 +209,7 @@ TEST(PeptideContacts, NothingForOneChainOrAnotherCriterion)
 TEST(PeptideContacts, NeighbourBufferGrowsPastAThousand)
 {
     // 1200 residues of chain B within reach of the one residue of chain A.
-    std::vector<sFixtureResidue> layout = {stackedResidue("A", "1", "ALA", 0, 0)};
+    std::vector<sFixtureResidue> layout = { stackedResidue("A", "1", "ALA", 0, 0) };
     for (int k = 0; k < 1200; ++k)
         layout.push_back(stackedResidue("B", std::to_string(k + 1), "GLY", 3.0 + (k % 40), (k / 40) * 1.0));
     auto peptide = buildPeptide("7FIX", layout);
@@ -216,10 +237,18 @@ std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name)
     // Radii by element, enough for the radius criterion to differ from the plain distance.
     for (cResidueAtom& atom : peptide->atoms) {
         switch (atom.atomName.empty() ? 'C' : atom.atomName[0]) {
-        case 'N': atom.radius = 1.55; break;
-        case 'O': atom.radius = 1.52; break;
-        case 'S': atom.radius = 1.8; break;
-        default: atom.radius = 1.7; break;
+        case 'N':
+            atom.radius = 1.55;
+            break;
+        case 'O':
+            atom.radius = 1.52;
+            break;
+        case 'S':
+            atom.radius = 1.8;
+            break;
+        default:
+            atom.radius = 1.7;
+            break;
         }
     }
     return peptide;
@@ -227,8 +256,7 @@ std::unique_ptr<cPdbPeptide> loadEntry(const std::string& name)
 
 // Every inter-chain residue pair with some atom pair at 0 < d <= reach(a, b), among residues
 // of known kind with at least two atoms: the answer without grids or representative atoms.
-template <typename tReach>
-std::set<tPairKey> bruteForcePairs(const cPdbPeptide& peptide, tReach reach)
+template <typename tReach> std::set<tPairKey> bruteForcePairs(const cPdbPeptide& peptide, tReach reach)
 {
     std::set<tPairKey> pairs;
     for (std::size_t i = 0; i < peptide.chains.size(); ++i) {
@@ -250,8 +278,8 @@ std::set<tPairKey> bruteForcePairs(const cPdbPeptide& peptide, tReach reach)
                         for (unsigned q = 0; q < b.atomCount && !touching; ++q) {
                             const cResidueAtom& x = a.atoms[p];
                             const cResidueAtom& y = b.atoms[q];
-                            const double d = std::sqrt((x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y)
-                                                       + (x.z - y.z) * (x.z - y.z));
+                            const double d = std::sqrt(
+                                (x.x - y.x) * (x.x - y.x) + (x.y - y.y) * (x.y - y.y) + (x.z - y.z) * (x.z - y.z));
                             touching = d > 0 && d <= reach(x, y);
                         }
                     }
@@ -270,16 +298,15 @@ std::set<tPairKey> bruteForcePairs(const cPdbPeptide& peptide, tReach reach)
 // representative-atom margin must not lose a single pair the exhaustive search finds.
 TEST(PeptideContacts, RealEntriesAgreeWithBruteForce)
 {
-    for (const char* entry : {"1hpv.pdb", "1tii.pdb"}) {
+    for (const char* entry : { "1hpv.pdb", "1tii.pdb" }) {
         SCOPED_TRACE(entry);
         auto distance = loadEntry(entry);
         distance->resolveThresholdContacts(4.5);
         const std::vector<tPairKey> found = contactKeys(*distance);
         const std::set<tPairKey> foundSet(found.begin(), found.end());
         EXPECT_EQ(found.size(), foundSet.size());
-        const std::set<tPairKey> expected = bruteForcePairs(*distance, [](const cResidueAtom&, const cResidueAtom&) {
-            return 4.5;
-        });
+        const std::set<tPairKey> expected
+            = bruteForcePairs(*distance, [](const cResidueAtom&, const cResidueAtom&) { return 4.5; });
         EXPECT_GT(expected.size(), 50u);
         EXPECT_EQ(foundSet, expected);
         EXPECT_TRUE(std::is_sorted(distance->residueContacts.begin(), distance->residueContacts.end()));
@@ -287,9 +314,8 @@ TEST(PeptideContacts, RealEntriesAgreeWithBruteForce)
         auto prism = loadEntry(entry);
         prism->resolvePRISMContacts(0.5);
         const std::vector<tPairKey> prismFound = contactKeys(*prism);
-        const std::set<tPairKey> prismExpected = bruteForcePairs(*prism, [](const cResidueAtom& a, const cResidueAtom& b) {
-            return a.radius + b.radius + 2 * (0.5 * 0.5);
-        });
+        const std::set<tPairKey> prismExpected = bruteForcePairs(
+            *prism, [](const cResidueAtom& a, const cResidueAtom& b) { return a.radius + b.radius + 2 * (0.5 * 0.5); });
         EXPECT_EQ(std::set<tPairKey>(prismFound.begin(), prismFound.end()), prismExpected);
     }
 }
@@ -308,7 +334,8 @@ TEST(PeptideContacts, HalvikOnARealComplex)
         unbound.chains[c].setAccessibleSurfaceArea(probeRadius, zSlice);
         for (unsigned k = 0; k < unbound.chains[c].residueCount; ++k) {
             const std::size_t index = reference->chains[c].residues + k - reference->residues.data();
-            change[index] = std::fabs(unbound.chains[c].residues[k].asaTotal - reference->chains[c].residues[k].asaTotal);
+            change[index]
+                = std::fabs(unbound.chains[c].residues[k].asaTotal - reference->chains[c].residues[k].asaTotal);
         }
     }
     // The residue that is most buried on binding, and a threshold exactly at its change.
@@ -319,7 +346,7 @@ TEST(PeptideContacts, HalvikOnARealComplex)
     }
     ASSERT_GT(change[mostBuried], 10.0);
 
-    for (const double deltaAsa : {change[mostBuried], std::nextafter(change[mostBuried], 0.0), 5.0}) {
+    for (const double deltaAsa : { change[mostBuried], std::nextafter(change[mostBuried], 0.0), 5.0 }) {
         auto peptide = loadEntry("1hpv.pdb");
         peptide->setAccessibleSurfaceArea(probeRadius, zSlice);
         peptide->resolveHalvikContacts(deltaAsa, probeRadius, zSlice);
@@ -340,7 +367,7 @@ TEST(PeptideContacts, HalvikOnARealComplex)
                         sides.insert(chain.chainId);
                 }
             }
-            EXPECT_EQ(sides, (std::set<std::string>{"A", "B"}));
+            EXPECT_EQ(sides, (std::set<std::string> { "A", "B" }));
         }
     }
 }

@@ -17,28 +17,13 @@ cResidueAtom atomAt(double x, double y, double z, double radius = 1.5)
 
 void expectNothingComputed(const cChainResidue& residue)
 {
-    const double values[] = {residue.asaTotal,
-                             residue.asaSideChain,
-                             residue.asaBackbone,
-                             residue.asaPolar,
-                             residue.asaNonPolar,
-                             residue.relativeAsaTotal,
-                             residue.relativeAsaSideChain,
-                             residue.relativeAsaBackbone,
-                             residue.relativeAsaPolar,
-                             residue.relativeAsaNonPolar,
-                             residue.protrusionIndexMax,
-                             residue.protrusionIndexMin,
-                             residue.protrusionIndexAverage,
-                             residue.protrusionIndexAverageDeviation,
-                             residue.protrusionIndexSideChainAverage,
-                             residue.protrusionIndexSideChainAverageDeviation,
-                             residue.depthIndexMax,
-                             residue.depthIndexMin,
-                             residue.depthIndexAverage,
-                             residue.depthIndexAverageDeviation,
-                             residue.depthIndexSideChainAverage,
-                             residue.depthIndexSideChainAverageDeviation};
+    const double values[] = { residue.asaTotal, residue.asaSideChain, residue.asaBackbone, residue.asaPolar,
+        residue.asaNonPolar, residue.relativeAsaTotal, residue.relativeAsaSideChain, residue.relativeAsaBackbone,
+        residue.relativeAsaPolar, residue.relativeAsaNonPolar, residue.protrusionIndexMax, residue.protrusionIndexMin,
+        residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
+        residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
+        residue.depthIndexMax, residue.depthIndexMin, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
+        residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation };
     for (double value : values)
         EXPECT_EQ(value, -1);
     EXPECT_EQ(residue.hydrophobicity, 0);
@@ -58,7 +43,7 @@ TEST(Records, ConstructedState)
     EXPECT_EQ(atom.sliceCount, 0);
     EXPECT_EQ(atom.residue, nullptr);
 
-    std::vector<cResidueAtom> atoms {atom};
+    std::vector<cResidueAtom> atoms { atom };
     const cChainResidue residue("SER", "52A", atoms.data(), 1, RT_AMINO_ACID);
     EXPECT_EQ(residue.residueName, "SER");
     EXPECT_EQ(residue.residueId, "52A");
@@ -78,7 +63,7 @@ TEST(Records, ConstructedState)
 
 TEST(Records, CopiedResidueSharesItsAtoms)
 {
-    std::vector<cResidueAtom> atoms {atomAt(0, 0, 0), atomAt(1, 0, 0)};
+    std::vector<cResidueAtom> atoms { atomAt(0, 0, 0), atomAt(1, 0, 0) };
     cChainResidue owner;
     atoms[1].residue = &owner;
     atoms[1].sliceCount = -1;
@@ -98,7 +83,7 @@ TEST(Records, CopiedResidueSharesItsAtoms)
 
 TEST(Records, ChainCornersOverItsAtomWindow)
 {
-    std::vector<cResidueAtom> atoms {atomAt(9, 9, 9), atomAt(1, -2, 3, 5.0), atomAt(-1, 4, 0), atomAt(-9, -9, -9)};
+    std::vector<cResidueAtom> atoms { atomAt(9, 9, 9), atomAt(1, -2, 3, 5.0), atomAt(-1, 4, 0), atomAt(-9, -9, -9) };
     // The chain covers the middle two atoms only; radii play no part in the corners.
     const cProteinChain chain("1ABC", "B", nullptr, 0, atoms.data() + 1, 2);
     EXPECT_EQ(chain.pdbId, "1ABC");
@@ -125,24 +110,24 @@ TEST(Records, RangeTestsAtTheirBoundaries)
         double distance;
         double radiusA;
         double radiusB;
-        double range;      // for isWithinRange
-        double threshold;  // for isWithinRangeFromRadius
+        double range; // for isWithinRange
+        double threshold; // for isWithinRangeFromRadius
         bool withinRange;
         bool withinRadius;
     };
     const double justOver = std::nextafter(4.0, 5.0);
     const sCase cases[] = {
-        {"exactly at the distance", 4.0, 1.5, 1.5, 4.0, 0.0, true, false},
-        {"just beyond the distance", justOver, 1.5, 1.5, 4.0, 1.0, false, false},
-        {"touching spheres, threshold 0", 3.2, 1.5, 1.7, 1.0, 0.0, false, true},
-        {"overlapping spheres", 2.0, 1.5, 1.7, 1.0, 0.0, false, true},
-        {"radii plus threshold, at the limit", 3.7, 1.5, 1.7, 4.0, 0.5, true, true},
-        {"radii plus threshold, beyond", 3.71, 1.5, 1.7, 4.0, 0.5, true, false},
-        {"same centre never counts", 0.0, 1.5, 1.7, 10.0, 10.0, false, false},
+        { "exactly at the distance", 4.0, 1.5, 1.5, 4.0, 0.0, true, false },
+        { "just beyond the distance", justOver, 1.5, 1.5, 4.0, 1.0, false, false },
+        { "touching spheres, threshold 0", 3.2, 1.5, 1.7, 1.0, 0.0, false, true },
+        { "overlapping spheres", 2.0, 1.5, 1.7, 1.0, 0.0, false, true },
+        { "radii plus threshold, at the limit", 3.7, 1.5, 1.7, 4.0, 0.5, true, true },
+        { "radii plus threshold, beyond", 3.71, 1.5, 1.7, 4.0, 0.5, true, false },
+        { "same centre never counts", 0.0, 1.5, 1.7, 10.0, 10.0, false, false },
     };
     for (const sCase& c : cases) {
-        std::vector<cResidueAtom> first {atomAt(0, 0, 0, c.radiusA)};
-        std::vector<cResidueAtom> second {atomAt(0, c.distance, 0, c.radiusB)};
+        std::vector<cResidueAtom> first { atomAt(0, 0, 0, c.radiusA) };
+        std::vector<cResidueAtom> second { atomAt(0, c.distance, 0, c.radiusB) };
         const cChainResidue a("ALA", "1", first.data(), 1, RT_AMINO_ACID);
         const cChainResidue b("GLY", "2", second.data(), 1, RT_AMINO_ACID);
         EXPECT_EQ(a.isWithinRange(b, c.range), c.withinRange) << c.name;
@@ -156,13 +141,13 @@ TEST(Records, RangeTestsAtTheirBoundaries)
 TEST(Records, ResidueAgainstItselfAndEmptyResidues)
 {
     // One atom: only a zero distance pair, so never within range of itself.
-    std::vector<cResidueAtom> single {atomAt(0, 0, 0)};
+    std::vector<cResidueAtom> single { atomAt(0, 0, 0) };
     const cChainResidue lone("ALA", "1", single.data(), 1, RT_AMINO_ACID);
     EXPECT_FALSE(lone.isWithinRange(lone, 100));
     EXPECT_FALSE(lone.isWithinRangeFromRadius(lone, 100));
 
     // Two distinct atoms give a non-zero pair within the residue.
-    std::vector<cResidueAtom> pair {atomAt(0, 0, 0), atomAt(1.5, 0, 0)};
+    std::vector<cResidueAtom> pair { atomAt(0, 0, 0), atomAt(1.5, 0, 0) };
     const cChainResidue two("ALA", "1", pair.data(), 2, RT_AMINO_ACID);
     EXPECT_TRUE(two.isWithinRange(two, 1.5));
     EXPECT_FALSE(two.isWithinRange(two, 1.4));

@@ -54,11 +54,11 @@ TEST(ResidueAttributes, AreasByAtomClass)
     };
     // Each atom carries area 2^i, so every sum shows which atoms went into it.
     const sCase cases[] = {
-        {"amino acid with OXT and NXT", {"NXT", "CA", "C", "O", "CB", "OXT"}, 16, 47, 41, 22},
-        {"SG, 1HB and digit names are non-polar side chain", {"N", "SG", "1HB", "OG"}, 14, 1, 9, 6},
-        {"nucleotide: P names backbone, O5' and C5' side chain", {"P", "O1P", "O2P", "PA", "O5'", "C5'"}, 48, 15,
-         22, 41},
-        {"empty name is non-polar side chain", {"", "N"}, 1, 2, 2, 1},
+        { "amino acid with OXT and NXT", { "NXT", "CA", "C", "O", "CB", "OXT" }, 16, 47, 41, 22 },
+        { "SG, 1HB and digit names are non-polar side chain", { "N", "SG", "1HB", "OG" }, 14, 1, 9, 6 },
+        { "nucleotide: P names backbone, O5' and C5' side chain", { "P", "O1P", "O2P", "PA", "O5'", "C5'" }, 48, 15, 22,
+            41 },
+        { "empty name is non-polar side chain", { "", "N" }, 1, 2, 2, 1 },
     };
     for (const sCase& c : cases) {
         std::vector<double> values;
@@ -77,11 +77,11 @@ TEST(ResidueAttributes, AreasByAtomClass)
 
 TEST(ResidueAttributes, RelativeAreasAndHydrophobicity)
 {
-    std::vector<cResidueAtom> atoms = namedAtoms({"N", "CA", "C", "O"}, {10, 20, 30, 40});
+    std::vector<cResidueAtom> atoms = namedAtoms({ "N", "CA", "C", "O" }, { 10, 20, 30, 40 });
     cChainResidue glycine("GLY", "1", atoms.data(), 4, RT_AMINO_ACID);
     glycine.setAsa();
     tStandardAsaTable table;
-    table["GLY"] = {200, 0, 100, 50, 100};
+    table["GLY"] = { 200, 0, 100, 50, 100 };
     glycine.setRelativeAsa(table);
     EXPECT_EQ(glycine.relativeAsaTotal, 50);
     EXPECT_EQ(glycine.relativeAsaSideChain, 0);
@@ -95,7 +95,7 @@ TEST(ResidueAttributes, RelativeAreasAndHydrophobicity)
     EXPECT_EQ(unknown.relativeAsaTotal, -1);
     EXPECT_EQ(unknown.relativeAsaNonPolar, -1);
 
-    const tHydrophobicityTable scale = {{"GLY", -0.4}};
+    const tHydrophobicityTable scale = { { "GLY", -0.4 } };
     glycine.setHydrophobicity(scale);
     unknown.setHydrophobicity(scale);
     EXPECT_EQ(glycine.hydrophobicity, -0.4);
@@ -112,12 +112,12 @@ TEST(ResidueAttributes, IndexStatistics)
         std::vector<double> sideChain;
     };
     const sCase cases[] = {
-        {"glycine has no side chain", {"N", "CA", "C", "O"}, {1, 2, 3, 4}, RT_AMINO_ACID, {}},
-        {"terminal OXT is left out of the side chain", {"N", "CA", "C", "O", "CB", "OXT"}, {1, 2, 3, 4, 7, 100},
-         RT_AMINO_ACID, {7}},
-        {"nucleotide: three backbone positions", {"P", "O1P", "O2P", "O5'", "C5'"}, {1, 2, 3, 5, 9},
-         RT_NUCLEIC_ACID, {5, 9}},
-        {"all equal", {"N", "CA", "C", "O", "CB"}, {3, 3, 3, 3, 3}, RT_AMINO_ACID, {3}},
+        { "glycine has no side chain", { "N", "CA", "C", "O" }, { 1, 2, 3, 4 }, RT_AMINO_ACID, {} },
+        { "terminal OXT is left out of the side chain", { "N", "CA", "C", "O", "CB", "OXT" }, { 1, 2, 3, 4, 7, 100 },
+            RT_AMINO_ACID, { 7 } },
+        { "nucleotide: three backbone positions", { "P", "O1P", "O2P", "O5'", "C5'" }, { 1, 2, 3, 5, 9 },
+            RT_NUCLEIC_ACID, { 5, 9 } },
+        { "all equal", { "N", "CA", "C", "O", "CB" }, { 3, 3, 3, 3, 3 }, RT_AMINO_ACID, { 3 } },
     };
     for (const sCase& c : cases) {
         std::vector<cResidueAtom> atoms = namedAtoms(c.atoms, c.values);
@@ -200,10 +200,10 @@ TEST(StructureAttributes, BoundSkipsUntypedResiduesAndSumsChains)
     EXPECT_GT(structure->residues[0].protrusionIndexMin, 0);
 
     tStandardAsaTable table;
-    table["ALA"] = {100, 50, 50, 50, 50};
-    table["UNK"] = {100, 50, 50, 50, 50};
+    table["ALA"] = { 100, 50, 50, 50, 50 };
+    table["UNK"] = { 100, 50, 50, 50, 50 };
     structure->setRelativeAccessibleSurfaceArea(table);
-    structure->setHydrophobicity({{"ALA", 1.8}, {"UNK", 9}});
+    structure->setHydrophobicity({ { "ALA", 1.8 }, { "UNK", 9 } });
     EXPECT_EQ(unknown.relativeAsaTotal, -1);
     EXPECT_EQ(unknown.hydrophobicity, 0);
     EXPECT_DOUBLE_EQ(structure->residues[0].relativeAsaTotal, structure->residues[0].asaTotal);

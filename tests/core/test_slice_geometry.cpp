@@ -16,7 +16,7 @@ TEST(SliceGeometry, ApproximateArcCosineStaysWellInsideTheCoverageMargin)
         const double cosine = -1 + i / 1e6;
         worst = std::max(worst, std::fabs(approximateArcCosine(cosine) - std::acos(cosine)));
     }
-    for (const double cosine : {-1.0, -0.0, 0.0, 1.0, std::nextafter(1.0, 0.0), std::nextafter(-1.0, 0.0)})
+    for (const double cosine : { -1.0, -0.0, 0.0, 1.0, std::nextafter(1.0, 0.0), std::nextafter(-1.0, 0.0) })
         worst = std::max(worst, std::fabs(approximateArcCosine(cosine) - std::acos(cosine)));
     EXPECT_LT(worst, 6.8e-5);
     EXPECT_LT(worst, coverageMargin / 2);
@@ -27,7 +27,7 @@ TEST(SliceGeometry, RoughDirectionStaysWellInsideTheCoverageMargin)
     double worst = 0;
     for (int i = 0; i < 1000000; ++i) {
         const double angle = i * fullTurn / 1000000;
-        for (const double length : {1e-3, 1.0, 7.5}) {
+        for (const double length : { 1e-3, 1.0, 7.5 }) {
             const double dx = length * std::cos(angle);
             const double dy = length * std::sin(angle);
             double difference = std::fabs(roughDirection(dx, dy) - direction(dx, dy));
@@ -38,8 +38,8 @@ TEST(SliceGeometry, RoughDirectionStaysWellInsideTheCoverageMargin)
     }
     // The axes, with zeros of both signs; a circle straight above the atom (dx = dy = 0) never
     // crosses it, so its rough direction is never used.
-    for (const double dx : {-1.0, -0.0, 0.0, 1.0}) {
-        for (const double dy : {-1.0, -0.0, 0.0, 1.0}) {
+    for (const double dx : { -1.0, -0.0, 0.0, 1.0 }) {
+        for (const double dy : { -1.0, -0.0, 0.0, 1.0 }) {
             if (dx != 0 || dy != 0)
                 worst = std::max(worst, std::fabs(roughDirection(dx, dy) - direction(dx, dy)));
         }

@@ -19,15 +19,15 @@ namespace {
 constexpr double probe = 1.4;
 constexpr double slice = 0.25;
 
-void computeAreas(std::vector<cResidueAtom>& atoms, unsigned threads = 1, double probeRadius = probe,
-                  double sliceThickness = slice)
+void computeAreas(
+    std::vector<cResidueAtom>& atoms, unsigned threads = 1, double probeRadius = probe, double sliceThickness = slice)
 {
     sPoint maxPoint = fixtures::maxCorner(atoms);
     sPoint minPoint = fixtures::minCorner(atoms);
     sComputeOptions options;
     options.threadCount = threads;
-    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius,
-                     sliceThickness, options);
+    calculateAtomASA(
+        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius, sliceThickness, options);
 }
 
 // The slice method written out plainly with the circle classes: every candidate of the grid's
@@ -73,7 +73,7 @@ TEST(SurfaceArea, IsolatedAtomGetsEveryPlaneWhole)
     cResidueAtom atom = atomAt(0, 0, 0, 1.6);
     atom.sliceOnZ(slice, probe);
     EXPECT_EQ(atom.sliceCount, 23);
-    std::vector<cResidueAtom> atoms = {atom};
+    std::vector<cResidueAtom> atoms = { atom };
     computeAreas(atoms);
     const double perPlane = std::floor(6.283 * 3.0 * 0.25 * 10000) / 10000;
     EXPECT_DOUBLE_EQ(atoms[0].asa, 23 * perPlane);
@@ -92,12 +92,12 @@ TEST(SurfaceArea, SliceCountByRepeatedAddition)
         int sliceCount;
     };
     const sCase cases[] = {
-        {"R 3.0 t 0.25", 0, 1.6, 1.4, 0.25, 23},
-        {"R 3.0 t 0.5", 7.5, 1.6, 1.4, 0.5, 11},
-        {"top just above z", 0, 0.05, 0, 0.25, 1},
-        {"no expanded sphere", 0, -1.5, 1.4, 0.25, -1},
-        {"zero thickness never reaches the top", 0, 1.6, 1.4, 0, -1},
-        {"thickness lost against z", 1e17, 1.6, 1.4, 0.25, -1},
+        { "R 3.0 t 0.25", 0, 1.6, 1.4, 0.25, 23 },
+        { "R 3.0 t 0.5", 7.5, 1.6, 1.4, 0.5, 11 },
+        { "top just above z", 0, 0.05, 0, 0.25, 1 },
+        { "no expanded sphere", 0, -1.5, 1.4, 0.25, -1 },
+        { "zero thickness never reaches the top", 0, 1.6, 1.4, 0, -1 },
+        { "thickness lost against z", 1e17, 1.6, 1.4, 0.25, -1 },
     };
     for (const sCase& c : cases) {
         cResidueAtom atom = atomAt(0, 0, c.z, c.radius);
@@ -134,7 +134,7 @@ TEST(SurfaceArea, PlanesAtThePoleAreSkipped)
 
 TEST(SurfaceArea, IdenticalPositionsDoNotCoverEachOther)
 {
-    std::vector<cResidueAtom> atoms = {atomAt(1, 2, 3), atomAt(1, 2, 3)};
+    std::vector<cResidueAtom> atoms = { atomAt(1, 2, 3), atomAt(1, 2, 3) };
     computeAreas(atoms);
     const double isolated = 23 * (std::floor(6.283 * 3.0 * 0.25 * 10000) / 10000);
     EXPECT_DOUBLE_EQ(atoms[0].asa, isolated);
@@ -144,7 +144,7 @@ TEST(SurfaceArea, IdenticalPositionsDoNotCoverEachOther)
 TEST(SurfaceArea, EnclosedAtomHasNoArea)
 {
     // A small atom at the centre of a large one is enclosed in every plane.
-    std::vector<cResidueAtom> atoms = {atomAt(0, 0, 0, 3.0), atomAt(0.1, 0, 0, 0.5)};
+    std::vector<cResidueAtom> atoms = { atomAt(0, 0, 0, 3.0), atomAt(0.1, 0, 0, 0.5) };
     computeAreas(atoms);
     EXPECT_EQ(atoms[1].asa, 0);
     EXPECT_GT(atoms[0].asa, 100);
@@ -154,7 +154,7 @@ TEST(SurfaceArea, TwoTouchingSpheresLoseTheirCapsSymmetrically)
 {
     // Expanded spheres of 3 A whose centres are 3 A apart along x: each loses a cap of height 1.5,
     // 2 pi R h = 28.27 A^2 of its 113.1 A^2 (less the polar cap the slice layout misses).
-    std::vector<cResidueAtom> atoms = {atomAt(0, 0, 0), atomAt(3, 0, 0)};
+    std::vector<cResidueAtom> atoms = { atomAt(0, 0, 0), atomAt(3, 0, 0) };
     computeAreas(atoms);
     const double isolated = 23 * (std::floor(6.283 * 3.0 * 0.25 * 10000) / 10000);
     EXPECT_DOUBLE_EQ(atoms[0].asa, atoms[1].asa);
@@ -172,7 +172,7 @@ TEST(SurfaceArea, GrazedNeighbourPoleCoversNothing)
     alone.setFreeSurface(nullptr, 0, slice, noProbe);
 
     const double plane = 1.0;
-    for (const double beyond : {0.0, 1e-13, 1e-15}) {
+    for (const double beyond : { 0.0, 1e-13, 1e-15 }) {
         cResidueAtom neighbour("CA", "2", 0.5, 0, plane - 0.1 - beyond, 0.1);
         neighbour.zTop = plane + 1e-12;
         cResidueAtom grazed = atom;
@@ -190,14 +190,14 @@ TEST(SurfaceArea, MatchesPlainSliceMethodOnRealEntries)
         double probeRadius;
         double sliceThickness;
     };
-    for (const sCase& c : {sCase{"1ubq.pdb", probe, slice}, sCase{"1tii.pdb", probe, slice},
-                           sCase{"1hpv.pdb", 0.0, 0.1}, sCase{"1ubq.pdb", 3.0, 0.5}}) {
+    for (const sCase& c : { sCase { "1ubq.pdb", probe, slice }, sCase { "1tii.pdb", probe, slice },
+             sCase { "1hpv.pdb", 0.0, 0.1 }, sCase { "1ubq.pdb", 3.0, 0.5 } }) {
         SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
         auto structure = fixtures::loadEntry(c.entry);
         std::vector<cResidueAtom> atoms = structure->atoms;
         computeAreas(atoms, 1, c.probeRadius, c.sliceThickness);
         const cAtomGrid grid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
-                             fixtures::minCorner(atoms), -1);
+            fixtures::minCorner(atoms), -1);
         std::vector<cResidueAtom> candidates(atoms.size());
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             const unsigned found
@@ -214,7 +214,7 @@ TEST(SurfaceArea, SameAreasForEveryThreadCountOrderAndShift)
     auto structure = fixtures::loadEntry("1a0q.pdb");
     std::vector<cResidueAtom> sequential = structure->atoms;
     computeAreas(sequential, 1);
-    for (unsigned threads : {2u, 7u}) {
+    for (unsigned threads : { 2u, 7u }) {
         std::vector<cResidueAtom> parallel = structure->atoms;
         computeAreas(parallel, threads);
         for (std::size_t i = 0; i < parallel.size(); ++i)
@@ -231,8 +231,8 @@ TEST(SurfaceArea, SameAreasForEveryThreadCountOrderAndShift)
     // total beyond the slicing error.
     std::vector<cResidueAtom> shifted;
     for (const cResidueAtom& atom : structure->atoms)
-        shifted.push_back(cResidueAtom(atom.atomName, atom.atomId, atom.x + 31.7, atom.y - 12.2, atom.z + 0.113,
-                                       atom.radius));
+        shifted.push_back(
+            cResidueAtom(atom.atomName, atom.atomId, atom.x + 31.7, atom.y - 12.2, atom.z + 0.113, atom.radius));
     computeAreas(shifted, 0);
     double total = 0;
     double shiftedTotal = 0;

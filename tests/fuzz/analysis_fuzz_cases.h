@@ -33,13 +33,10 @@ constexpr double prismThresholdA = 0.5;
 
 inline tStandardAsaTable smallStandardAsaTable()
 {
-    return {{"ALA", {107.95, 69.41, 38.54, 38.54, 69.41}}, {"GLY", {80.1, 34.9, 45.2, 30.1, 50.0}}};
+    return { { "ALA", { 107.95, 69.41, 38.54, 38.54, 69.41 } }, { "GLY", { 80.1, 34.9, 45.2, 30.1, 50.0 } } };
 }
 
-inline tHydrophobicityTable smallHydrophobicityTable()
-{
-    return {{"ALA", 1.8}, {"GLY", -0.4}, {"LYS", -3.9}};
-}
+inline tHydrophobicityTable smallHydrophobicityTable() { return { { "ALA", 1.8 }, { "GLY", -0.4 }, { "LYS", -3.9 } }; }
 
 inline tContactMap smallContactMap()
 {
@@ -75,9 +72,8 @@ inline std::string checkAtomValues(const cPdbPeptide& peptide, const char* mode)
             return where + " has protrusion index " + std::to_string(atom.protrusionIndex);
     }
     for (const cChainResidue& residue : peptide.residues) {
-        const double areas[] = {residue.asaTotal, residue.asaSideChain, residue.asaBackbone, residue.asaPolar,
-                                residue.asaNonPolar, residue.depthIndexMax, residue.depthIndexAverage,
-                                residue.depthIndexAverageDeviation};
+        const double areas[] = { residue.asaTotal, residue.asaSideChain, residue.asaBackbone, residue.asaPolar,
+            residue.asaNonPolar, residue.depthIndexMax, residue.depthIndexAverage, residue.depthIndexAverageDeviation };
         for (double value : areas) {
             if (!std::isfinite(value))
                 return std::string(mode) + " residue " + residue.residueId + " has a value that is not finite";
@@ -88,7 +84,7 @@ inline std::string checkAtomValues(const cPdbPeptide& peptide, const char* mode)
 
 inline std::string checkXmlDocuments(const QString& folder)
 {
-    const QStringList names = QDir(folder).entryList({"*.xml"}, QDir::Files);
+    const QStringList names = QDir(folder).entryList({ "*.xml" }, QDir::Files);
     for (const QString& name : names) {
         QFile file(folder + "/" + name);
         if (!file.open(QIODevice::ReadOnly))
@@ -170,7 +166,7 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
     }
     const QString outputFolder = folder.filePath("out");
     QDir().mkpath(outputFolder);
-    QStringList files{inputPath};
+    QStringList files { inputPath };
     QString outputDirectory = outputFolder;
     tRadiiTable radii = smallRadiiTable();
     tStandardAsaTable standardAsaCopy = standardAsa;
@@ -195,10 +191,8 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
     structureRun.run();
 
     tContactMap contactMapCopy = contactMap;
-    const std::pair<eInteractionCriterion, double> criteria[] = {{IC_MAXIMUM_DISTANCE, distanceThresholdA},
-                                                                 {IC_PRISM, prismThresholdA},
-                                                                 {IC_MERIX, 0},
-                                                                 {IC_HALVIK, halvikDeltaAsaA2}};
+    const std::pair<eInteractionCriterion, double> criteria[] = { { IC_MAXIMUM_DISTANCE, distanceThresholdA },
+        { IC_PRISM, prismThresholdA }, { IC_MERIX, 0 }, { IC_HALVIK, halvikDeltaAsaA2 } };
     for (const auto& [criterion, threshold] : criteria) {
         cRunVEX interactionRun;
         QString vexOutput = outputFolder + "/" + QString::number(criterion);

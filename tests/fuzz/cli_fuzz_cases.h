@@ -16,10 +16,7 @@
 
 namespace fuzzcases {
 
-inline bool within(double value, double lowest, double highest)
-{
-    return value >= lowest && value <= highest;
-}
+inline bool within(double value, double lowest, double highest) { return value >= lowest && value <= highest; }
 
 inline std::string checkStructureRanges(const sStructureSettings& settings)
 {
@@ -51,10 +48,10 @@ inline std::string batchConfiguration(const uint8_t* data, size_t size)
             return "cannot write the configuration file";
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
-    for (const char* command : {"structure", "interaction"}) {
+    for (const char* command : { "structure", "interaction" }) {
         QString error;
         const std::optional<sBatchInvocation> invocation
-            = parseBatchCommandLine({QString::fromLatin1(command), QStringLiteral("--config"), path}, error);
+            = parseBatchCommandLine({ QString::fromLatin1(command), QStringLiteral("--config"), path }, error);
         if (!invocation) {
             if (!error.contains(path))
                 return std::string(command) + " configuration refused without naming the file: " + error.toStdString();

@@ -42,8 +42,8 @@ inline unsigned countLines(const std::string& text)
 // A few radii of the usual kind, so that lookups both hit and miss.
 inline tRadiiTable smallRadiiTable()
 {
-    return {{"ALA_N", 1.65}, {"ALA_CA", 1.87}, {"ALA_C", 1.76}, {"ALA_O", 1.4}, {"ALA_CB", 1.87},
-            {"GLY_N", 1.65}, {"GLY_CA", 1.87}, {"GLY_C", 1.76}, {"GLY_O", 1.4}, {"LYS_NZ", 1.5}};
+    return { { "ALA_N", 1.65 }, { "ALA_CA", 1.87 }, { "ALA_C", 1.76 }, { "ALA_O", 1.4 }, { "ALA_CB", 1.87 },
+        { "GLY_N", 1.65 }, { "GLY_CA", 1.87 }, { "GLY_C", 1.76 }, { "GLY_O", 1.4 }, { "LYS_NZ", 1.5 } };
 }
 
 // The residue and chain windows tile the atom and residue arrays in order, and every atom points
@@ -173,8 +173,7 @@ inline std::string standardAsaReader(const uint8_t* data, size_t size)
 
 inline std::string hydrophobicityReader(const uint8_t* data, size_t size)
 {
-    std::string problem
-        = parameterReader<tHydrophobicityTable>(data, size, getHydrophobicity, "hydrophobicity");
+    std::string problem = parameterReader<tHydrophobicityTable>(data, size, getHydrophobicity, "hydrophobicity");
     if (!problem.empty())
         return problem;
     std::istringstream input(asText(data, size));
@@ -202,10 +201,9 @@ inline const sContactPartners& contactPartners()
             const char* residueName;
             const char* atomName;
             double x, y, z;
-        } atoms[] = {{"ALA", "N", 0, 0, 0},     {"ALA", "CA", 1.458, 0, 0}, {"ALA", "C", 2.009, 1.42, 0},
-                     {"GLY", "N", 3.326, 1.536, 0}, {"GLY", "CA", 3.941, 2.861, 0},
-                     {"GLY", "N", 0, 0, 4},     {"GLY", "CA", 1.458, 0, 4}, {"ALA", "N", 2.009, 1.42, 4},
-                     {"ALA", "CA", 3.326, 1.536, 4}};
+        } atoms[] = { { "ALA", "N", 0, 0, 0 }, { "ALA", "CA", 1.458, 0, 0 }, { "ALA", "C", 2.009, 1.42, 0 },
+            { "GLY", "N", 3.326, 1.536, 0 }, { "GLY", "CA", 3.941, 2.861, 0 }, { "GLY", "N", 0, 0, 4 },
+            { "GLY", "CA", 1.458, 0, 4 }, { "ALA", "N", 2.009, 1.42, 4 }, { "ALA", "CA", 3.326, 1.536, 4 } };
         built->atoms.reserve(std::size(atoms));
         for (const auto& atom : atoms)
             built->atoms.emplace_back(atom.atomName, "1", atom.x, atom.y, atom.z, 1.7);

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#define ZELKON_FUZZ_TARGET(body)                                                                   \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                        \
-    {                                                                                              \
-        const std::string problem = body(data, size);                                              \
-        if (!problem.empty()) {                                                                    \
-            std::fprintf(stderr, "Invariant broken: %s\n", problem.c_str());                      \
-            std::abort();                                                                          \
-        }                                                                                          \
-        return 0;                                                                                  \
+#define ZELKON_FUZZ_TARGET(body)                                                                                       \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                                            \
+    {                                                                                                                  \
+        const std::string problem = body(data, size);                                                                  \
+        if (!problem.empty()) {                                                                                        \
+            std::fprintf(stderr, "Invariant broken: %s\n", problem.c_str());                                           \
+            std::abort();                                                                                              \
+        }                                                                                                              \
+        return 0;                                                                                                      \
     }

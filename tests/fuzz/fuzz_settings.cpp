@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The fuzzer's own arguments stay away from Qt's option parser.
     static int argumentCount = 1;
     static char programName[] = "fuzz_settings";
-    static char* arguments[] = {programName, nullptr};
+    static char* arguments[] = { programName, nullptr };
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QApplication application(argumentCount, arguments);

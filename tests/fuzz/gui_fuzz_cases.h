@@ -55,8 +55,8 @@ inline std::string settingsFiles(const uint8_t* data, size_t size)
         const QByteArray firstSave = windowRoundTrip();
         const QByteArray secondSave = windowRoundTrip();
         if (firstSave != secondSave)
-            problem = "a second start does not restore what the first saved:\n" + firstSave.toStdString()
-                + "\n----\n" + secondSave.toStdString();
+            problem = "a second start does not restore what the first saved:\n" + firstSave.toStdString() + "\n----\n"
+                + secondSave.toStdString();
     }
     QDir::setCurrent(previous);
     return problem;

@@ -21,10 +21,7 @@ struct sReplayTarget {
     tCaseBody body;
 };
 
-inline void PrintTo(const sReplayTarget& target, std::ostream* output)
-{
-    *output << target.name;
-}
+inline void PrintTo(const sReplayTarget& target, std::ostream* output) { *output << target.name; }
 
 inline std::vector<std::filesystem::path> foundInputs(const std::string& target)
 {
@@ -50,9 +47,6 @@ inline void replayFoundInputs(const sReplayTarget& target)
     }
 }
 
-inline std::string replayName(const testing::TestParamInfo<sReplayTarget>& info)
-{
-    return info.param.name;
-}
+inline std::string replayName(const testing::TestParamInfo<sReplayTarget>& info) { return info.param.name; }
 
 } // namespace fuzzcases

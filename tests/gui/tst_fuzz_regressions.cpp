@@ -6,8 +6,7 @@
 #include <QDir>
 #include <QTest>
 
-class tst_FuzzRegressions : public QObject
-{
+class tst_FuzzRegressions : public QObject {
     Q_OBJECT
 
 private slots:

@@ -16,8 +16,7 @@
 #include <algorithm>
 #include <sstream>
 
-class tst_WindowStress : public QObject
-{
+class tst_WindowStress : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,8 +43,7 @@ bool isWellFormedXml(const QString& path)
 }
 
 // Processes events in steps of a millisecond until the condition holds; false after timeoutMs.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -94,21 +92,22 @@ void tst_WindowStress::hundredRunStopCyclesThenFullRun()
     // The two largest test entries, twice each under names of their own.
     const QString data = QStringLiteral(ZELKON_TEST_DATA_DIR);
     QStringList inputs;
-    const QStringList sources{QStringLiteral("1tii.pdb"), QStringLiteral("1a0q.pdb"), QStringLiteral("1tii.pdb"),
-                              QStringLiteral("1a0q.pdb")};
+    const QStringList sources { QStringLiteral("1tii.pdb"), QStringLiteral("1a0q.pdb"), QStringLiteral("1tii.pdb"),
+        QStringLiteral("1a0q.pdb") };
     for (int i = 0; i < sources.size(); ++i)
-        inputs << fixture.writeFile(QStringLiteral("large%1.pdb").arg(i), fileContents(data + QLatin1Char('/') + sources[i]));
+        inputs << fixture.writeFile(
+            QStringLiteral("large%1.pdb").arg(i), fileContents(data + QLatin1Char('/') + sources[i]));
     QDir out(fixture.path(QStringLiteral("out")));
     QVERIFY(out.mkpath(QStringLiteral(".")));
 
     // ASA, depth and protrusion indices in both modes, both formats, from the settings file.
-    QStringList settings{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"),
-                         QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
-                         QStringLiteral("0.25"), QStringLiteral("1.4"), QStringLiteral("1"), QStringLiteral("10"),
-                         QStringLiteral("20.1"), QString(), QString(), radiiPath, QStringLiteral("1"),
-                         QStringLiteral("1"), out.path(), QString(), QString(), QString(), QString()};
+    QStringList settings { QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"),
+        QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0.25"),
+        QStringLiteral("1.4"), QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("20.1"), QString(), QString(),
+        radiiPath, QStringLiteral("1"), QStringLiteral("1"), out.path(), QString(), QString(), QString(), QString() };
     settings += inputs;
-    fixture.writeFile(QStringLiteral("qor_program_settings.set"), (settings.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
+    fixture.writeFile(
+        QStringLiteral("qor_program_settings.set"), (settings.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1());
 
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& form = window.form();
@@ -122,7 +121,7 @@ void tst_WindowStress::hundredRunStopCyclesThenFullRun()
         form.pushButtonQORRUN->click();
         // Stop becomes available once the window has seen the worker start, as for a user.
         QVERIFY2(waitUntil([&] { return form.pushButtonQORStop->isEnabled(); }, 5000),
-                 qPrintable(QStringLiteral("cycle %1").arg(cycle)));
+            qPrintable(QStringLiteral("cycle %1").arg(cycle)));
         // The worker is caught at a different stage each time: reading, areas, indices, writing.
         QTest::qWait(cycle % 7 * 4);
         QElapsedTimer stop;
@@ -133,7 +132,7 @@ void tst_WindowStress::hundredRunStopCyclesThenFullRun()
         QCoreApplication::processEvents();
     }
     qInfo("100 Run/Stop cycles in %lld ms, slowest Stop %lld ms", static_cast<long long>(cycles.elapsed()),
-          static_cast<long long>(slowestStopMs));
+        static_cast<long long>(slowestStopMs));
     QVERIFY2(slowestStopMs < 5000, qPrintable(QStringLiteral("a Stop took %1 ms").arg(slowestStopMs)));
 
     // Only the last run's files are judged.
@@ -145,9 +144,10 @@ void tst_WindowStress::hundredRunStopCyclesThenFullRun()
     QElapsedTimer fullRun;
     fullRun.start();
     form.pushButtonQORRUN->click();
-    QTRY_VERIFY_WITH_TIMEOUT(paneText(form.textBrowserQORDisplay).contains(QStringLiteral("Analysis finished")), 600000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        paneText(form.textBrowserQORDisplay).contains(QStringLiteral("Analysis finished")), 600000);
     qInfo("full run over %lld files in %lld ms", static_cast<long long>(inputs.size()),
-          static_cast<long long>(fullRun.elapsed()));
+        static_cast<long long>(fullRun.elapsed()));
     QVERIFY(!run->isRunning());
     QVERIFY(!paneText(form.textBrowserQORDisplay).contains(QStringLiteral("stopped")));
 
