@@ -8,6 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
 "$here/scripts/setup.sh" --test "$here/build"
+# The sources keep one format; this fails first, with the list of files to format.
+"$here/scripts/check-format.sh"
 (cd "$here/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 "$here/scripts/setup.sh" --test --sanitize "$here/build-asan"
