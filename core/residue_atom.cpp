@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "residue_atom.h"
 
+#include "surface_slicing.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,11 @@ cResidueAtom::cResidueAtom(
 }
 
 namespace {
+
+sSliceSphere sliceSphereOf(const cResidueAtom& atom)
+{
+    return { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
+}
 
 double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
 {
@@ -60,4 +67,21 @@ void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxP
     }
     *maxPoint = upper;
     *minPoint = lower;
+}
+
+void cResidueAtom::sliceOnZ(double sliceThickness, double probeRadius)
+{
+    sliceCount = slicePlaneCount(z, zTop, sliceThickness, probeRadius);
+}
+
+void cResidueAtom::setFreeSurface(
+    const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness, double probeRadius)
+{
+    std::vector<sSliceSphere> spheres;
+    spheres.reserve(neighbourCount);
+    for (unsigned j = 0; j < neighbourCount; ++j)
+        spheres.push_back(sliceSphereOf(neighbours[j]));
+    sSliceBuffers buffers;
+    sliceAtomSurface(
+        sliceSphereOf(*this), spheres.data(), neighbourCount, sliceThickness, probeRadius, buffers, sliceCount, asa);
 }

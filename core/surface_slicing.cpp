@@ -14,9 +14,9 @@
 //      sweep over the segments (freeArcLength).
 // Every shortcut gives the plain method's area to the last bit; a test compares every atom of
 // real entries with a plain implementation on the circle classes.
-#include "residue_atom.h"
-#include "slice_geometry.h"
 #include "surface_slicing.h"
+
+#include "slice_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +37,6 @@ namespace {
 // in any plane: the circles of a plane lie inside the spheres, so they are at least as far apart.
 // The margin dwarfs every rounding error of the circle tests.
 constexpr double separationMarginA = 1e-6;
-
-sSliceSphere sliceSphereOf(const cResidueAtom& atom)
-{
-    return { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
-}
 
 double directionOf(sSliceNeighbour& neighbour)
 {
@@ -477,21 +472,4 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
         asa += truncateDecimals(sliceArea, 10000);
     }
-}
-
-void cResidueAtom::sliceOnZ(double sliceThickness, double probeRadius)
-{
-    sliceCount = slicePlaneCount(z, zTop, sliceThickness, probeRadius);
-}
-
-void cResidueAtom::setFreeSurface(
-    const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness, double probeRadius)
-{
-    std::vector<sSliceSphere> spheres;
-    spheres.reserve(neighbourCount);
-    for (unsigned j = 0; j < neighbourCount; ++j)
-        spheres.push_back(sliceSphereOf(neighbours[j]));
-    sSliceBuffers buffers;
-    sliceAtomSurface(
-        sliceSphereOf(*this), spheres.data(), neighbourCount, sliceThickness, probeRadius, buffers, sliceCount, asa);
 }
