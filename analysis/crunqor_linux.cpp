@@ -320,7 +320,7 @@ void cRunQOR::sendStatus(const QColor& colour, const QString& text)
 void cRunQOR::computeBound(const sComputeOptions& options)
 {
     if (calcAsa)
-        peptide->setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        peptide->setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     if (calcRasa)
         peptide->setRelativeAccessibleSurfaceArea(standardAsa);
     if (calcDpx && !options.isCancelled())
@@ -334,7 +334,7 @@ void cRunQOR::computeBound(const sComputeOptions& options)
 void cRunQOR::computeUnbound(const sComputeOptions& options)
 {
     if (calcAsa)
-        peptide->setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
+        peptide->setAccessibleSurfaceAreaUnbound({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     for (cProteinChain& chain : peptide->chains) {
         if (options.isCancelled())
             return;

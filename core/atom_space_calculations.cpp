@@ -40,8 +40,8 @@ double farthestBoxDistance(const cResidueAtom& atom, const sPoint& maxPoint, con
 
 } // namespace
 
-void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-    double sliceThickness, const sComputeOptions& options)
+void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (count == 0)
         return;
@@ -54,12 +54,12 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
         for (unsigned i = begin; i < end; ++i) {
             cResidueAtom& atom = atoms[i];
             // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
-            grid.getNeighbourIndicesByRadius(atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
+            grid.getNeighbourIndicesByRadius(atom, 2 * slicing.probeRadius, maximumAtomRadiusA, state.candidateIndices);
             state.candidates.clear();
             for (unsigned index : state.candidateIndices)
                 state.candidates.push_back(spheres[index]);
             sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
-                sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
+                slicing, state.buffers, atom.sliceCount, atom.asa);
         }
     });
 }

@@ -5,9 +5,10 @@
 
 #include "compute_options.h"
 #include "residue_atom.h"
+#include "slice_parameters.h"
 
-void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-    double sliceThickness, const sComputeOptions& options = {});
+void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const sComputeOptions& options = {});
 
 void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options = {});
 

@@ -9,6 +9,7 @@
 #include "protein_chain.h"
 #include "residue_atom.h"
 #include "residue_contact.h"
+#include "slice_parameters.h"
 
 #include <istream>
 #include <set>
@@ -28,9 +29,8 @@ public:
     unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound);
 
     // Whole structure (bound) and chain by chain (unbound).
-    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
-    void setAccessibleSurfaceAreaUnbound(
-        double probeRadius, double sliceThickness, const sComputeOptions& options = {});
+    void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    void setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options = {});
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setHydrophobicity(tHydrophobicityTable hydrophobicities);
     void setDepthIndex(const sComputeOptions& options = {});
@@ -43,7 +43,8 @@ public:
     void resolvePRISMContacts(double threshold, const sComputeOptions& options = {});
     void resolveOskelNYMContacts(double vdwThreshold, double searchThreshold, const tContactMap& contactMap,
         const sComputeOptions& options = {});
-    void resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options = {});
+    // The areas of the complex must have been computed with the same slicing.
+    void resolveHalvikContacts(double deltaAsa, const sSliceParameters& slicing, const sComputeOptions& options = {});
 
     std::string pdbId;
     sPoint maxPoint;

@@ -10,12 +10,11 @@ bool isTyped(const cChainResidue& residue) { return residue.residueType != RT_UN
 
 } // namespace
 
-void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
-    calculateAtomASA(
-        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius, sliceThickness, options);
+    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, slicing, options);
     if (options.isCancelled())
         return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
@@ -33,14 +32,13 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
         chain.setASASummingResidueAsa();
 }
 
-void cPdbPeptide::setAccessibleSurfaceAreaUnbound(
-    double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (cProteinChain& chain : chains) {
-        chain.setAccessibleSurfaceArea(probeRadius, sliceThickness, options);
+        chain.setAccessibleSurfaceArea(slicing, options);
         if (options.isCancelled())
             return;
         asaTotal += chain.asaTotal;
