@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_common.h"
 
+#include "path_bytes.h"
 #include "xml_writer.h"
 
 #include <QDateTime>
@@ -29,10 +30,9 @@ void ensureTrailingSeparator(QString& directory)
 
 std::string toLocal8BitPath(const QString& path)
 {
-    // The file system's encoding (UTF-8 here), as QFile uses it: a Latin-1 form would miss
-    // every file whose name holds a non-ASCII character, while the tables written through
-    // QFile would still be found.
-    return QFile::encodeName(path).toStdString();
+    // UTF-8, as QFile encodes names, except for the bytes that a name which is not UTF-8 kept
+    // (pathFromBytes): they go back to the file system unchanged.
+    return pathToBytes(path).toStdString();
 }
 
 namespace {

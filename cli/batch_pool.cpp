@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_pool.h"
 
+#include "path_bytes.h"
+
 #include <QFileInfo>
 
 #include <sys/ioctl.h>
@@ -71,7 +73,7 @@ public:
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)
                 pending += colour;
-            pending += line.text.toLocal8Bit();
+            pending += printableText(line.text);
             if (colour)
                 pending += "\033[0m";
             pending += '\n';
@@ -113,7 +115,7 @@ private:
         const int columns = static_cast<int>(terminalColumns()) - 1;
         if (text.size() > columns)
             text.truncate(columns);
-        return text.toLocal8Bit();
+        return printableText(text);
     }
 
     sPoolOptions options;

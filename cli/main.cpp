@@ -3,6 +3,7 @@
 #include "batch_pool.h"
 #include "batch_run.h"
 #include "batch_settings.h"
+#include "path_bytes.h"
 #include "run_common.h"
 #include "zelkon_version.h"
 
@@ -22,7 +23,11 @@ constexpr int exitUsageError = 2;
 
 void printError(const QString& message)
 {
-    const QByteArray text = QByteArrayLiteral("zelkon-batch: ") + message.toLocal8Bit() + '\n';
+    // Names in the message may hold line feeds or escape sequences; the message's own lines stay.
+    QByteArray text = QByteArrayLiteral("zelkon-batch: ");
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        text += printableText(line) + '\n';
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
 }
 
@@ -30,6 +35,16 @@ bool stderrIsTerminal()
 {
     const char* term = std::getenv("TERM");
     return isatty(STDERR_FILENO) && !(term && QByteArray(term) == "dumb");
+}
+
+// The arguments as given: a file name that is not UTF-8 keeps its bytes (pathFromBytes), where
+// QCoreApplication::arguments() would replace them.
+QStringList argumentsAsBytes(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << pathFromBytes(QByteArray(argv[i]));
+    return arguments;
 }
 
 } // namespace
@@ -41,7 +56,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
 
     QString error;
-    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(application.arguments().mid(1), error);
+    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(argumentsAsBytes(argc, argv), error);
     if (!invocation) {
         printError(error);
         return exitUsageError;
