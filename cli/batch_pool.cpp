@@ -143,6 +143,12 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
             unsigned computeThreads = 1;
             {
                 std::lock_guard lock(mutex);
+                if (nextFile < fileCount && options.stop && options.stop->load()) {
+                    // Stopped: the files not yet started end without lines and count as failed.
+                    for (; nextFile < fileCount; ++nextFile, ++filesDone)
+                        outcomes[static_cast<size_t>(nextFile)].done = true;
+                    changed.notify_all();
+                }
                 if (nextFile >= fileCount)
                     return;
                 index = nextFile++;

@@ -3,6 +3,7 @@
 #include "batch_pool.h"
 #include "batch_run.h"
 #include "batch_settings.h"
+#include "batch_signals.h"
 #include "path_bytes.h"
 #include "run_common.h"
 #include "zelkon_version.h"
@@ -77,6 +78,18 @@ int main(int argc, char** argv)
         printError(error);
         return exitUsageError;
     }
+    // Refused before any work: under several jobs both inputs would write the same files at once.
+    if (const QString shared = sharedResultNamesText(invocation->inputFiles); !shared.isEmpty()) {
+        printError(shared);
+        return exitUsageError;
+    }
+    const QString outputDirectory = invocation->command == eBatchCommand::structure ? invocation->structure.outputDir
+                                                                                    : invocation->interaction.outputDir;
+    if (QString reason; !outputFolderIsWritable(outputDirectory, reason)) {
+        printError(
+            QStringLiteral("Could not write to output directory ") + outputDirectory + QStringLiteral(": ") + reason);
+        return exitUsageError;
+    }
 
     sPoolOptions options;
     options.jobs = invocation->jobs != 0 ? invocation->jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -84,6 +97,12 @@ int main(int argc, char** argv)
     const bool terminal = stderrIsTerminal();
     options.colour = terminal && !std::getenv("NO_COLOR");
     options.progress = terminal && !invocation->quiet;
+    installStopSignals();
+    options.stop = &batchStopFlag();
     const int failedFiles = runBatch(*analysis, invocation->inputFiles, options);
+    if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
+        std::fputs("Analysis stopped by user\n", stderr);
+        return 128 + signalNumber;
+    }
     return failedFiles == 0 ? exitAllAnalysed : exitSomeFileFailed;
 }
