@@ -58,4 +58,16 @@ public:
     double asaBackbone = 0;
     double asaPolar = 0;
     double asaNonPolar = 0;
+
+private:
+    // The atom areas with each chain alone: from the whole structure's areas of the same probe
+    // and slices (computed first when none are kept), recomputing only atoms near another chain.
+    // False when cancelled.
+    bool setAtomAreasAloneFromBound(double probeRadius, double sliceThickness, const sComputeOptions& options);
+    bool boundAreasHold(double probeRadius, double sliceThickness) const;
+
+    // Every atom's area in the whole structure from the last complete setAccessibleSurfaceArea.
+    std::vector<double> boundAtomAreas;
+    double boundAreaProbeRadius = 0;
+    double boundAreaSliceThickness = 0;
 };

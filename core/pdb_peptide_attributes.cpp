@@ -18,6 +18,12 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
         atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius, sliceThickness, options);
     if (options.isCancelled())
         return;
+    // Kept for the chain-by-chain areas, which differ from these only near other chains.
+    boundAtomAreas.resize(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        boundAtomAreas[i] = atoms[i].asa;
+    boundAreaProbeRadius = probeRadius;
+    boundAreaSliceThickness = sliceThickness;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (cChainResidue& residue : residues) {
         if (!isTyped(residue))
@@ -38,17 +44,39 @@ void cPdbPeptide::setAccessibleSurfaceAreaUnbound(
 {
     if (atoms.empty())
         return;
+    if (!setAtomAreasAloneFromBound(probeRadius, sliceThickness, options))
+        return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (cProteinChain& chain : chains) {
-        chain.setAccessibleSurfaceArea(probeRadius, sliceThickness, options);
-        if (options.isCancelled())
-            return;
+        chain.setAsaFromAtoms();
         asaTotal += chain.asaTotal;
         asaSideChain += chain.asaSideChain;
         asaBackbone += chain.asaBackbone;
         asaPolar += chain.asaPolar;
         asaNonPolar += chain.asaNonPolar;
     }
+}
+
+bool cPdbPeptide::setAtomAreasAloneFromBound(double probeRadius, double sliceThickness, const sComputeOptions& options)
+{
+    const unsigned count = static_cast<unsigned>(atoms.size());
+    if (boundAreasHold(probeRadius, sliceThickness)) {
+        for (unsigned i = 0; i < count; ++i)
+            atoms[i].asa = boundAtomAreas[i];
+    } else {
+        calculateAtomASA(atoms.data(), count, maxPoint, minPoint, probeRadius, sliceThickness, options);
+        if (options.isCancelled())
+            return false;
+    }
+    calculateAtomASAChainsAlone(atoms.data(), count, maxPoint, minPoint, chains.data(),
+        static_cast<unsigned>(chains.size()), probeRadius, sliceThickness, options);
+    return !options.isCancelled();
+}
+
+bool cPdbPeptide::boundAreasHold(double probeRadius, double sliceThickness) const
+{
+    return boundAtomAreas.size() == atoms.size() && boundAreaProbeRadius == probeRadius
+        && boundAreaSliceThickness == sliceThickness;
 }
 
 void cPdbPeptide::setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa)
