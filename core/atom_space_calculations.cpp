@@ -7,7 +7,6 @@
 
 #include "atom_grid.h"
 #include "atom_parallel.h"
-#include "protein_chain.h"
 #include "surface_slicing.h"
 
 #include <algorithm>
@@ -23,7 +22,7 @@ constexpr double maximumAtomRadiusA = 2.0;
 constexpr double sphereVolumeFactor = 4.1887902047863905;
 
 // Expanded spheres this far apart count as meeting when the chain-by-chain areas decide which
-// atoms to compute again; it dwarfs every rounding error of the distance.
+// atoms to compute again; it dwarfs every rounding error of the distance and only ever adds atoms.
 constexpr double separationMarginA = 1e-6;
 
 // Starting value of the nearest-distance search of the depth index.
@@ -47,10 +46,18 @@ double farthestBoxDistance(const cResidueAtom& atom, const sPoint& maxPoint, con
 
 namespace {
 
-// The areas of the atoms at the given positions (all atoms when selected is null), each against
-// every atom of the range.
-void areasOfSelected(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
-    double probeRadius, double sliceThickness, const std::vector<unsigned>* selected, const sComputeOptions& options)
+// Which atoms an area pass computes, and against which neighbours.
+struct sAreaPass {
+    // Chain of each atom; null: chains play no part.
+    const unsigned* chainOfAtom = nullptr;
+    // Set for each atom whose probe-expanded sphere meets that of an atom of another chain.
+    unsigned char* nearOtherChain = nullptr;
+    // Compute only the atoms marked in nearOtherChain, against the atoms of their own chain.
+    bool markedAgainstOwnChain = false;
+};
+
+void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint, double probeRadius,
+    double sliceThickness, const sAreaPass& pass, const sComputeOptions& options)
 {
     if (count == 0)
         return;
@@ -59,16 +66,46 @@ void areasOfSelected(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint
     for (unsigned i = 0; i < count; ++i)
         spheres[i] = { atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop };
 
-    const unsigned workCount = selected ? static_cast<unsigned>(selected->size()) : count;
+    std::vector<unsigned> selected;
+    if (pass.markedAgainstOwnChain) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (pass.nearOtherChain[i])
+                selected.push_back(i);
+        }
+    }
+    const unsigned workCount = pass.markedAgainstOwnChain ? static_cast<unsigned>(selected.size()) : count;
     forEachAtomBlock<sAreaState>(workCount, options, [&](unsigned begin, unsigned end, sAreaState& state) {
         for (unsigned w = begin; w < end; ++w) {
-            const unsigned i = selected ? (*selected)[w] : w;
+            const unsigned i = pass.markedAgainstOwnChain ? selected[w] : w;
             cResidueAtom& atom = atoms[i];
             // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
             grid.getNeighbourIndicesByRadius(atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
             state.candidates.clear();
-            for (unsigned index : state.candidateIndices)
-                state.candidates.push_back(spheres[index]);
+            if (pass.markedAgainstOwnChain) {
+                const unsigned ownChain = pass.chainOfAtom[i];
+                for (unsigned index : state.candidateIndices) {
+                    if (pass.chainOfAtom[index] == ownChain)
+                        state.candidates.push_back(spheres[index]);
+                }
+            } else {
+                for (unsigned index : state.candidateIndices)
+                    state.candidates.push_back(spheres[index]);
+            }
+            if (pass.nearOtherChain && !pass.markedAgainstOwnChain) {
+                const unsigned ownChain = pass.chainOfAtom[i];
+                bool near = false;
+                for (unsigned index : state.candidateIndices) {
+                    if (pass.chainOfAtom[index] == ownChain)
+                        continue;
+                    const sSliceSphere& other = spheres[index];
+                    const double reach = atom.radius + other.radius + 2 * probeRadius + separationMarginA;
+                    const double dx = atom.x - other.x;
+                    const double dy = atom.y - other.y;
+                    const double dz = atom.z - other.z;
+                    near = near || dx * dx + dy * dy + dz * dz < reach * reach;
+                }
+                pass.nearOtherChain[i] = near;
+            }
             sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
                 sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
         }
@@ -80,87 +117,37 @@ void areasOfSelected(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint
 void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
     double sliceThickness, const sComputeOptions& options)
 {
-    areasOfSelected(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, nullptr, options);
+    areaPass(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, {}, options);
 }
 
-void calculateAtomASAChainsAlone(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
-    cProteinChain* chains, unsigned chainCount, double probeRadius, double sliceThickness,
-    const sComputeOptions& options)
+bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count)
 {
-    if (count == 0)
-        return;
-    // Which chain each atom belongs to; chains are consecutive windows of the atom array.
-    constexpr unsigned noChain = ~0u;
-    std::vector<unsigned> chainOfAtom(count, noChain);
-    bool windowsCoverAtoms = true;
-    for (unsigned c = 0; c < chainCount; ++c) {
-        const cProteinChain& chain = chains[c];
-        if (chain.atomCount == 0)
-            continue;
-        const std::ptrdiff_t first = chain.atoms - atoms;
-        if (first < 0 || static_cast<std::size_t>(first) + chain.atomCount > count) {
-            windowsCoverAtoms = false;
-            break;
-        }
-        std::fill_n(chainOfAtom.begin() + first, chain.atomCount, c);
-    }
-    const bool radiiWithinQuery
-        = std::all_of(atoms, atoms + count, [](const cResidueAtom& atom) { return atom.radius <= maximumAtomRadiusA; });
-    if (!windowsCoverAtoms || !radiiWithinQuery
-        || std::find(chainOfAtom.begin(), chainOfAtom.end(), noChain) != chainOfAtom.end()) {
-        // Every atom of every chain again, as the plain definition says.
-        for (unsigned c = 0; c < chainCount && !options.isCancelled(); ++c)
-            calculateAtomASA(chains[c].atoms, chains[c].atomCount, chains[c].maxPoint, chains[c].minPoint, probeRadius,
-                sliceThickness, options);
-        return;
-    }
+    // With every radius within the neighbour query's allowance, the query finds exactly the atoms
+    // within reach, whatever grid it runs on; a larger radius makes it depend on the cells.
+    return std::all_of(
+        atoms, atoms + count, [](const cResidueAtom& atom) { return atom.radius <= maximumAtomRadiusA; });
+}
 
-    // An atom's area depends only on the atoms whose probe-expanded spheres meet its own. An atom
-    // that meets none of another chain's sees the same atoms alone as in the complex and keeps its
-    // area; only the others are computed again against their chain. The margin only ever adds
-    // atoms to recompute.
-    std::vector<unsigned char> seesOtherChain(count, 0);
-    {
-        const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
-        forEachAtomBlock<std::vector<unsigned>>(
-            count, options, [&](unsigned begin, unsigned end, std::vector<unsigned>& candidates) {
-                for (unsigned i = begin; i < end; ++i) {
-                    const cResidueAtom& atom = atoms[i];
-                    grid.getNeighbourIndicesByRadius(atom, 2 * probeRadius, maximumAtomRadiusA, candidates);
-                    for (unsigned j : candidates) {
-                        if (chainOfAtom[j] == chainOfAtom[i])
-                            continue;
-                        const cResidueAtom& other = atoms[j];
-                        const double reach = atom.radius + other.radius + 2 * probeRadius + separationMarginA;
-                        const double dx = atom.x - other.x;
-                        const double dy = atom.y - other.y;
-                        const double dz = atom.z - other.z;
-                        if (dx * dx + dy * dy + dz * dz < reach * reach) {
-                            seesOtherChain[i] = 1;
-                            break;
-                        }
-                    }
-                }
-            });
-    }
-    if (options.isCancelled())
-        return;
+void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    double probeRadius, double sliceThickness, const std::vector<unsigned>& chainOfAtom,
+    std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
+{
+    nearOtherChain.assign(count, 0);
+    sAreaPass pass;
+    pass.chainOfAtom = chainOfAtom.data();
+    pass.nearOtherChain = nearOtherChain.data();
+    areaPass(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, pass, options);
+}
 
-    std::vector<unsigned> selected;
-    for (unsigned c = 0; c < chainCount && !options.isCancelled(); ++c) {
-        cProteinChain& chain = chains[c];
-        if (chain.atomCount == 0)
-            continue;
-        const unsigned first = static_cast<unsigned>(chain.atoms - atoms);
-        selected.clear();
-        for (unsigned k = 0; k < chain.atomCount; ++k) {
-            if (seesOtherChain[first + k])
-                selected.push_back(k);
-        }
-        if (!selected.empty())
-            areasOfSelected(chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint, probeRadius, sliceThickness,
-                &selected, options);
-    }
+void calculateMarkedAtomASAAlone(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    double probeRadius, double sliceThickness, const std::vector<unsigned>& chainOfAtom,
+    const std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
+{
+    sAreaPass pass;
+    pass.chainOfAtom = chainOfAtom.data();
+    pass.nearOtherChain = const_cast<unsigned char*>(nearOtherChain.data());
+    pass.markedAgainstOwnChain = true;
+    areaPass(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, pass, options);
 }
 
 void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options)

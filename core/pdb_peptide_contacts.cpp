@@ -146,9 +146,7 @@ void cPdbPeptide::resolveHalvikContacts(
     // The copy has its own arrays: each chain's areas computed alone there leave this
     // structure's complex-state areas untouched.
     cPdbPeptide unbound(*this);
-    unbound.boundAtomAreas = boundAtomAreas;
-    unbound.boundAreaProbeRadius = boundAreaProbeRadius;
-    unbound.boundAreaSliceThickness = boundAreaSliceThickness;
+    unbound.boundAreas = boundAreas;
     if (!unbound.setAtomAreasAloneFromBound(probeRadius, zSlice, options))
         return;
     for (std::size_t c = 0; c < chains.size() && c < unbound.chains.size(); ++c) {
