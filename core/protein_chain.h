@@ -20,6 +20,8 @@ public:
 
     // The chain taken alone (unbound): atom areas, residue areas and the chain's sums.
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    // Residue areas and the chain's sums from the areas its atoms hold.
+    void setAsaFromAtoms();
     void setASASummingResidueAsa();
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setDepthIndex(const sComputeOptions& options = {});

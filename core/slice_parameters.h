@@ -8,4 +8,6 @@ struct sSliceParameters {
     double probeRadius = 1.4;
     // Distance in angstrom between neighbouring z planes; smaller is more exact and slower.
     double sliceThickness = 0.25;
+
+    bool operator==(const sSliceParameters&) const = default;
 };
