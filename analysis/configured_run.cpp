@@ -2,6 +2,7 @@
 #include "configured_run.h"
 
 #include "crunqor_linux.h"
+#include "path_bytes.h"
 #include "run_common.h"
 #include "run_vex_linux.h"
 
@@ -100,7 +101,7 @@ QString sRunProblem::text() const
     return path.isEmpty() ? body : path + QStringLiteral(": ") + body;
 }
 
-std::string resultPathText(const QString& path) { return path.toUtf8().toStdString(); }
+std::string resultPathText(const QString& path) { return pathToBytes(path).toStdString(); }
 
 std::optional<sRunProblem> configureStructureRun(
     const sStructureSettings& settings, qsizetype fileCount, sConfiguredStructureRun& configured)

@@ -35,9 +35,9 @@ struct sRunProblem {
     QString text() const;
 };
 
-// The one rule for the paths that the result files print: the path's characters in UTF-8, the
-// file system's own bytes on Debian. The XML writer turns them into character references of the
-// characters (r&#233;.radii) and the tables hold them as UTF-8 text.
+// The one rule for the paths that the result files print: the file system's own bytes of the name
+// (pathToBytes), UTF-8 for every name typed or chosen in a dialog. The XML writer turns them into character references
+// of the characters (r&#233;.radii) and the tables hold them as UTF-8 text.
 std::string resultPathText(const QString& path);
 
 struct sConfiguredStructureRun {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_run.h"
 
+#include "batch_signals.h"
 #include "configured_run.h"
 #include "crunqor_linux.h"
 #include "data_location.h"
@@ -27,6 +28,8 @@ bool analyseOne(const tConfigured& configured, const QString& timeStamp, const Q
     configured.apply(run, QStringList { path });
     run.setTimeStamp(timeStamp);
     run.setComputeThreadCount(computeThreads);
+    run.setAppendSystemReasons(true);
+    run.setStopFlag(&batchStopFlag());
     run.run();
     return run.failedFileCount() == 0;
 }
