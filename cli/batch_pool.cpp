@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_pool.h"
 
+#include "path_bytes.h"
 #include "run_common.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ public:
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)
                 pending += colour;
-            pending += line.text.toLocal8Bit();
+            pending += printableText(line.text);
             if (colour)
                 pending += "\033[0m";
             pending += '\n';
@@ -146,7 +147,7 @@ private:
         const int columns = static_cast<int>(terminalColumns()) - 1;
         if (text.size() > columns)
             text.truncate(columns);
-        return text.toLocal8Bit();
+        return printableText(text);
     }
 
     sPoolOptions options;
@@ -187,6 +188,15 @@ void runBatch(
             unsigned computeThreads = 1;
             {
                 std::lock_guard lock(mutex);
+                if (nextFile < fileCount && options.stop && options.stop->load()) {
+                    // Stopped: the files not yet started end without lines and count as failed.
+                    for (; nextFile < fileCount; ++nextFile, ++filesDone) {
+                        sFileOutcome& outcome = outcomes[static_cast<size_t>(nextFile)];
+                        outcome.outcome.reason = QStringLiteral("The run was stopped");
+                        outcome.done = true;
+                    }
+                    changed.notify_all();
+                }
                 if (nextFile >= fileCount)
                     return;
                 index = nextFile++;

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 struct sPoolOptions {
     unsigned jobs = 1; // threads of the pool, and the budget of the per-atom computations
     bool quiet = false; // only red lines
@@ -16,6 +18,7 @@ struct sPoolOptions {
     bool progress = false; // a progress bar that redraws itself
     eOutputLayout layout = eOutputLayout::flat;
     bool skipExisting = false; // skip inputs whose result files all exist under their final names
+    const std::atomic<bool>* stop = nullptr; // once set, no further file starts
 };
 
 // Whether every result file of the input for the analysis's settings and stamp exists in

@@ -2,6 +2,7 @@
 #include "batch_run.h"
 
 #include "addition.h"
+#include "batch_signals.h"
 #include "contact_table.h"
 #include "crunqor_linux.h"
 #include "data_location.h"
@@ -141,6 +142,8 @@ public:
         }
         run.setTimeStamp(stamp);
         run.setComputeThreadCount(computeThreads);
+        run.setAppendSystemReasons(true);
+        run.setStopFlag(&batchStopFlag());
         run.run();
         return run.inputOutcomes().front();
     }
@@ -212,6 +215,8 @@ public:
         }
         run.setTimeStamp(stamp);
         run.setComputeThreadCount(computeThreads);
+        run.setAppendSystemReasons(true);
+        run.setStopFlag(&batchStopFlag());
         run.run();
         return run.inputOutcomes().front();
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "status_report.h"
 
+#include "path_bytes.h"
+
 namespace {
 
 const char* statusWord(eBatchStatus status)
@@ -92,9 +94,9 @@ void cStatusReport::add(
         ++tally.skipped;
         break;
     }
-    const QByteArray pathBytes = path.toLocal8Bit();
+    const QByteArray pathBytes = pathToBytes(path);
     write(statusFile,
-        escapeStatusField(pathBytes) + '\t' + statusWord(status) + '\t' + escapeStatusField(reason.toLocal8Bit()) + '\t'
+        escapeStatusField(pathBytes) + '\t' + statusWord(status) + '\t' + escapeStatusField(pathToBytes(reason)) + '\t'
             + QByteArray::number(static_cast<qulonglong>(atoms)) + '\t' + QByteArray::number(seconds, 'f', 3) + '\n');
     // A name with a line end cannot be an entry of a list file; the status file still has it.
     if (status == eBatchStatus::failed && !pathBytes.contains('\n') && !pathBytes.contains('\r'))

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "time_stamp_file.h"
 
-#include "run_common.h"
+#include "path_bytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -95,7 +95,7 @@ bool isValidTimeStamp(const QString& text)
 
 QString readOrCreateTimeStampFile(const QString& path, const QString& stampIfNew, QString& error)
 {
-    const std::string nativePath = toLocal8BitPath(path);
+    const std::string nativePath = pathToBytes(path).toStdString();
     QString stamp;
     int reason = 0;
     eReadResult result = readStampFile(nativePath, stamp, reason);
