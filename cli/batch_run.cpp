@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 QString orBundled(const QString& path, const char* bundledName)
@@ -16,43 +18,85 @@ QString orBundled(const QString& path, const char* bundledName)
     return path.isEmpty() ? bundledDataFile(QString::fromLatin1(bundledName)) : path;
 }
 
-// Runs one file with the status lines collected, on the calling thread.
+// Runs one file with the status lines collected, on the calling thread, into resultDirectory.
 template <typename tRun, typename tConfigured>
-bool analyseOne(const tConfigured& configured, const QString& timeStamp, const QString& path, unsigned computeThreads,
-    std::vector<cStatusMessage>& lines)
+sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp, const QString& path,
+    QString resultDirectory, unsigned computeThreads, std::vector<cStatusMessage>& lines)
 {
     tRun run;
     QObject::connect(
         &run, &tRun::sendStatusMessage, &run, [&lines](cStatusMessage& message) { lines.push_back(message); },
         Qt::DirectConnection);
     configured.apply(run, QStringList { path });
+    run.setOutputDirectoryName(resultDirectory);
     run.setTimeStamp(timeStamp);
     run.setComputeThreadCount(computeThreads);
     run.setAppendSystemReasons(true);
     run.setStopFlag(&batchStopFlag());
     run.run();
-    return run.failedFileCount() == 0;
+    return run.inputOutcomes().front();
 }
 
 class cStructureBatch : public cBatchAnalysis {
 public:
     sConfiguredStructureRun configured;
-    QString timeStamp;
+    QString stamp;
 
-    bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const override
+    QStringList resultSuffixes() const override
     {
-        return analyseOne<cRunQOR>(configured, timeStamp, path, computeThreads, lines);
+        const sStructureSettings& settings = configured.settings;
+        QStringList suffixes;
+        for (const auto& [wanted, mode] :
+            { std::pair { settings.analyzeBound, "_bound" }, std::pair { settings.analyzeUnbound, "_unbound" } }) {
+            if (!wanted)
+                continue;
+            if (settings.writeXml)
+                suffixes << QLatin1String(mode) + QStringLiteral(".xml");
+            if (settings.writeTable)
+                suffixes << QLatin1String(mode) + QStringLiteral(".tbl");
+        }
+        return suffixes;
+    }
+    QString outputDirectory() const override { return configured.settings.outputDir; }
+    QString timeStamp() const override { return stamp; }
+
+    sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
+        std::vector<cStatusMessage>& lines) const override
+    {
+        return analyseOne<cRunQOR>(configured, stamp, path, resultDirectory, computeThreads, lines);
     }
 };
 
 class cInteractionBatch : public cBatchAnalysis {
 public:
     sConfiguredInteractionRun configured;
-    QString timeStamp;
+    QString stamp;
 
-    bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const override
+    QStringList resultSuffixes() const override
     {
-        return analyseOne<cRunVEX>(configured, timeStamp, path, computeThreads, lines);
+        const sInteractionSettings& settings = configured.settings;
+        const bool asaChange = settings.contactCriterion == criterionAsaChange;
+        QStringList suffixes;
+        // Every XML document first, then every table, as the run writes them.
+        for (const char* format : { ".xml", ".tbl" }) {
+            if (!(QLatin1String(format) == QLatin1String(".xml") ? settings.writeXml : settings.writeTable))
+                continue;
+            if (settings.writeContacts && !asaChange)
+                suffixes << QStringLiteral("_contacts") + QLatin1String(format);
+            if (settings.writeBindingResidues)
+                suffixes << QStringLiteral("_binding_residues") + QLatin1String(format);
+            if (settings.writeBindingState)
+                suffixes << QStringLiteral("_binding_status") + QLatin1String(format);
+        }
+        return suffixes;
+    }
+    QString outputDirectory() const override { return configured.settings.outputDir; }
+    QString timeStamp() const override { return stamp; }
+
+    sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
+        std::vector<cStatusMessage>& lines) const override
+    {
+        return analyseOne<cRunVEX>(configured, stamp, path, resultDirectory, computeThreads, lines);
     }
 };
 
@@ -69,7 +113,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         settings.standardAsa = orBundled(settings.standardAsa, "standard.asa");
         settings.hydroFile = orBundled(settings.hydroFile, "kyte_doolittle.hpb");
         auto batch = std::make_unique<cStructureBatch>();
-        batch->timeStamp = timeStamp;
+        batch->stamp = timeStamp;
         problem = configureStructureRun(settings, invocation.inputFiles.size(), batch->configured);
         if (!problem)
             return batch;
@@ -85,7 +129,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
                 contactPath = bundledDataFile(contactPath);
         }
         auto batch = std::make_unique<cInteractionBatch>();
-        batch->timeStamp = timeStamp;
+        batch->stamp = timeStamp;
         problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, batch->configured);
         if (!problem)
             return batch;

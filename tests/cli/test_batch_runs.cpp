@@ -58,15 +58,6 @@ void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
     }
 }
 
-void gzipCopy(const QString& source, const QString& target)
-{
-    const QByteArray bytes = readWholeFile(source);
-    gzFile file = gzopen(target.toLocal8Bit().constData(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(gzwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())), bytes.size());
-    gzclose(file);
-}
-
 // Lines that mark the progress of a file, the ones whose order the test checks.
 QStringList progressLines(const QString& err)
 {
@@ -119,6 +110,7 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
         else
             expected << QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed");
     }
+    expected << QStringLiteral("6 analysed, 2 failed, 0 skipped");
     EXPECT_EQ(serial.exitCode, 1);
     EXPECT_EQ(parallel.exitCode, 1);
     EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(),
@@ -126,7 +118,7 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     EXPECT_EQ(parallel.err.toStdString(), serial.err.toStdString());
     expectSameFiles(scratch.filePath(QStringLiteral("serial")), scratch.filePath(QStringLiteral("parallel")));
 
-    // Quiet keeps the two error lines only.
+    // Quiet keeps the two error lines only, without the closing counts.
     const sToolResult quiet = runBatchTool({ "structure", "--quiet", "--calc-asa", "--analyze-bound", "--write-table",
         "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")), "--list", listPath });
     EXPECT_EQ(quiet.exitCode, 1);
