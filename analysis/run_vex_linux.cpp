@@ -62,7 +62,7 @@ void cRunVEX::writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::
 {
     writer.writeStart(rootName + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
-    writer.writeElement("radii_filename", radiiFilename, 2);
+    writer.writePathElement("radii_filename", radiiFilename, 2);
     switch (interactionCriterion) {
     case IC_MAXIMUM_DISTANCE:
         writer.writeElement("MD_threshold", threshold, 2);
