@@ -6,8 +6,8 @@
 // Most planes of a protein atom are buried, and a buried plane adds exactly 0 whatever the
 // rounding of its arcs. So each plane is settled as cheaply as its circles allow:
 //   1. the circles that settled the plane above are tested first (settledByHints);
-//   2. otherwise every neighbour circle is sorted into crossing and other circles, two at a time
-//      (sortCircles); a circle that encloses the own one buries the plane;
+//   2. otherwise every neighbour circle is sorted into crossing and other circles, several at a
+//      time (sortCircles); a circle that encloses the own one buries the plane;
 //   3. rough angles with a safe margin show most of the remaining planes to be covered all round
 //      (certainlyCovered);
 //   4. only the rest get exact arcs, and only for arcs not lying inside earlier ones, and the
@@ -22,12 +22,22 @@
 #include <cmath>
 #include <cstdint>
 
-// Two circles at a time with SSE2. ZELKON_SCALAR_SLICES selects the plain loops, as on machines
-// without SSE2, so that the tests can check them here too.
+// The circles of a plane are sorted two at a time with SSE2, four with AVX2 and eight with
+// AVX-512F, chosen once at run time from what the processor offers (see activeSliceKernel); the
+// plain loops serve everywhere else. ZELKON_SCALAR_SLICES builds the plain loops alone, as on a processor of another
+// family, so that the tests can check that build too. The wider loops are compiled for their instruction set function
+// by function, and the core is compiled without floating-point contraction, so that every kernel performs the same
+// roundings.
 #if defined(__SSE2__) && !defined(ZELKON_SCALAR_SLICES)
 #define ZELKON_SSE2_SLICES 1
 #include <emmintrin.h>
 #endif
+#if defined(ZELKON_SSE2_SLICES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZELKON_WIDE_SLICES 1
+#include <immintrin.h>
+#endif
+
+#include <atomic>
 
 using namespace slice_geometry;
 
@@ -109,17 +119,64 @@ sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, unsigned k, 
 
 // The plane's real circles sorted into crossing and other circles (see laneCircle); true when
 // one of them encloses the own circle, which then becomes the only hint. The outcome varies
-// from one neighbour to the next, so it is kept in flags rather than branched on; with SSE2 two
-// neighbours are tested at once, with the operations of laneCircle in the same order, so the
-// radii are the same to the last bit.
-bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+// from one neighbour to the next, so it is kept in flags rather than branched on. The wider
+// kernels test several neighbours at once with the operations of laneCircle in the same order,
+// so the radii are the same to the last bit; which enclosing circle becomes the hint may differ,
+// which changes no area.
+bool finishSort(
+    unsigned crossingCount, unsigned notCrossingCount, bool enclosed, unsigned enclosingLane, sSliceBuffers& buffers)
+{
+    buffers.crossingCount = crossingCount;
+    buffers.notCrossingCount = notCrossingCount;
+    if (enclosed) {
+        buffers.hints[0] = enclosingLane;
+        buffers.hintCount = 1;
+    }
+    return enclosed;
+}
+
+bool sortCirclesPlain(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
 {
     const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
     sPlaneCircle* crossing = buffers.crossing.data();
     sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
+    bool enclosed = false;
+    unsigned enclosingLane = 0;
+    for (unsigned n = 0; n < laneCount; ++n) {
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        enclosed |= circle.encloses;
+        enclosingLane = circle.encloses ? n : enclosingLane;
+        crossing[crossingCount] = { n, circle.radius };
+        notCrossing[notCrossingCount] = { n, circle.radius };
+        crossingCount += circle.crosses;
+        notCrossingCount += circle.real & !circle.crosses;
+    }
+    return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
+}
+
+// Appends the lanes n .. n + width - 1 to the crossing and other circles by their bits.
+template <unsigned width>
+void appendLanes(unsigned n, const double* radii, unsigned crosses, unsigned others, sPlaneCircle* crossing,
+    sPlaneCircle* notCrossing, unsigned& crossingCount, unsigned& notCrossingCount)
+{
+    for (unsigned lane = 0; lane < width; ++lane) {
+        crossing[crossingCount] = { n + lane, radii[lane] };
+        notCrossing[notCrossingCount] = { n + lane, radii[lane] };
+        crossingCount += (crosses >> lane) & 1;
+        notCrossingCount += (others >> lane) & 1;
+    }
+}
+
 #if defined(ZELKON_SSE2_SLICES)
+bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+{
+    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    sPlaneCircle* crossing = buffers.crossing.data();
+    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    unsigned crossingCount = 0;
+    unsigned notCrossingCount = 0;
     const __m128d zero = _mm_setzero_pd();
     const __m128d plane = _mm_set1_pd(planeZ);
     const __m128d index = _mm_set1_pd(k);
@@ -143,43 +200,103 @@ bool sortCircles(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buf
             enclosingLane = n + (which & 1 ? 0 : 1);
         const unsigned crosses = static_cast<unsigned>(_mm_movemask_pd(_mm_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm_movemask_pd(real)) & ~crosses;
-        double radii[2];
-        _mm_storeu_pd(radii, radius);
-        for (unsigned lane = 0; lane < 2; ++lane) {
-            crossing[crossingCount] = { n + lane, radii[lane] };
-            notCrossing[notCrossingCount] = { n + lane, radii[lane] };
-            crossingCount += (crosses >> lane) & 1;
-            notCrossingCount += (others >> lane) & 1;
-        }
+        alignas(16) double radii[2];
+        _mm_store_pd(radii, radius);
+        appendLanes<2>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
     }
     const bool enclosed = _mm_movemask_pd(enclosing) != 0;
-#else
-    bool enclosed = false;
-    unsigned enclosingLane = 0;
-    for (unsigned n = 0; n < laneCount; ++n) {
-        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
-        enclosed |= circle.encloses;
-        enclosingLane = circle.encloses ? n : enclosingLane;
-        crossing[crossingCount] = { n, circle.radius };
-        notCrossing[notCrossingCount] = { n, circle.radius };
-        crossingCount += circle.crosses;
-        notCrossingCount += circle.real & !circle.crosses;
-    }
-#endif
-    buffers.crossingCount = crossingCount;
-    buffers.notCrossingCount = notCrossingCount;
-    if (enclosed) {
-        buffers.hints[0] = enclosingLane;
-        buffers.hintCount = 1;
-    }
-    return enclosed;
+    return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
+#endif
+
+#if defined(ZELKON_WIDE_SLICES)
+__attribute__((target("avx2"))) bool sortCirclesAvx2(
+    double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+{
+    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    sPlaneCircle* crossing = buffers.crossing.data();
+    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    unsigned crossingCount = 0;
+    unsigned notCrossingCount = 0;
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d plane = _mm256_set1_pd(planeZ);
+    const __m256d index = _mm256_set1_pd(k);
+    const __m256d own = _mm256_set1_pd(ownRadius);
+    unsigned enclosingLanes = 0;
+    unsigned enclosingLane = 0;
+    for (unsigned n = 0; n < laneCount; n += 4) {
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.laneZ[n]));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.laneExpandedSquare[n]), _mm256_mul_pd(dz, dz));
+        const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
+        const __m256d cuts
+            = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneFirstPlane[n]), index, _CMP_LE_OQ),
+                _mm256_cmp_pd(index, _mm256_loadu_pd(&buffers.laneEndPlane[n]), _CMP_LT_OQ));
+        const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
+        const __m256d d = _mm256_loadu_pd(&buffers.laneDistance[n]);
+        const __m256d meets = _mm256_and_pd(real,
+            _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
+                _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
+        const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
+        const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)));
+        enclosingLanes |= encloses;
+        if (encloses)
+            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
+        const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
+        alignas(32) double radii[4];
+        _mm256_store_pd(radii, radius);
+        appendLanes<4>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+    }
+    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+}
+
+__attribute__((target("avx512f"))) bool sortCirclesAvx512(
+    double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+{
+    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    sPlaneCircle* crossing = buffers.crossing.data();
+    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    unsigned crossingCount = 0;
+    unsigned notCrossingCount = 0;
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d plane = _mm512_set1_pd(planeZ);
+    const __m512d index = _mm512_set1_pd(k);
+    const __m512d own = _mm512_set1_pd(ownRadius);
+    const __mmask8 allLanes = 0xff;
+    unsigned enclosingLanes = 0;
+    unsigned enclosingLane = 0;
+    for (unsigned n = 0; n < laneCount; n += 8) {
+        const __m512d dz = _mm512_sub_pd(plane, _mm512_loadu_pd(&buffers.laneZ[n]));
+        const __m512d radicand = _mm512_sub_pd(_mm512_loadu_pd(&buffers.laneExpandedSquare[n]), _mm512_mul_pd(dz, dz));
+        // The masked forms name every lane's source; the plain ones start from an undefined register,
+        // which GCC 12 warns about.
+        const __m512d radius = _mm512_mask_sqrt_pd(zero, allLanes, _mm512_mask_max_pd(zero, allLanes, radicand, zero));
+        const __mmask8 cuts = _mm512_cmp_pd_mask(_mm512_loadu_pd(&buffers.laneFirstPlane[n]), index, _CMP_LE_OQ)
+            & _mm512_cmp_pd_mask(index, _mm512_loadu_pd(&buffers.laneEndPlane[n]), _CMP_LT_OQ);
+        const __mmask8 real = cuts & _mm512_cmp_pd_mask(radicand, zero, _CMP_GT_OQ);
+        const __m512d d = _mm512_loadu_pd(&buffers.laneDistance[n]);
+        const __mmask8 meets = real & _mm512_cmp_pd_mask(own, _mm512_add_pd(d, radius), _CMP_NGT_UQ)
+            & _mm512_cmp_pd_mask(_mm512_sub_pd(d, radius), own, _CMP_NGE_UQ);
+        const __mmask8 crossTest = _mm512_cmp_pd_mask(radius, _mm512_add_pd(d, own), _CMP_LT_OQ);
+        const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu;
+        enclosingLanes |= encloses;
+        if (encloses)
+            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        const unsigned crosses = static_cast<unsigned>(meets & crossTest);
+        const unsigned others = static_cast<unsigned>(real) & ~crosses;
+        alignas(64) double radii[8];
+        _mm512_store_pd(radii, radius);
+        appendLanes<8>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+    }
+    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+}
+#endif
 
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
 // length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried
 // or half-buried atom are settled here without an exact arc-cosine or a sort. The rough
 // half-angles are kept for freeArcLength.
-bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
+template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
     const sPlaneCircle* crossing = buffers.crossing.data();
@@ -188,66 +305,70 @@ bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
     unsigned* hints = buffers.hints.data();
     unsigned hintCount = 0;
 #if defined(ZELKON_SSE2_SLICES)
-    // Two circles at a time; an odd last circle is paired with itself.
-    if (count % 2)
-        buffers.crossing[count] = crossing[count - 1];
-    const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
-    const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d signBit = _mm_set1_pd(-0.0);
-    // approximateArcCosine and binsWithin with angles counted in bins.
-    const __m128d quarterTurn = _mm_set1_pd(16);
-    const __m128d margin = _mm_set1_pd(coverageMargin * binsPerRadian);
-    const __m128d a0 = _mm_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
-    const __m128d a1 = _mm_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
-    const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
-    const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
-    for (unsigned c = 0; c < count; c += 2) {
-        const unsigned a = crossing[c].neighbour;
-        const unsigned b = crossing[c + 1].neighbour;
-        const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
-        const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
-        const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
-        __m128d cosine = _mm_div_pd(
-            _mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)), _mm_mul_pd(ownTwice, d));
-        cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
-        const __m128d x = _mm_andnot_pd(signBit, cosine);
-        const __m128d p = _mm_add_pd(
-            _mm_add_pd(a0, _mm_mul_pd(a1, x)), _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
-        const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
-        const __m128d signedRest
-            = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)), _mm_and_pd(signBit, cosine));
-        const __m128d halfBins = _mm_sub_pd(quarterTurn, signedRest);
-        _mm_storeu_pd(&buffers.roughHalf[c], halfBins);
-        const __m128d shrunkHalf = _mm_sub_pd(halfBins, margin);
-        const __m128d from = _mm_sub_pd(direction, shrunkHalf);
-        const __m128d to = _mm_add_pd(direction, shrunkHalf);
-        const __m128i fromWhole = _mm_cvttpd_epi32(from);
-        const __m128i toWhole = _mm_cvttpd_epi32(to);
-        const unsigned roundUp = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(from, _mm_cvtepi32_pd(fromWhole))));
-        const int first[2] = { _mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
-            _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1) };
-        const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
-        for (int lane = 0; lane < 2; ++lane) {
-            const std::uint64_t bins = binRun(first[lane], end[lane]);
-            hints[hintCount] = crossing[c + lane].neighbour;
+    if constexpr (paired) {
+        // Two circles at a time; an odd last circle is paired with itself.
+        if (count % 2)
+            buffers.crossing[count] = crossing[count - 1];
+        const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
+        const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d signBit = _mm_set1_pd(-0.0);
+        // approximateArcCosine and binsWithin with angles counted in bins.
+        const __m128d quarterTurn = _mm_set1_pd(16);
+        const __m128d margin = _mm_set1_pd(coverageMargin * binsPerRadian);
+        const __m128d a0 = _mm_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
+        const __m128d a1 = _mm_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
+        const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
+        const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+        for (unsigned c = 0; c < count; c += 2) {
+            const unsigned a = crossing[c].neighbour;
+            const unsigned b = crossing[c + 1].neighbour;
+            const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
+            const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
+            const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
+            __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
+                _mm_mul_pd(ownTwice, d));
+            cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
+            const __m128d x = _mm_andnot_pd(signBit, cosine);
+            const __m128d p = _mm_add_pd(
+                _mm_add_pd(a0, _mm_mul_pd(a1, x)), _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
+            const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
+            const __m128d signedRest
+                = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)), _mm_and_pd(signBit, cosine));
+            const __m128d halfBins = _mm_sub_pd(quarterTurn, signedRest);
+            _mm_storeu_pd(&buffers.roughHalf[c], halfBins);
+            const __m128d shrunkHalf = _mm_sub_pd(halfBins, margin);
+            const __m128d from = _mm_sub_pd(direction, shrunkHalf);
+            const __m128d to = _mm_add_pd(direction, shrunkHalf);
+            const __m128i fromWhole = _mm_cvttpd_epi32(from);
+            const __m128i toWhole = _mm_cvttpd_epi32(to);
+            const unsigned roundUp
+                = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(from, _mm_cvtepi32_pd(fromWhole))));
+            const int first[2] = { _mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
+                _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1) };
+            const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
+            for (int lane = 0; lane < 2; ++lane) {
+                const std::uint64_t bins = binRun(first[lane], end[lane]);
+                hints[hintCount] = crossing[c + lane].neighbour;
+                hintCount += (bins & ~covered) != 0;
+                covered |= bins;
+            }
+            if (covered == ~std::uint64_t(0))
+                break;
+        }
+    } else
+#endif
+    {
+        for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
+            const unsigned n = crossing[c].neighbour;
+            const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
+            buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
+            const std::uint64_t bins = binsWithin(buffers.laneDirectionBins[n], buffers.roughHalf[c]);
+            hints[hintCount] = n;
             hintCount += (bins & ~covered) != 0;
             covered |= bins;
         }
-        if (covered == ~std::uint64_t(0))
-            break;
     }
-#else
-    for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
-        const unsigned n = crossing[c].neighbour;
-        const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
-        buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
-        const std::uint64_t bins = binsWithin(buffers.laneDirectionBins[n], buffers.roughHalf[c]);
-        hints[hintCount] = n;
-        hintCount += (bins & ~covered) != 0;
-        covered |= bins;
-    }
-#endif
     const bool full = covered == ~std::uint64_t(0);
     buffers.hintCount = full ? hintCount : 0;
     return full;
@@ -280,9 +401,9 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
 // arcs, where it splits one addition into two; anywhere else it adds nothing at all. So the
 // crossing arcs are swept first, and only the other circles inside the gaps found join them: the
 // sum is that of all segments to the last bit.
-double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+template <bool paired> double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
 {
-    if (certainlyCovered(ownRadius, buffers))
+    if (certainlyCovered<paired>(ownRadius, buffers))
         return 0;
 
     // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
@@ -346,7 +467,92 @@ template <class Pass> unsigned firstPassing(const std::vector<double>& heights, 
     return k;
 }
 
+unsigned laneWidth(eSliceKernel kernel)
+{
+    switch (kernel) {
+    case eSliceKernel::sse2:
+        return 2;
+    case eSliceKernel::avx2:
+        return 4;
+    case eSliceKernel::avx512:
+        return 8;
+    case eSliceKernel::plain:
+        break;
+    }
+    return 1;
+}
+
+// AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
+// than four (the wide units run at a lower clock, and a plane holds few circles). It stays
+// available for processors where that is not so.
+eSliceKernel fastestAvailableKernel()
+{
+    for (eSliceKernel kernel : { eSliceKernel::avx2, eSliceKernel::sse2 }) {
+        if (sliceKernelAvailable(kernel))
+            return kernel;
+    }
+    return eSliceKernel::plain;
+}
+
+std::atomic<eSliceKernel>& chosenKernel()
+{
+    static std::atomic<eSliceKernel> kernel { fastestAvailableKernel() };
+    return kernel;
+}
+
 } // namespace
+
+bool sliceKernelAvailable(eSliceKernel kernel)
+{
+    switch (kernel) {
+    case eSliceKernel::plain:
+        return true;
+    case eSliceKernel::sse2:
+#if defined(ZELKON_SSE2_SLICES)
+        return true;
+#else
+        return false;
+#endif
+    case eSliceKernel::avx2:
+#if defined(ZELKON_WIDE_SLICES)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    case eSliceKernel::avx512:
+#if defined(ZELKON_WIDE_SLICES)
+        return __builtin_cpu_supports("avx512f");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+eSliceKernel activeSliceKernel() { return chosenKernel().load(std::memory_order_relaxed); }
+
+bool selectSliceKernel(eSliceKernel kernel)
+{
+    if (!sliceKernelAvailable(kernel))
+        return false;
+    chosenKernel().store(kernel, std::memory_order_relaxed);
+    return true;
+}
+
+const char* sliceKernelName(eSliceKernel kernel)
+{
+    switch (kernel) {
+    case eSliceKernel::sse2:
+        return "SSE2";
+    case eSliceKernel::avx2:
+        return "AVX2";
+    case eSliceKernel::avx512:
+        return "AVX-512F";
+    case eSliceKernel::plain:
+        break;
+    }
+    return "plain";
+}
 
 int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 {
@@ -370,6 +576,7 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
+    const eSliceKernel kernel = activeSliceKernel();
     const double t = slicing.sliceThickness;
     const double p = slicing.probeRadius;
     const double expandedRadius = atom.radius + p;
@@ -427,14 +634,15 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
 
     // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
     // for the padding and for a copy of their last entry.
-    const std::size_t laneCount = (buffers.overlapping.size() + 1) / 2 * 2;
+    const std::size_t width = laneWidth(kernel);
+    const std::size_t laneCount = (buffers.overlapping.size() + width - 1) / width * width;
     for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
              &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins })
         lane->assign(laneCount, 0.0);
     for (std::size_t n = 0; n < laneCount; ++n) {
-        if (n == buffers.overlapping.size()) {
+        if (n >= buffers.overlapping.size()) {
             buffers.laneFirstPlane[n] = 1;
-            break;
+            continue;
         }
         const sSliceNeighbour& neighbour = buffers.overlapping[n];
         buffers.laneZ[n] = neighbour.z;
@@ -464,12 +672,33 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
 
         if (settledByHints(ownRadius, planeZ, k, buffers))
             continue;
-        const bool enclosed = sortCircles(ownRadius, planeZ, k, buffers);
+        bool enclosed = false;
+        switch (kernel) {
+#if defined(ZELKON_WIDE_SLICES)
+        case eSliceKernel::avx512:
+            enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
+            break;
+        case eSliceKernel::avx2:
+            enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
+            break;
+#endif
+#if defined(ZELKON_SSE2_SLICES)
+        case eSliceKernel::sse2:
+            enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
+            break;
+#endif
+        default:
+            enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
+            break;
+        }
 
         // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
         // the distance to the pole.
         const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-        const double freeLength = enclosed ? 0 : freeArcLength(ownRadius, planeZ, k, buffers);
+        const bool paired = kernel != eSliceKernel::plain;
+        const double freeLength = enclosed ? 0
+            : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
+                                           : freeArcLength<false>(ownRadius, planeZ, k, buffers);
         const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
         asa += truncateDecimals(sliceArea, 10000);
     }

@@ -70,6 +70,20 @@ struct sSliceBuffers {
     std::vector<cCircleSegment> gaps;
 };
 
+// The instruction sets that the plane loop can use. Every kernel gives the same areas to the last
+// bit; they differ only in how many neighbour circles they test at once.
+enum class eSliceKernel { plain, sse2, avx2, avx512 };
+
+// Whether this build and this processor can run the kernel.
+bool sliceKernelAvailable(eSliceKernel kernel);
+// The kernel of every area computation: AVX2 where available, else SSE2, else the plain loops,
+// unless another was selected.
+eSliceKernel activeSliceKernel();
+// Selects the kernel for all later computations (tests and benchmarks compare them); false, with
+// nothing changed, when it is not available.
+bool selectSliceKernel(eSliceKernel kernel);
+const char* sliceKernelName(eSliceKernel kernel);
+
 // Number of planes 2k - 1 through the probe-expanded sphere, k counted by repeated addition of
 // the thickness from z until the top of the sphere is reached; -1 when there is no plane.
 int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);

@@ -3,6 +3,7 @@
 #include "atom_space_calculations.h"
 #include "circles.h"
 #include "structure_fixtures.h"
+#include "surface_slicing.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +183,32 @@ TEST(SurfaceArea, GrazedNeighbourPoleCoversNothing)
 }
 
 // Real entries, one with several chains, and probes and slices other than the usual ones, where
-// other planes are half covered.
-TEST(SurfaceArea, MatchesPlainSliceMethodOnRealEntries)
+// other planes are half covered; once with every kernel of the plane loop that this build and
+// this processor offer.
+void PrintTo(eSliceKernel kernel, std::ostream* out) { *out << sliceKernelName(kernel); }
+
+class SurfaceAreaKernel : public testing::TestWithParam<eSliceKernel> {
+protected:
+    void SetUp() override
+    {
+        if (!selectSliceKernel(GetParam()))
+            GTEST_SKIP() << "the " << sliceKernelName(GetParam())
+                         << " kernel is not available in this build or on this processor";
+    }
+    void TearDown() override { selectSliceKernel(previous); }
+
+    const eSliceKernel previous = activeSliceKernel();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, SurfaceAreaKernel,
+    testing::Values(eSliceKernel::plain, eSliceKernel::sse2, eSliceKernel::avx2, eSliceKernel::avx512),
+    [](const testing::TestParamInfo<eSliceKernel>& info) {
+        std::string name = sliceKernelName(info.param);
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
+TEST_P(SurfaceAreaKernel, MatchesPlainSliceMethodOnRealEntries)
 {
     struct sCase {
         const char* entry;
