@@ -2,6 +2,8 @@
 // Speed and memory of the surface geometry against FreeSASA's Lee & Richards, side by side.
 //
 //   build/bench/bench_geometry [--repeat N]
+//   build/bench/bench_geometry --write-tiled OUT.pdb   (only writes the tiled entry, for scripts)
+//   build/bench/bench_geometry --kernels [PDB]         (one-thread ASA with each area kernel)
 //
 // For real entries and for one entry tiled into a lattice of at least 100 000 atoms, it times the
 // bound-mode ASA (probe 1.4 A, slices 0.25 A), depth index and protrusion index on one thread and
@@ -13,6 +15,7 @@
 // computations without reading; the reading time is shown beside them.
 #include "addition.h"
 #include "pdb_peptide.h"
+#include "surface_slicing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +151,50 @@ int runSingle(const std::string& path, const std::string& radiiPath, unsigned th
     return 0;
 }
 
+// One-thread ASA of the entry with every area kernel this processor offers, median of five runs
+// each, interleaved; the areas must agree to the last bit.
+int compareKernels(const std::string& path, const std::string& radiiPath)
+{
+    std::ifstream radiiInput(radiiPath);
+    tRadiiTable radii;
+    std::ifstream input(path);
+    std::set<std::string> missing;
+    cPdbPeptide structure;
+    if (getVdWrRadii(radiiInput, radii) != 0 || structure.loadFromStream(input, radii, missing) != 0) {
+        std::fprintf(stderr, "bench_geometry: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    sComputeOptions options;
+    options.threadCount = 1;
+    const eSliceKernel kernels[]
+        = { eSliceKernel::plain, eSliceKernel::sse2, eSliceKernel::avx2, eSliceKernel::avx512 };
+    std::vector<std::vector<double>> seconds(std::size(kernels));
+    std::vector<std::vector<double>> areas(std::size(kernels));
+    for (int run = 0; run < 5; ++run) {
+        for (std::size_t k = 0; k < std::size(kernels); ++k) {
+            if (!selectSliceKernel(kernels[k]))
+                continue;
+            cPdbPeptide copy(structure);
+            const auto start = std::chrono::steady_clock::now();
+            copy.setAccessibleSurfaceArea({ .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA }, options);
+            seconds[k].push_back(secondsSince(start));
+            areas[k].clear();
+            for (const cResidueAtom& atom : copy.atoms)
+                areas[k].push_back(atom.asa);
+        }
+    }
+    std::printf("%zu atoms, one thread, median of 5 runs\n", structure.atoms.size());
+    for (std::size_t k = 0; k < std::size(kernels); ++k) {
+        if (seconds[k].empty()) {
+            std::printf("%-9s not available\n", sliceKernelName(kernels[k]));
+            continue;
+        }
+        std::printf("%-9s %8.3f s  %5.2fx plain  %s\n", sliceKernelName(kernels[k]), median(seconds[k]),
+            median(seconds[0]) / median(seconds[k]), areas[k] == areas[0] ? "same areas" : "AREAS DIFFER");
+    }
+    return 0;
+}
+
 struct sChildRun {
     double wallSeconds = 0;
     long peakKilobytes = 0;
@@ -238,6 +285,13 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], "--single") == 0)
         return runSingle(argv[2], argv[3], unsigned(std::stoul(argv[4])));
 
+    if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--kernels") == 0)
+        return compareKernels(
+            argc == 3 ? argv[2] : std::string(ZELKON_BENCH_DATA_DIR) + "/1tii.pdb", ZELKON_BENCH_RADII);
+    if (argc == 3 && std::strcmp(argv[1], "--write-tiled") == 0) {
+        writeRecords(argv[2], tiledRecords(atomRecords(std::string(ZELKON_BENCH_DATA_DIR) + "/1tii.pdb")));
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--single") == 0) {
         std::fprintf(stderr, "usage: bench_geometry --single PDB RADII THREADS\n");
         return 2;
