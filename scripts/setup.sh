@@ -28,6 +28,8 @@ if [ "$with_bench" = ON ]; then
     # gemmi is the reference reader of the benchmarks; Debian's package does not pull in the
     # PEGTL and stb headers it includes.
     packages+=(libbenchmark-dev gemmi-dev tao-pegtl-dev libstb-dev)
+    # The whole-process benchmarks time commands with hyperfine and GNU time beside freesasa.
+    packages+=(hyperfine time freesasa python3)
 fi
 
 missing=()
