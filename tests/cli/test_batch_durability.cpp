@@ -85,10 +85,13 @@ QStringList namesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-bool hasTemporaryFile(const QString& folder)
+// Any temporary file, or only those of result files (the tool's check of the output folder
+// makes one of its own before the run).
+bool hasTemporaryFile(const QString& folder, bool resultsOnly = false)
 {
     for (const QString& name : namesIn(folder))
-        if (name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp-")))
+        if (name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp-"))
+            && (!resultsOnly || name.contains(QLatin1Char('_') + stamp + QLatin1Char('_'))))
             return true;
     return false;
 }
@@ -99,7 +102,7 @@ bool waitForWriting(const QString& folder, pid_t pid)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 120000) {
-        if (hasTemporaryFile(folder))
+        if (hasTemporaryFile(folder, true))
             return true;
         if (::waitpid(pid, nullptr, WNOHANG) != 0)
             return false;
@@ -394,22 +397,29 @@ TEST_F(BatchDurability, UnwritableOutputFolderIsRefusedBeforeAnyWork)
     EXPECT_FALSE(result.err.contains(QStringLiteral("Analysing"))) << result.err.toStdString();
 }
 
-// A pipe among the inputs is refused at once with its reason; the other files are analysed.
+// A pipe and a device among the inputs are refused at once with their reason, a line without
+// an end with its number; the other files are analysed.
 TEST_F(BatchDurability, PipeInputIsRefusedAtOnce)
 {
     const QString pipe = scratch.filePath(QStringLiteral("pipe.pdb"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString endless = scratch.filePath(QStringLiteral("endless.pdb"));
+    writeTextFile(endless, "REMARK   1 ONE LINE, THEN ONE WITHOUT AN END\n" + QByteArray(3 << 20, 'x'));
     const QString output = folder(QStringLiteral("out"));
     QElapsedTimer timer;
     timer.start();
-    const sToolResult result = runBatchTool({ "structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound",
-        "--write-table", "--output-dir", output, "--timestamp", stamp, pipe, "/dev/zero", testData("1ubq.pdb") });
+    const sToolResult result
+        = runBatchTool({ "structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--write-table",
+            "--output-dir", output, "--timestamp", stamp, pipe, "/dev/zero", endless, testData("1ubq.pdb") });
     EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(
         result.err.contains(QStringLiteral("Could not open file ") + pipe + QStringLiteral(": Not a regular file")))
         << result.err.toStdString();
     EXPECT_TRUE(result.err.contains(QStringLiteral("Could not open file /dev/zero: Not a regular file")))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("There was an error in PDB file ") + endless
+        + QStringLiteral(" at line 2: the line is longer than 1 MiB")))
         << result.err.toStdString();
     EXPECT_EQ(namesIn(output), QStringList { QStringLiteral("1ubq_") + stamp + QStringLiteral("_bound.tbl") });
 }
