@@ -127,6 +127,8 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
         statusBar()->addPermanentWidget(widget);
         widget->hide();
     }
+
+    setUpResultsView();
 }
 
 zelkon::~zelkon()
