@@ -2,6 +2,7 @@
 #include "crunqor_linux.h"
 
 #include "run_common.h"
+#include "run_settings.h"
 #include "table_text.h"
 
 #include <memory>
@@ -46,6 +47,12 @@ template <typename T> void cell(QTextStream& stream, int width, const T& value)
 {
     stream.setFieldWidth(width);
     stream << value;
+}
+
+// A path the writers print: UTF-8, or Latin-1 bytes where it is not valid UTF-8.
+QString pathText(const std::string& path)
+{
+    return decodeSettingsText(QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 void endLine(QTextStream& stream) { stream << QLatin1Char('\n'); }
@@ -112,19 +119,19 @@ void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide,
     writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
     writer.writeElement("analysis_type", analysisType, 2);
-    writer.writeElement("radii_file", radiiFilename, 2);
+    writer.writePathElement("radii_file", radiiFilename, 2);
     if (calcAsa) {
         writer.writeElement("ASA_zSice", zSlice, 2);
         writer.writeElement("ASA_rSolvent", rSolvent, 2);
     }
     if (calcRasa)
-        writer.writeElement("rasa_filename", rasaFilename, 2);
+        writer.writePathElement("rasa_filename", rasaFilename, 2);
     if (calcCx) {
         writer.writeElement("CX_sRadius", cxSphereRadius, 2);
         writer.writeElement("CX_vAtom", cxAtomVolume, 2);
     }
     if (calcHydrophobicity)
-        writer.writeElement("hydrophobicity_filename", hydroFilename, 2);
+        writer.writePathElement("hydrophobicity_filename", hydroFilename, 2);
     if (writeAsa)
         writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
             peptide.asaPolar);
@@ -187,7 +194,7 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
     stream.text(analysisType);
     stream.endLine();
     stream.text("radii_file: ");
-    stream.text(radiiFilename);
+    stream.utf8Text(pathText(radiiFilename).toStdString());
     stream.endLine();
     stream.setPrecision(5);
     if (calcAsa) {
@@ -200,7 +207,7 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
     }
     if (calcRasa) {
         stream.text("rasa_file: ");
-        stream.text(rasaFilename);
+        stream.utf8Text(pathText(rasaFilename).toStdString());
         stream.endLine();
     }
     if (calcCx) {
@@ -213,7 +220,7 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
     }
     if (calcHydrophobicity) {
         stream.text("hydrophobicity_file: ");
-        stream.text(hydroFilename);
+        stream.utf8Text(pathText(hydroFilename).toStdString());
         stream.endLine();
     }
     if (writeAsa) {
@@ -314,7 +321,7 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        structure.setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     if (calcRasa)
         structure.setRelativeAccessibleSurfaceArea(standardAsa);
     if (calcDpx && !options.isCancelled())
@@ -328,7 +335,7 @@ void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& option
 void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        structure.setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceAreaUnbound({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     for (cProteinChain& chain : structure.chains) {
         if (options.isCancelled())
             return;

@@ -83,6 +83,20 @@ void cTableText::put(std::string_view latin1, std::size_t characters)
 
 void cTableText::text(std::string_view latin1) { put(latin1, latin1.size()); }
 
+void cTableText::utf8Text(std::string_view utf8)
+{
+    // A QTextStream pads by UTF-16 units: one per character, two beyond the basic plane.
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    if (width > 0 && units < static_cast<std::size_t>(width))
+        output.append(static_cast<std::size_t>(width) - units, ' ');
+    output.append(utf8);
+}
+
 void cTableText::number(double value)
 {
     const std::string digits = formatNumber(value, precision);

@@ -14,6 +14,8 @@ public:
 
     // Text of the current width; bytes are Latin-1 characters.
     void text(std::string_view latin1);
+    // Text already in UTF-8.
+    void utf8Text(std::string_view utf8);
     void number(double value);
     // A cell of the given width; it stays in force for what follows.
     void cell(int width, std::string_view latin1);
