@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_common.h"
 
-#include "xml_writer.h"
+#include "atomic_file.h"
+#include "path_bytes.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#include <zlib.h>
+#include <QHash>
 
 #include <fstream>
 #include <sstream>
@@ -29,47 +29,18 @@ void ensureTrailingSeparator(QString& directory)
 
 std::string toLocal8BitPath(const QString& path)
 {
-    // The file system's encoding (UTF-8 here), as QFile uses it: a Latin-1 form would miss
-    // every file whose name holds a non-ASCII character, while the tables written through
-    // QFile would still be found.
-    return QFile::encodeName(path).toStdString();
+    // UTF-8, as QFile encodes names, except for the bytes that a name which is not UTF-8 kept
+    // (pathFromBytes): they go back to the file system unchanged.
+    return pathToBytes(path).toStdString();
 }
 
-namespace {
-
-std::unique_ptr<std::istream> openGzipInput(const std::string& path)
+std::unique_ptr<cInputStream> openPdbInput(const QString& path, QString* reason)
 {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return nullptr;
-    std::string content;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<size_t>(read));
-    int error = Z_OK;
-    gzerror(file, &error);
-    gzclose(file);
-    // A damaged or cut-off archive (an interrupted download) may decompress to whole lines and
-    // would pass for a smaller structure; it is refused instead.
-    if (read < 0 || error != Z_OK)
-        return nullptr;
-    return std::make_unique<std::istringstream>(std::move(content));
-}
-
-} // namespace
-
-std::unique_ptr<std::istream> openPdbInput(const QString& path)
-{
-    const std::string localPath = toLocal8BitPath(path);
-    if (QFileInfo(path).isDir())
-        return nullptr;
-    if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
-        return openGzipInput(localPath);
-    auto stream = std::make_unique<std::ifstream>(localPath, std::ios::in | std::ios::binary);
-    if (!stream->is_open() || !stream->good())
-        return nullptr;
-    return stream;
+    std::string why;
+    std::unique_ptr<cInputStream> input = openStructureInput(toLocal8BitPath(path), why);
+    if (!input && reason)
+        *reason = QString::fromStdString(why);
+    return input;
 }
 
 QString missingRadiiText(const std::set<std::string>& radiiNotFound)
@@ -101,62 +72,116 @@ QString couldNotCreateText(const QString& fileName)
     return QStringLiteral("Could not create result file ") + fileName;
 }
 
+QString sharedResultNamesText(const QStringList& inputs)
+{
+    QHash<QString, qsizetype> firstWithBaseName;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString baseName = resultBaseName(inputs[i]);
+        const auto earlier = firstWithBaseName.constFind(baseName);
+        if (earlier == firstWithBaseName.cend()) {
+            firstWithBaseName.insert(baseName, i);
+            continue;
+        }
+        return QStringLiteral("Input files ") + inputs[*earlier] + QStringLiteral(" and ") + inputs[i]
+            + QStringLiteral(" would write result files of the same names; nothing was analysed");
+    }
+    return QString();
+}
+
 namespace {
 
-eResultFileOutcome settle(const QString& fileName, bool opened, bool filled, bool complete)
-{
-    if (!opened)
-        return eResultFileOutcome::notCreated;
-    if (filled && complete)
-        return eResultFileOutcome::written;
-    // Only a regular file this run opened is removed: one it could not open may be someone
-    // else's, and a device such as a pipe is not a document.
-    if (QFileInfo(fileName).isFile())
-        QFile::remove(fileName);
-    return filled ? eResultFileOutcome::notCreated : eResultFileOutcome::interrupted;
-}
+// A write-only device that hands every byte to a standard stream.
+class cStandardStreamDevice : public QIODevice {
+public:
+    explicit cStandardStreamDevice(std::ostream& output)
+        : output(output)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        output.write(data, static_cast<std::streamsize>(size));
+        return output ? size : -1;
+    }
+
+private:
+    std::ostream& output;
+};
 
 } // namespace
 
-eResultFileOutcome writeXmlResultFile(
-    const QString& fileName, cXmlWriter*& writer, const std::function<bool(cXmlWriter&)>& fill)
+void writeThroughTextStream(std::ostream& output, const std::function<void(QTextStream&)>& fill)
 {
-    delete writer;
-    writer = new cXmlWriter(toLocal8BitPath(fileName));
-    const bool opened = writer->isOpen();
-    const bool filled = opened && fill(*writer);
-    const bool complete = writer->close();
-    delete writer;
-    writer = nullptr;
-    return settle(fileName, opened, filled, complete);
+    cStandardStreamDevice device(output);
+    QTextStream stream(&device);
+    fill(stream);
+    stream.flush();
 }
 
-eResultFileOutcome writeTableResultFile(
-    const QString& fileName, QFile& file, QTextStream& stream, const std::function<bool(QTextStream&)>& fill)
+eResultFileOutcome writeResultFile(
+    const QString& fileName, const std::function<bool(std::ostream&)>& fill, QString* reason)
 {
-    file.setFileName(fileName);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    bool filled = false;
-    bool complete = false;
-    if (opened) {
-        stream.setDevice(&file);
-        // A failure on the previous file must not mark this one.
-        stream.resetStatus();
-        filled = fill(stream);
-        stream.flush();
-        complete = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-        stream.setDevice(nullptr);
-        file.close();
-        complete = complete && file.error() == QFileDevice::NoError;
+    cAtomicFile file;
+    if (file.open(toLocal8BitPath(fileName))) {
+        if (!fill(file.stream())) {
+            file.abandon();
+            return eResultFileOutcome::interrupted;
+        }
+        if (file.commit())
+            return eResultFileOutcome::written;
     }
-    return settle(fileName, opened, filled, complete);
+    if (reason)
+        *reason = QString::fromStdString(file.errorText());
+    return eResultFileOutcome::notCreated;
 }
 
-eResultFileOutcome writeTableResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill)
+bool outputFolderIsWritable(const QString& folder, QString& reason)
 {
-    std::ofstream table(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
-    const bool opened = table.is_open();
-    const bool filled = opened && fill(table);
-    table.close();
-    return settle(fileName, opened, filled, opened && !table.fail());
+    QString directory = folder;
+    ensureTrailingSeparator(directory);
+    cAtomicFile probe;
+    if (probe.open(toLocal8BitPath(directory + QStringLiteral("write-check"))))
+        return true;
+    reason = QString::fromStdString(probe.errorText());
+    return false;
+}
+
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened)
+{
+    sInputRead read;
+    QString reason;
+    std::unique_ptr<cInputStream> input = openPdbInput(path, &reason);
+    if (!input) {
+        read.error = couldNotOpenText(path);
+        // Pipes, devices and folders are refused by this program, not by the system: the line
+        // says so in every case.
+        if (reason == QLatin1String("Not a regular file") || reason == QLatin1String("Is a directory"))
+            read.error += QStringLiteral(": ") + reason;
+        else
+            read.reason = reason;
+        return read;
+    }
+    opened();
+    auto structure = std::make_unique<cPdbPeptide>();
+    const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound);
+    // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
+    // what was read would pass for a smaller structure.
+    if (!input->failure().empty()) {
+        read.error = couldNotOpenText(path) + QStringLiteral(": ") + QString::fromStdString(input->failure());
+        return read;
+    }
+    if (errorLine != 0) {
+        read.error = pdbErrorText(path, errorLine);
+        return read;
+    }
+    if (structure->atoms.empty()) {
+        read.error = noAtomsText(path);
+        return read;
+    }
+    read.structure = std::move(structure);
+    return read;
 }

@@ -2,6 +2,7 @@
 #include "batch_run.h"
 
 #include "addition.h"
+#include "batch_signals.h"
 #include "contact_table.h"
 #include "crunqor_linux.h"
 #include "data_location.h"
@@ -122,6 +123,8 @@ public:
         }
         run.setTimeStamp(timeStamp);
         run.setComputeThreadCount(computeThreads);
+        run.setAppendSystemReasons(true);
+        run.setStopFlag(&batchStopFlag());
         run.run();
         return run.failedFileCount() == 0;
     }
@@ -172,6 +175,8 @@ public:
         }
         run.setTimeStamp(timeStamp);
         run.setComputeThreadCount(computeThreads);
+        run.setAppendSystemReasons(true);
+        run.setStopFlag(&batchStopFlag());
         run.run();
         return run.failedFileCount() == 0;
     }
