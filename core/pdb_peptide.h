@@ -10,6 +10,7 @@
 #include "reading_options.h"
 #include "residue_atom.h"
 #include "residue_contact.h"
+#include "slice_parameters.h"
 
 #include <istream>
 #include <memory>
@@ -31,9 +32,8 @@ public:
         const sReadingOptions& options = {});
 
     // Whole structure (bound) and chain by chain (unbound).
-    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
-    void setAccessibleSurfaceAreaUnbound(
-        double probeRadius, double sliceThickness, const sComputeOptions& options = {});
+    void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    void setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options = {});
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setHydrophobicity(tHydrophobicityTable hydrophobicities);
     void setDepthIndex(const sComputeOptions& options = {});
@@ -46,7 +46,8 @@ public:
     void resolvePRISMContacts(double threshold, const sComputeOptions& options = {});
     void resolveOskelNYMContacts(double vdwThreshold, double searchThreshold, const tContactMap& contactMap,
         const sComputeOptions& options = {});
-    void resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options = {});
+    // The areas of the complex must have been computed with the same slicing.
+    void resolveHalvikContacts(double deltaAsa, const sSliceParameters& slicing, const sComputeOptions& options = {});
 
     std::string pdbId;
     sPoint maxPoint;
@@ -66,7 +67,7 @@ private:
     // The atom areas with each chain alone: from the whole structure's areas of the same probe
     // and slices (computed first when none are kept), recomputing only atoms near another chain.
     // False when cancelled.
-    bool setAtomAreasAloneFromBound(double probeRadius, double sliceThickness, const sComputeOptions& options);
+    bool setAtomAreasAloneFromBound(const sSliceParameters& slicing, const sComputeOptions& options);
     // Each atom's chain, when the chain windows follow one another over the whole atom array.
     bool chainWindowsTileAtoms(std::vector<unsigned>& chainOfAtom) const;
 
@@ -74,8 +75,7 @@ private:
     // atom's area in the whole structure and, when the shortcut applies, the atoms near another
     // chain (chainOfAtom empty otherwise).
     struct sBoundAreas {
-        double probeRadius = 0;
-        double sliceThickness = 0;
+        sSliceParameters slicing;
         std::vector<double> areas;
         std::vector<unsigned> chainOfAtom;
         std::vector<unsigned char> nearOtherChain;
