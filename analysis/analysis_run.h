@@ -8,6 +8,7 @@
 #include "compute_options.h"
 #include "pdb_peptide.h"
 #include "status_message.h"
+#include "structure_input.h"
 
 #include <QMetaType>
 #include <QString>
@@ -65,6 +66,8 @@ public:
     // time at the start of each run) and the threads of the per-atom computations (0: all).
     void setTimeStamp(const QString& stamp);
     void setComputeThreadCount(unsigned threads);
+    // Which models of each input are analysed (the first by default).
+    void setStructureReadOptions(const sStructureReadOptions& options);
     // Files of the last run that were not analysed and written completely, those a stop left
     // unread included.
     int failedFileCount() const;
@@ -107,6 +110,7 @@ private:
     QString analyzedPrefix;
     QString fixedTimeStamp;
     unsigned computeThreadCount = 0;
+    sStructureReadOptions readOptions;
     int failedFiles = 0;
     std::vector<sInputOutcome> outcomes;
 };

@@ -148,24 +148,15 @@ eResultFileOutcome writeResultFile(const QString& fileName, const std::function<
     return filled ? eResultFileOutcome::notCreated : eResultFileOutcome::interrupted;
 }
 
-sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened)
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
+    const sStructureReadOptions& options)
 {
-    sInputRead read;
     std::unique_ptr<std::istream> input = openPdbInput(path);
     if (!input) {
+        sInputRead read;
         read.error = couldNotOpenText(path);
         return read;
     }
     opened();
-    auto structure = std::make_unique<cPdbPeptide>();
-    if (const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound); errorLine != 0) {
-        read.error = pdbErrorText(path, errorLine);
-        return read;
-    }
-    if (structure->atoms.empty()) {
-        read.error = noAtomsText(path);
-        return read;
-    }
-    read.structure = std::move(structure);
-    return read;
+    return readStructureModels(*input, path, radii, options);
 }

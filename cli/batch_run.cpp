@@ -122,6 +122,7 @@ public:
         }
         run.setTimeStamp(timeStamp);
         run.setComputeThreadCount(computeThreads);
+        run.setStructureReadOptions(readOptions);
         run.run();
         return run.failedFileCount() == 0;
     }
@@ -172,6 +173,7 @@ public:
         }
         run.setTimeStamp(timeStamp);
         run.setComputeThreadCount(computeThreads);
+        run.setStructureReadOptions(readOptions);
         run.run();
         return run.failedFileCount() == 0;
     }
@@ -204,6 +206,7 @@ std::unique_ptr<cBatchAnalysis> prepareStructure(
 
     auto batch = std::make_unique<cStructureBatch>();
     batch->settings = settings;
+    batch->readOptions = invocation.readOptions;
     batch->timeStamp = timeStamp;
     batch->radiiPath = orBundled(settings.radiiFilename, "protor.radii");
     if (!readRadii(batch->radiiPath, batch->radii, error))
@@ -280,6 +283,7 @@ std::unique_ptr<cBatchAnalysis> prepareInteraction(
 
     auto batch = std::make_unique<cInteractionBatch>();
     batch->settings = settings;
+    batch->readOptions = invocation.readOptions;
     batch->timeStamp = timeStamp;
     batch->radiiPath = orBundled(settings.radiiFilename, "protor.radii");
     if (!readRadii(batch->radiiPath, batch->radii, error))

@@ -5,6 +5,7 @@
 
 #include "batch_settings.h"
 #include "status_message.h"
+#include "structure_input.h"
 
 #include <QString>
 
@@ -19,6 +20,8 @@ public:
     // appends its status lines; returns false when the file was not analysed and written
     // completely.
     virtual bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const = 0;
+
+    sStructureReadOptions readOptions;
 };
 
 // Checks the settings in the window's order and reads the parameter files. On failure returns

@@ -3,6 +3,8 @@
 // configuration and list files, and the checks the window makes before a run.
 #pragma once
 
+#include "structure_input.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +64,7 @@ struct sBatchInvocation {
     QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
     QString timeStamp; // empty: now
     unsigned jobs = 0; // 0: all hardware threads
+    sStructureReadOptions readOptions; // --models
     bool quiet = false;
     bool help = false;
     bool version = false;
