@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -68,6 +69,12 @@ public:
     void setComputeThreadCount(unsigned threads);
     // Which models of each input are analysed (the first by default).
     void setStructureReadOptions(const sStructureReadOptions& options);
+    // A stop seen besides the thread's own interruption (the batch tool's signals): a run called
+    // directly on the calling thread cannot be interrupted through QThread. Null: none.
+    void setStopFlag(const std::atomic<bool>* flag);
+    // Appends the operating system's reason to the red lines of files that could not be opened
+    // or created ("...: No space left on device"); the window keeps the bare texts.
+    void setAppendSystemReasons(bool append);
     // Files of the last run that were not analysed and written completely, those a stop left
     // unread included.
     int failedFileCount() const;
@@ -92,6 +99,7 @@ protected:
     // returns within a few thousand atoms; destroying a running thread would abort the program.
     void stopAndWait();
     void sendStatus(const QColor& colour, const QString& text);
+    bool stopRequested() const;
 
     // The stages for one structure that was read; resultStem is the output directory, the
     // input's base name, "_" and the time stamp, to which each result file adds its suffix.
@@ -111,6 +119,8 @@ private:
     QString fixedTimeStamp;
     unsigned computeThreadCount = 0;
     sStructureReadOptions readOptions;
+    const std::atomic<bool>* stopFlag = nullptr;
+    bool appendSystemReasons = false;
     int failedFiles = 0;
     std::vector<sInputOutcome> outcomes;
 };

@@ -24,6 +24,7 @@ struct sStructureModels {
     // One per model read, in file order; empty when the file could not be read.
     std::vector<std::unique_ptr<cPdbPeptide>> models;
     QString error; // the red line that says why, when it could not
+    QString reason; // the operating system's reason behind a failed open, not yet in `error`
     std::set<std::string> radiiNotFound;
 };
 

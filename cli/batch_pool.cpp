@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_pool.h"
 
+#include "path_bytes.h"
+
 #include <QFileInfo>
 
 #include <sys/ioctl.h>
@@ -71,7 +73,7 @@ public:
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)
                 pending += colour;
-            pending += line.text.toLocal8Bit();
+            pending += printableText(line.text);
             if (colour)
                 pending += "\033[0m";
             pending += '\n';
@@ -113,7 +115,7 @@ private:
         const int columns = static_cast<int>(terminalColumns()) - 1;
         if (text.size() > columns)
             text.truncate(columns);
-        return text.toLocal8Bit();
+        return printableText(text);
     }
 
     sPoolOptions options;
@@ -141,6 +143,12 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
             unsigned computeThreads = 1;
             {
                 std::lock_guard lock(mutex);
+                if (nextFile < fileCount && options.stop && options.stop->load()) {
+                    // Stopped: the files not yet started end without lines and count as failed.
+                    for (; nextFile < fileCount; ++nextFile, ++filesDone)
+                        outcomes[static_cast<size_t>(nextFile)].done = true;
+                    changed.notify_all();
+                }
                 if (nextFile >= fileCount)
                     return;
                 index = nextFile++;

@@ -7,11 +7,14 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 struct sPoolOptions {
     unsigned jobs = 1; // threads of the pool, and the budget of the per-atom computations
     bool quiet = false; // only red lines
     bool colour = false; // ANSI colours on the status lines
     bool progress = false; // a progress bar that redraws itself
+    const std::atomic<bool>* stop = nullptr; // once set, no further file starts
 };
 
 // Returns the number of files that were not analysed and written completely.

@@ -2,6 +2,7 @@
 #include "batch_run.h"
 
 #include "addition.h"
+#include "batch_signals.h"
 #include "contact_table.h"
 #include "crunqor_linux.h"
 #include "data_location.h"
@@ -123,6 +124,8 @@ public:
         run.setTimeStamp(timeStamp);
         run.setComputeThreadCount(computeThreads);
         run.setStructureReadOptions(readOptions);
+        run.setAppendSystemReasons(true);
+        run.setStopFlag(&batchStopFlag());
         run.run();
         return run.failedFileCount() == 0;
     }
@@ -174,6 +177,8 @@ public:
         run.setTimeStamp(timeStamp);
         run.setComputeThreadCount(computeThreads);
         run.setStructureReadOptions(readOptions);
+        run.setAppendSystemReasons(true);
+        run.setStopFlag(&batchStopFlag());
         run.run();
         return run.failedFileCount() == 0;
     }

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_settings.h"
 
+#include "path_bytes.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 namespace {
@@ -323,17 +330,50 @@ bool applyInteraction(const sTypedValues& typed, const tRawValues& raw, sInterac
 
 } // namespace
 
-bool readInputList(const QString& path, QStringList& files)
+bool readInputList(const QString& path, QStringList& files, QString& reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the descriptor to its end: a pipe, standard input ("-") or a process
+    // substitution has no size to ask for, and is empty only once its writer closes it.
+    const bool standardInput = path == QLatin1String("-");
+    const int fd = standardInput ? STDIN_FILENO : ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
-        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+    }
+    QByteArray content;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (!standardInput)
+                ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, got);
+    }
+    if (!standardInput)
+        ::close(fd);
+    const QList<QByteArray> lines = content.split('\n');
+    for (QByteArray bytes : lines) {
+        while (bytes.endsWith('\r'))
             bytes.chop(1);
-        if (!bytes.trimmed().isEmpty())
-            files << decodeFileText(bytes);
+        if (bytes.trimmed().isEmpty())
+            continue;
+        // A line that is not UTF-8 is a name's own bytes when the file system holds that name
+        // (a list made with ls or find); otherwise it is the window's Latin-1.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            files << text;
+        else if (::access(bytes.constData(), F_OK) == 0)
+            files << pathFromBytes(bytes);
+        else
+            files << QString::fromLatin1(bytes);
     }
     return true;
 }
@@ -514,8 +554,9 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
         return std::nullopt;
 
     for (const QString& listPath : std::as_const(listPaths)) {
-        if (!readInputList(listPath, invocation.inputFiles)) {
-            error = QStringLiteral("Could not open file ") + listPath;
+        QString reason;
+        if (!readInputList(listPath, invocation.inputFiles, reason)) {
+            error = QStringLiteral("Could not open file ") + listPath + QStringLiteral(": ") + reason;
             return std::nullopt;
         }
     }
@@ -535,7 +576,8 @@ QString batchUsage()
                          "General options:\n"
                          "  --config FILE          read the settings from a configuration file written by the\n"
                          "                         window's \"Create Config File\"; options override it\n"
-                         "  --list FILE            read input paths from a list file (.fls), one per line\n"
+                         "  --list FILE            read input paths from a list file (.fls), one per line;\n"
+                         "                         - reads standard input, and a pipe is read to its end\n"
                          "  --timestamp STAMP      time stamp of the result names, yyyyMMddhhmm (default: now)\n"
                          "  -j, --jobs N           files analysed at once (default: all hardware threads)\n"
                          "  --models all|first     analyse every model of an ensemble, each model's result\n"

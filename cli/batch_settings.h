@@ -74,9 +74,11 @@ struct sBatchInvocation {
 // file error, returns nothing and sets the message, which names the file, line and key.
 std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error);
 
-// Reads a list file: one path per line; blank lines and a carriage return before the line feed
-// are ignored. The window writes Latin-1, other tools UTF-8: a file that is valid UTF-8 is read
-// as such. False when the file cannot be read.
-bool readInputList(const QString& path, QStringList& files);
+// Reads a list file to its end, "-" being standard input: one path per line; blank lines and a
+// carriage return before the line feed are ignored. A line that is valid UTF-8 is read as such;
+// one that is not keeps its bytes when a file of that name exists (pathFromBytes), and is
+// otherwise the window's Latin-1. False, with the operating system's reason, when the file
+// cannot be read.
+bool readInputList(const QString& path, QStringList& files, QString& reason);
 
 QString batchUsage();

@@ -11,6 +11,7 @@
 #include "residue_contact.h"
 
 #include <istream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,4 +59,24 @@ public:
     double asaBackbone = 0;
     double asaPolar = 0;
     double asaNonPolar = 0;
+
+private:
+    // The atom areas with each chain alone: from the whole structure's areas of the same probe
+    // and slices (computed first when none are kept), recomputing only atoms near another chain.
+    // False when cancelled.
+    bool setAtomAreasAloneFromBound(double probeRadius, double sliceThickness, const sComputeOptions& options);
+    // Each atom's chain, when the chain windows follow one another over the whole atom array.
+    bool chainWindowsTileAtoms(std::vector<unsigned>& chainOfAtom) const;
+
+    // What the last complete setAccessibleSurfaceArea leaves for the chain-by-chain areas: every
+    // atom's area in the whole structure and, when the shortcut applies, the atoms near another
+    // chain (chainOfAtom empty otherwise).
+    struct sBoundAreas {
+        double probeRadius = 0;
+        double sliceThickness = 0;
+        std::vector<double> areas;
+        std::vector<unsigned> chainOfAtom;
+        std::vector<unsigned char> nearOtherChain;
+    };
+    std::shared_ptr<const sBoundAreas> boundAreas;
 };

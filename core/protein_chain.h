@@ -19,6 +19,8 @@ public:
 
     // The chain taken alone (unbound): atom areas, residue areas and the chain's sums.
     void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
+    // Residue areas and the chain's sums from the areas its atoms hold.
+    void setAsaFromAtoms();
     void setASASummingResidueAsa();
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setDepthIndex(const sComputeOptions& options = {});

@@ -13,6 +13,12 @@ void cProteinChain::setAccessibleSurfaceArea(double probeRadius, double sliceThi
     calculateAtomASA(atoms, atomCount, maxPoint, minPoint, probeRadius, sliceThickness, options);
     if (options.isCancelled())
         return;
+    setAsaFromAtoms();
+}
+
+void cProteinChain::setAsaFromAtoms()
+{
+    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (unsigned r = 0; r < residueCount; ++r) {
         cChainResidue& residue = residues[r];
         residue.setAsa();

@@ -250,7 +250,8 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     QStringList expected;
     for (const QString& path : std::as_const(list)) {
         if (path.endsWith(QLatin1String("absent.pdb"))) {
-            expected << QStringLiteral("Could not open file ") + path;
+            // The batch tool adds the system's reason to the window's text.
+            expected << QStringLiteral("Could not open file ") + path + QStringLiteral(": No such file or directory");
             continue;
         }
         expected << QStringLiteral("Analysing structure of peptide from ") + path + QStringLiteral("...");
@@ -363,7 +364,8 @@ TEST_F(BatchRuns, TerminalGetsColoursAndAProgressBar)
         return terminal.readAllStandardOutput();
     };
     const QByteArray coloured = runOnTerminal(false);
-    EXPECT_TRUE(coloured.contains("\033[31mCould not open file " + scratch.path().toLocal8Bit() + "/absent.pdb\033[0m"))
+    EXPECT_TRUE(coloured.contains("\033[31mCould not open file " + scratch.path().toLocal8Bit()
+        + "/absent.pdb: No such file or directory\033[0m"))
         << coloured.toStdString();
     EXPECT_TRUE(coloured.contains("\r\033[K")) << coloured.toStdString();
     EXPECT_TRUE(coloured.contains("] 2/2")) << coloured.toStdString();

@@ -257,3 +257,61 @@ TEST(SurfaceArea, CancelledComputationReturnsPromptly)
     calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probe, slice, options);
     EXPECT_TRUE(std::all_of(atoms.begin(), atoms.end(), [](const cResidueAtom& a) { return a.asa == -5; }));
 }
+
+// Each chain alone, computed the plain way: every atom of the chain against its own chain.
+std::vector<cResidueAtom> chainsAlonePlainly(const cPdbPeptide& structure, double probeRadius, double sliceThickness)
+{
+    cPdbPeptide copy(structure);
+    for (cProteinChain& chain : copy.chains)
+        calculateAtomASA(chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint, probeRadius, sliceThickness);
+    return copy.atoms;
+}
+
+// The chain-by-chain areas recompute only atoms near another chain and keep the others' areas in
+// the complex; every atom must still equal its area with its chain computed alone, whether the
+// complex was computed first or not, and the contact criterion by area change must agree.
+TEST(SurfaceArea, ChainsAloneEqualPlainPerChainAreas)
+{
+    struct sCase {
+        const char* entry;
+        double probeRadius;
+        double sliceThickness;
+    };
+    for (const sCase& c : { sCase { "1hpv.pdb", probe, slice }, sCase { "1tii.pdb", probe, slice },
+             sCase { "1a0q.pdb", 0.0, 0.1 }, sCase { "1tii.pdb", 3.0, 0.5 } }) {
+        SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
+        auto structure = fixtures::loadEntry(c.entry);
+        const std::vector<cResidueAtom> expected = chainsAlonePlainly(*structure, c.probeRadius, c.sliceThickness);
+
+        cPdbPeptide afterBound(*structure);
+        afterBound.setAccessibleSurfaceArea(c.probeRadius, c.sliceThickness);
+        const std::vector<cResidueAtom> bound = afterBound.atoms;
+        afterBound.setAccessibleSurfaceAreaUnbound(c.probeRadius, c.sliceThickness);
+        cPdbPeptide fresh(*structure);
+        fresh.setAccessibleSurfaceAreaUnbound(c.probeRadius, c.sliceThickness);
+
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(afterBound.atoms[i].asa, expected[i].asa) << "atom " << i;
+            ASSERT_EQ(fresh.atoms[i].asa, expected[i].asa) << "atom " << i;
+            ASSERT_EQ(afterBound.atoms[i].sliceCount, expected[i].sliceCount) << "atom " << i;
+            changed += bound[i].asa != expected[i].asa;
+        }
+        // The entries have real interfaces, so the shortcut is exercised on both sides.
+        EXPECT_GT(changed, 0u);
+        EXPECT_LT(changed, expected.size());
+
+        cPdbPeptide halvik(*structure);
+        halvik.setAccessibleSurfaceArea(c.probeRadius, c.sliceThickness);
+        halvik.resolveHalvikContacts(1.0, c.probeRadius, c.sliceThickness);
+        cPdbPeptide alone(*structure);
+        std::copy(expected.begin(), expected.end(), alone.atoms.begin());
+        for (cChainResidue& residue : alone.residues)
+            residue.setAsa();
+        for (std::size_t r = 0; r < alone.residues.size(); ++r) {
+            const double change = std::fabs(alone.residues[r].asaTotal - halvik.residues[r].asaTotal);
+            const bool known = halvik.residues[r].residueType != RT_UNDEFINED;
+            EXPECT_EQ(halvik.residues[r].bindingStatus, change > 1.0 && known) << "residue " << r;
+        }
+    }
+}
