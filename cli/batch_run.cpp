@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -77,7 +78,7 @@ bool checkOutputDirectory(const QString& directory, const QString& invalidMessag
 class cStructureBatch : public cBatchAnalysis {
 public:
     sStructureSettings settings;
-    QString timeStamp;
+    QString stamp;
     tRadiiTable radii;
     tStandardAsaTable standardAsa;
     tHydrophobicityTable hydrophobicities;
@@ -85,7 +86,25 @@ public:
     QString standardAsaPath;
     QString hydrophobicityPath;
 
-    bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const override
+    QStringList resultSuffixes() const override
+    {
+        QStringList suffixes;
+        for (const auto& [wanted, mode] :
+            { std::pair { settings.analyzeBound, "_bound" }, std::pair { settings.analyzeUnbound, "_unbound" } }) {
+            if (!wanted)
+                continue;
+            if (settings.writeXml)
+                suffixes << QLatin1String(mode) + QStringLiteral(".xml");
+            if (settings.writeTable)
+                suffixes << QLatin1String(mode) + QStringLiteral(".tbl");
+        }
+        return suffixes;
+    }
+    QString outputDirectory() const override { return settings.outputDir; }
+    QString timeStamp() const override { return stamp; }
+
+    sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
+        std::vector<cStatusMessage>& lines) const override
     {
         cRunQOR run;
         QObject::connect(
@@ -94,7 +113,7 @@ public:
         // The setters take their arguments by reference; each run gets its own copies.
         tRadiiTable radiiCopy = radii;
         QStringList files { path };
-        QString outputDirectory = settings.outputDir;
+        QString outputDirectory = resultDirectory;
         run.setRadii(radiiCopy);
         run.setFilesfForAnalysis(files);
         run.setOutputDirectoryName(outputDirectory);
@@ -121,25 +140,46 @@ public:
         } else {
             run.setHydrophobicityAttributes(false, hydrophobicityCopy);
         }
-        run.setTimeStamp(timeStamp);
+        run.setTimeStamp(stamp);
         run.setComputeThreadCount(computeThreads);
         run.setStructureReadOptions(readOptions);
         run.setAppendSystemReasons(true);
         run.setStopFlag(&batchStopFlag());
         run.run();
-        return run.failedFileCount() == 0;
+        return run.inputOutcomes().front();
     }
 };
 
 class cInteractionBatch : public cBatchAnalysis {
 public:
     sInteractionSettings settings;
-    QString timeStamp;
+    QString stamp;
     tRadiiTable radii;
     tContactMap contactMap;
     QString radiiPath;
 
-    bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const override
+    QStringList resultSuffixes() const override
+    {
+        const bool halvik = settings.contactCriterion == IC_HALVIK;
+        QStringList suffixes;
+        // Every XML document first, then every table, as the run writes them.
+        for (const char* format : { ".xml", ".tbl" }) {
+            if (!(QLatin1String(format) == QLatin1String(".xml") ? settings.writeXml : settings.writeTable))
+                continue;
+            if (settings.writeContacts && !halvik)
+                suffixes << QStringLiteral("_contacts") + QLatin1String(format);
+            if (settings.writeBindingResidues)
+                suffixes << QStringLiteral("_binding_residues") + QLatin1String(format);
+            if (settings.writeBindingState)
+                suffixes << QStringLiteral("_binding_status") + QLatin1String(format);
+        }
+        return suffixes;
+    }
+    QString outputDirectory() const override { return settings.outputDir; }
+    QString timeStamp() const override { return stamp; }
+
+    sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
+        std::vector<cStatusMessage>& lines) const override
     {
         cRunVEX run;
         QObject::connect(
@@ -147,7 +187,7 @@ public:
             Qt::DirectConnection);
         tRadiiTable radiiCopy = radii;
         QStringList files { path };
-        QString outputDirectory = settings.outputDir;
+        QString outputDirectory = resultDirectory;
         const bool halvik = settings.contactCriterion == IC_HALVIK;
         run.setRadii(radiiCopy);
         run.setRadiiFilename(toLocal8BitPath(radiiPath));
@@ -174,13 +214,13 @@ public:
             run.setAsaParameters(settings.rSolvent, settings.zSlice);
             break;
         }
-        run.setTimeStamp(timeStamp);
+        run.setTimeStamp(stamp);
         run.setComputeThreadCount(computeThreads);
         run.setStructureReadOptions(readOptions);
         run.setAppendSystemReasons(true);
         run.setStopFlag(&batchStopFlag());
         run.run();
-        return run.failedFileCount() == 0;
+        return run.inputOutcomes().front();
     }
 };
 
@@ -212,7 +252,7 @@ std::unique_ptr<cBatchAnalysis> prepareStructure(
     auto batch = std::make_unique<cStructureBatch>();
     batch->settings = settings;
     batch->readOptions = invocation.readOptions;
-    batch->timeStamp = timeStamp;
+    batch->stamp = timeStamp;
     batch->radiiPath = orBundled(settings.radiiFilename, "protor.radii");
     if (!readRadii(batch->radiiPath, batch->radii, error))
         return nullptr;
@@ -289,7 +329,7 @@ std::unique_ptr<cBatchAnalysis> prepareInteraction(
     auto batch = std::make_unique<cInteractionBatch>();
     batch->settings = settings;
     batch->readOptions = invocation.readOptions;
-    batch->timeStamp = timeStamp;
+    batch->stamp = timeStamp;
     batch->radiiPath = orBundled(settings.radiiFilename, "protor.radii");
     if (!readRadii(batch->radiiPath, batch->radii, error))
         return nullptr;

@@ -2,6 +2,7 @@
 #include "batch_settings.h"
 
 #include "path_bytes.h"
+#include "time_stamp_file.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -245,17 +246,6 @@ bool parsePositiveCount(const QString& text, unsigned& count)
     return true;
 }
 
-bool isValidTimeStamp(const QString& text)
-{
-    if (text.size() != 12)
-        return false;
-    for (QChar c : text) {
-        if (!c.isDigit())
-            return false;
-    }
-    return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmm")).isValid();
-}
-
 // Overwrites target only when the key was given, so defaults stand for keys left out.
 template <typename T> void assignIfGiven(const std::map<QString, T>& values, const char* key, T& target)
 {
@@ -475,6 +465,55 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
             invocation.timeStamp = *value;
             continue;
         }
+        if (name == QLatin1String("--timestamp-file")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (value->isEmpty()) {
+                error = QStringLiteral("option --timestamp-file needs a file name");
+                return std::nullopt;
+            }
+            invocation.timeStampFile = *value;
+            continue;
+        }
+        if (name == QLatin1String("--shard")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            invocation.shard = parseInputShard(*value);
+            if (!invocation.shard) {
+                error = QStringLiteral("option --shard: \"%1\" is not K/N with 1 <= K <= N").arg(*value);
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (name == QLatin1String("--output-layout")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            const std::optional<eOutputLayout> layout = parseOutputLayout(*value);
+            if (!layout) {
+                error = QStringLiteral("option --output-layout: \"%1\" is not flat or divided").arg(*value);
+                return std::nullopt;
+            }
+            invocation.outputLayout = *layout;
+            continue;
+        }
+        if (name == QLatin1String("--skip-existing") && !attached) {
+            invocation.skipExisting = true;
+            continue;
+        }
+        if (name == QLatin1String("--status-file") || name == QLatin1String("--failed-list")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (value->isEmpty()) {
+                error = QStringLiteral("option %1 needs a file name").arg(name);
+                return std::nullopt;
+            }
+            (name == QLatin1String("--status-file") ? invocation.statusFile : invocation.failedList) = *value;
+            continue;
+        }
         if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
             const std::optional<QString> value = takeValue();
             if (!value)
@@ -553,6 +592,10 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
     else if (!applyInteraction(typed, values, invocation.interaction, error))
         return std::nullopt;
 
+    if (!invocation.timeStamp.isEmpty() && !invocation.timeStampFile.isEmpty()) {
+        error = QStringLiteral("options --timestamp and --timestamp-file exclude each other");
+        return std::nullopt;
+    }
     for (const QString& listPath : std::as_const(listPaths)) {
         QString reason;
         if (!readInputList(listPath, invocation.inputFiles, reason)) {
@@ -579,10 +622,24 @@ QString batchUsage()
                          "  --list FILE            read input paths from a list file (.fls), one per line;\n"
                          "                         - reads standard input, and a pipe is read to its end\n"
                          "  --timestamp STAMP      time stamp of the result names, yyyyMMddhhmm (default: now)\n"
-                         "  -j, --jobs N           files analysed at once (default: all hardware threads)\n"
+                         "  --timestamp-file FILE  read the stamp from FILE; when FILE does not exist, write the\n"
+                         "                         stamp of this run there, so that every shard and retry shares it\n"
+                         "  -j, --jobs N           files analysed at once (default: the CPUs this process may use,\n"
+                         "                         after its CPU affinity and cgroup quota)\n"
                          "  --models all|first     analyse every model of an ensemble, each model's result\n"
                          "                         names ending in _m1, _m2, ... before the suffix (default:\n"
                          "                         the first model only)\n"
+                         "\n"
+                         "Many machines:\n"
+                         "  --shard K/N            analyse only part K of N of the inputs (1 <= K <= N); parts\n"
+                         "                         are interleaved: entry i (from 0) is in part i mod N + 1\n"
+                         "  --skip-existing        skip an input whose result files for these settings and this\n"
+                         "                         stamp all exist\n"
+                         "  --status-file FILE     write a tab-separated row per input: path, status (ok,\n"
+                         "                         failed, skipped), reason, atoms, seconds\n"
+                         "  --failed-list FILE     write the failed inputs as a list file (retry: --list FILE)\n"
+                         "  --output-layout L      flat (default), or divided: results in subfolders named by\n"
+                         "                         the 2nd and 3rd characters of the entry id (pdb1ubq.ent.gz: ub/)\n"
                          "  -q, --quiet            print only errors\n"
                          "  -h, --help             show this help\n"
                          "  --version              show the version\n"
@@ -616,7 +673,9 @@ QString batchUsage()
     };
     describe(eBatchCommand::structure);
     describe(eBatchCommand::interaction);
-    text += QStringLiteral("\nExit status: 0 when every file was analysed and written, 1 when some file was not,\n"
-                           "2 for a usage, configuration or parameter-file error.\n");
+    text += QStringLiteral("\nThe batch tool creates a missing output directory. Unless --quiet, the run ends with\n"
+                           "\"N analysed, M failed, K skipped\" on standard error.\n"
+                           "Exit status: 0 when every file was analysed and written (or skipped), 1 when some file\n"
+                           "was not, 2 for a usage, configuration or parameter-file error.\n");
     return text;
 }

@@ -3,6 +3,8 @@
 // configuration and list files, and the checks the window makes before a run.
 #pragma once
 
+#include "input_shard.h"
+#include "output_layout.h"
 #include "structure_input.h"
 
 #include <QString>
@@ -63,8 +65,14 @@ struct sBatchInvocation {
     QStringList inputFiles; // FILE arguments, then the entries of every --list
     QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
     QString timeStamp; // empty: now
-    unsigned jobs = 0; // 0: all hardware threads
     sStructureReadOptions readOptions; // --models
+    QString timeStampFile; // --timestamp-file: the stamp read from there, or now written there
+    unsigned jobs = 0; // 0: the CPUs this process may use
+    std::optional<sInputShard> shard; // --shard K/N: only that part of the inputs
+    eOutputLayout outputLayout = eOutputLayout::flat;
+    bool skipExisting = false; // inputs whose result files all exist are skipped
+    QString statusFile; // a row per input: path, status, reason, atoms, seconds
+    QString failedList; // the failed inputs as a list file
     bool quiet = false;
     bool help = false;
     bool version = false;

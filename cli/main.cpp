@@ -4,17 +4,22 @@
 #include "batch_run.h"
 #include "batch_settings.h"
 #include "batch_signals.h"
+#include "cpu_allowance.h"
+#include "input_shard.h"
 #include "path_bytes.h"
 #include "run_common.h"
+#include "status_report.h"
+#include "time_stamp_file.h"
 #include "zelkon_version.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -71,8 +76,24 @@ int main(int argc, char** argv)
         return exitAllAnalysed;
     }
 
-    // One stamp for every file, taken once at the start as the window's run does.
-    const QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
+    // One stamp for every file, taken once at the start as the window's run does; a stamp file
+    // carries it over to the other shards and to later retries.
+    QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
+    if (!invocation->timeStampFile.isEmpty()) {
+        timeStamp = readOrCreateTimeStampFile(invocation->timeStampFile, timeStamp, error);
+        if (timeStamp.isEmpty()) {
+            printError(error);
+            return exitUsageError;
+        }
+    }
+    // Unlike the window, the batch tool makes its output directory: a cluster task's first
+    // step should not depend on one made beforehand.
+    const QString outputDirectory = invocation->command == eBatchCommand::structure ? invocation->structure.outputDir
+                                                                                    : invocation->interaction.outputDir;
+    if (!outputDirectory.isEmpty() && !QFileInfo(outputDirectory).exists() && !QDir().mkpath(outputDirectory)) {
+        printError(outputDirectory + QStringLiteral(": Could not create the output directory"));
+        return exitUsageError;
+    }
     const std::unique_ptr<cBatchAnalysis> analysis = prepareBatchAnalysis(*invocation, timeStamp, error);
     if (!analysis) {
         printError(error);
@@ -83,26 +104,44 @@ int main(int argc, char** argv)
         printError(shared);
         return exitUsageError;
     }
-    const QString outputDirectory = invocation->command == eBatchCommand::structure ? invocation->structure.outputDir
-                                                                                    : invocation->interaction.outputDir;
     if (QString reason; !outputFolderIsWritable(outputDirectory, reason)) {
         printError(
             QStringLiteral("Could not write to output directory ") + outputDirectory + QStringLiteral(": ") + reason);
         return exitUsageError;
     }
 
+    cStatusReport report;
+    if (!report.open(invocation->statusFile, invocation->failedList, error)) {
+        printError(error);
+        return exitUsageError;
+    }
+
     sPoolOptions options;
-    options.jobs = invocation->jobs != 0 ? invocation->jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = invocation->jobs != 0 ? invocation->jobs : defaultJobCount();
     options.quiet = invocation->quiet;
+    options.layout = invocation->outputLayout;
+    options.skipExisting = invocation->skipExisting;
     const bool terminal = stderrIsTerminal();
     options.colour = terminal && !std::getenv("NO_COLOR");
     options.progress = terminal && !invocation->quiet;
     installStopSignals();
     options.stop = &batchStopFlag();
-    const int failedFiles = runBatch(*analysis, invocation->inputFiles, options);
+    // The whole list has been checked for being empty; one of its shards may well be.
+    const QStringList files
+        = invocation->shard ? selectShard(invocation->inputFiles, *invocation->shard) : invocation->inputFiles;
+    runBatch(*analysis, files, options, report);
+
+    const sBatchCounts counts = report.counts();
+    const bool reportWritten = report.finish(error);
+    if (!reportWritten)
+        printError(error);
     if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
         std::fputs("Analysis stopped by user\n", stderr);
         return 128 + signalNumber;
     }
-    return failedFiles == 0 ? exitAllAnalysed : exitSomeFileFailed;
+    if (!invocation->quiet) {
+        const QByteArray line = countsText(counts).toLatin1() + '\n';
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    return counts.failed == 0 && reportWritten ? exitAllAnalysed : exitSomeFileFailed;
 }

@@ -141,15 +141,6 @@ void runInteractionInProcess(
     EXPECT_EQ(run.failedFileCount(), 0);
 }
 
-void gzipCopy(const QString& source, const QString& target)
-{
-    const QByteArray bytes = readWholeFile(source);
-    gzFile file = gzopen(target.toLocal8Bit().constData(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(gzwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())), bytes.size());
-    gzclose(file);
-}
-
 TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
 {
     const QStringList inputs = { testData("1ubq.pdb"), testData("1hpv.pdb") };
@@ -260,6 +251,7 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
         else
             expected << QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed");
     }
+    expected << QStringLiteral("6 analysed, 2 failed, 0 skipped");
     EXPECT_EQ(serial.exitCode, 1);
     EXPECT_EQ(parallel.exitCode, 1);
     EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(),
@@ -267,7 +259,7 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     EXPECT_EQ(parallel.err.toStdString(), serial.err.toStdString());
     expectSameFiles(scratch.filePath(QStringLiteral("serial")), scratch.filePath(QStringLiteral("parallel")));
 
-    // Quiet keeps the two error lines only.
+    // Quiet keeps the two error lines only, without the closing counts.
     const sToolResult quiet = runBatchTool({ "structure", "--quiet", "--calc-asa", "--analyze-bound", "--write-table",
         "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")), "--list", listPath });
     EXPECT_EQ(quiet.exitCode, 1);
