@@ -299,7 +299,7 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        structure.setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     if (calcRasa)
         structure.setRelativeAccessibleSurfaceArea(standardAsa);
     if (calcDpx && !options.isCancelled())
@@ -313,7 +313,7 @@ void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& option
 void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        structure.setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceAreaUnbound({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     for (cProteinChain& chain : structure.chains) {
         if (options.isCancelled())
             return;

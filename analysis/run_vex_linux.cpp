@@ -219,9 +219,9 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
         structure.resolvePRISMContacts(threshold, options);
         break;
     case IC_HALVIK:
-        structure.setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
         if (!options.isCancelled())
-            structure.resolveHalvikContacts(threshold, rSolvent, zSlice, options);
+            structure.resolveHalvikContacts(threshold, { .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
         break;
     case IC_MERIX:
         structure.resolveOskelNYMContacts(merixVdwThresholdA, merixSearchThresholdA, contactMap, options);
