@@ -110,6 +110,8 @@ for name, label in (("tiled", "1tii tiled"), ("real", "4 real entries")):
     for what, seconds, against, against_seconds, ratio, goal in rows:
         print(f"  {what:34s} {seconds:8.3f}   {against:24s} {against_seconds:8.3f} {ratio:7.2f}  {goal}")
     rows.clear()
+    if name == "real":
+        print("  (the libraries' fixed memory, about 20 MB, dominates the per-atom figures of small inputs)")
     for memory, what in (("asa", "ASA, 1 thread"), ("full", f"full analysis, {threads} threads"),
                          ("shrake", "freesasa S&R 100")):
         print(f"  peak memory, {what:30s} {peak_bytes(f'{name}-{memory}') / atoms:8.0f} B/atom"
