@@ -24,6 +24,8 @@ void cAnalysisRun::setRadii(tRadiiTable& table) { radii = table; }
 
 void cAnalysisRun::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
 
+void cAnalysisRun::setReadingOptions(const sReadingOptions& options) { readingOptions = options; }
+
 void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
 
 void cAnalysisRun::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
@@ -111,8 +113,8 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         return outcome;
     };
 
-    sInputRead read
-        = readInput(path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); });
+    sInputRead read = readInput(
+        path, radii, readingOptions, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); });
     if (!read.structure) {
         if (appendSystemReasons && !read.reason.isEmpty())
             read.error += QStringLiteral(": ") + read.reason;

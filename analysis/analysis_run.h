@@ -61,6 +61,9 @@ public:
     void setOutputDirectoryName(QString& directory);
     void setRadii(tRadiiTable& table);
     void setRadiiFilename(std::string filename);
+    // Which records of a file become atoms (the batch tool's --all-altlocs, --keep-hydrogens,
+    // --hetatm); the window keeps the defaults.
+    void setReadingOptions(const sReadingOptions& options);
 
     // Beyond the window's settings: a fixed time stamp ("yyyyMMddhhmm"; empty takes the local
     // time at the start of each run) and the threads of the per-atom computations (0: all).
@@ -106,6 +109,7 @@ protected:
     QString outputDirectoryName;
     tRadiiTable radii;
     std::string radiiFilename;
+    sReadingOptions readingOptions;
 
 private:
     sInputOutcome analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options);

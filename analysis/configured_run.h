@@ -6,6 +6,7 @@
 
 #include "addition.h"
 #include "contact_table.h"
+#include "reading_options.h"
 #include "run_settings.h"
 
 #include <QString>
@@ -45,6 +46,7 @@ struct sConfiguredStructureRun {
     tRadiiTable radii;
     tStandardAsaTable standardAsa;
     tHydrophobicityTable hydrophobicities;
+    sReadingOptions readingOptions;
 
     // Calls every setter of the run; the files and the output directory are copied.
     void apply(cRunQOR& run, const QStringList& files) const;
@@ -54,6 +56,7 @@ struct sConfiguredInteractionRun {
     sInteractionSettings settings;
     tRadiiTable radii;
     tContactMap contactMap;
+    sReadingOptions readingOptions;
 
     void apply(cRunVEX& run, const QStringList& files) const;
 };

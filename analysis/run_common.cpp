@@ -150,7 +150,8 @@ bool outputFolderIsWritable(const QString& folder, QString& reason)
     return false;
 }
 
-sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened)
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const sReadingOptions& readingOptions,
+    const std::function<void()>& opened)
 {
     sInputRead read;
     QString reason;
@@ -167,7 +168,7 @@ sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::f
     }
     opened();
     auto structure = std::make_unique<cPdbPeptide>();
-    const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound);
+    const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound, readingOptions);
     // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
     // what was read would pass for a smaller structure.
     if (!input->failure().empty()) {

@@ -90,6 +90,7 @@ struct sInputRead {
     std::set<std::string> radiiNotFound;
 };
 
-// Opens the file (openPdbInput), calls `opened` once it is open and reads it with the radii.
-// A file without a single ATOM record is refused (noAtomsText).
-sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened);
+// Opens the file (openPdbInput), calls `opened` once it is open and reads it with the radii
+// under the reading rules. A file without a single ATOM record is refused (noAtomsText).
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const sReadingOptions& readingOptions,
+    const std::function<void()>& opened);

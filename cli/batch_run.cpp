@@ -115,6 +115,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         auto batch = std::make_unique<cStructureBatch>();
         batch->stamp = timeStamp;
         problem = configureStructureRun(settings, invocation.inputFiles.size(), batch->configured);
+        batch->configured.readingOptions = invocation.reading;
         if (!problem)
             return batch;
     } else {
@@ -131,6 +132,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         auto batch = std::make_unique<cInteractionBatch>();
         batch->stamp = timeStamp;
         problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, batch->configured);
+        batch->configured.readingOptions = invocation.reading;
         if (!problem)
             return batch;
     }

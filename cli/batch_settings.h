@@ -5,6 +5,7 @@
 
 #include "input_shard.h"
 #include "output_layout.h"
+#include "reading_options.h"
 #include "run_settings.h"
 
 #include <QString>
@@ -26,6 +27,7 @@ struct sBatchInvocation {
     std::optional<sInputShard> shard; // --shard K/N: only that part of the inputs
     eOutputLayout outputLayout = eOutputLayout::flat;
     bool skipExisting = false; // inputs whose result files all exist are skipped
+    sReadingOptions reading; // --all-altlocs, --keep-hydrogens, --hetatm
     QString statusFile; // a row per input: path, status, reason, atoms, seconds
     QString failedList; // the failed inputs as a list file
     bool quiet = false;
