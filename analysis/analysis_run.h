@@ -8,6 +8,7 @@
 #include "compute_options.h"
 #include "pdb_peptide.h"
 #include "status_message.h"
+#include "structure_input.h"
 
 #include <QMetaType>
 #include <QString>
@@ -61,14 +62,13 @@ public:
     void setOutputDirectoryName(QString& directory);
     void setRadii(tRadiiTable& table);
     void setRadiiFilename(std::string filename);
-    // Which records of a file become atoms (the batch tool's --all-altlocs, --keep-hydrogens,
-    // --hetatm); the window keeps the defaults.
-    void setReadingOptions(const sReadingOptions& options);
 
     // Beyond the window's settings: a fixed time stamp ("yyyyMMddhhmm"; empty takes the local
     // time at the start of each run) and the threads of the per-atom computations (0: all).
     void setTimeStamp(const QString& stamp);
     void setComputeThreadCount(unsigned threads);
+    // Which models of each input are analysed (the first by default).
+    void setStructureReadOptions(const sStructureReadOptions& options);
     // A stop seen besides the thread's own interruption (the batch tool's signals): a run called
     // directly on the calling thread cannot be interrupted through QThread. Null: none.
     void setStopFlag(const std::atomic<bool>* flag);
@@ -109,7 +109,6 @@ protected:
     QString outputDirectoryName;
     tRadiiTable radii;
     std::string radiiFilename;
-    sReadingOptions readingOptions;
 
 private:
     sInputOutcome analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options);
@@ -119,6 +118,7 @@ private:
     QString analyzedPrefix;
     QString fixedTimeStamp;
     unsigned computeThreadCount = 0;
+    sStructureReadOptions readOptions;
     const std::atomic<bool>* stopFlag = nullptr;
     bool appendSystemReasons = false;
     int failedFiles = 0;

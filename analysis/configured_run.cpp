@@ -181,7 +181,6 @@ void sConfiguredStructureRun::apply(cRunQOR& run, const QStringList& files) cons
     tStandardAsaTable standardAsaCopy = standardAsa;
     tHydrophobicityTable hydrophobicityCopy = hydrophobicities;
     run.setRadii(radiiCopy);
-    run.setReadingOptions(readingOptions);
     run.setFilesfForAnalysis(fileList);
     run.setOutputDirectoryName(outputDirectory);
     run.setOutputTypes(settings.writeXml, settings.writeTable);
@@ -203,7 +202,6 @@ void sConfiguredInteractionRun::apply(cRunVEX& run, const QStringList& files) co
     tRadiiTable radiiCopy = radii;
     tContactMap contactMapCopy = contactMap;
     run.setRadii(radiiCopy);
-    run.setReadingOptions(readingOptions);
     run.setRadiiFilename(resultPathText(settings.radiiFilename));
     run.setFilesForAnalysis(fileList);
     run.setOutputDirectoryName(outputDirectory);

@@ -6,7 +6,6 @@
 
 #include "addition.h"
 #include "contact_table.h"
-#include "reading_options.h"
 #include "run_settings.h"
 
 #include <QString>
@@ -46,7 +45,6 @@ struct sConfiguredStructureRun {
     tRadiiTable radii;
     tStandardAsaTable standardAsa;
     tHydrophobicityTable hydrophobicities;
-    sReadingOptions readingOptions;
 
     // Calls every setter of the run; the files and the output directory are copied.
     void apply(cRunQOR& run, const QStringList& files) const;
@@ -56,7 +54,6 @@ struct sConfiguredInteractionRun {
     sInteractionSettings settings;
     tRadiiTable radii;
     tContactMap contactMap;
-    sReadingOptions readingOptions;
 
     void apply(cRunVEX& run, const QStringList& files) const;
 };

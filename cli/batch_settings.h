@@ -5,8 +5,8 @@
 
 #include "input_shard.h"
 #include "output_layout.h"
-#include "reading_options.h"
 #include "run_settings.h"
+#include "structure_input.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,12 +22,12 @@ struct sBatchInvocation {
     QStringList inputFiles; // FILE arguments, then the entries of every --list
     QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
     QString timeStamp; // empty: now
+    sStructureReadOptions readOptions; // --models
     QString timeStampFile; // --timestamp-file: the stamp read from there, or now written there
     unsigned jobs = 0; // 0: the CPUs this process may use
     std::optional<sInputShard> shard; // --shard K/N: only that part of the inputs
     eOutputLayout outputLayout = eOutputLayout::flat;
     bool skipExisting = false; // inputs whose result files all exist are skipped
-    sReadingOptions reading; // --all-altlocs, --keep-hydrogens, --hetatm
     QString statusFile; // a row per input: path, status, reason, atoms, seconds
     QString failedList; // the failed inputs as a list file
     bool quiet = false;
