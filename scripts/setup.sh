@@ -23,6 +23,9 @@ done
 packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
 if [ "$with_tests" = 1 ]; then
     packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3)
+    # The workflow tests: Snakemake, a single-node Slurm, and real entries from the test data of
+    # Biopython and PyMOL.
+    packages+=(snakemake slurm-wlm munge python-biopython-doc pymol-data)
 fi
 if [ "$with_bench" = ON ]; then
     # gemmi is the reference reader of the benchmarks; Debian's package does not pull in the
