@@ -5,57 +5,14 @@
 
 #include "input_shard.h"
 #include "output_layout.h"
+#include "run_settings.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <optional>
 
-enum class eBatchCommand { structure, interaction };
-
-// The value of one configuration key as given, and where it was given ("file:line" or
-// "option --key"), so that an error can point at it.
-struct sRawValue {
-    QString text;
-    QString origin;
-};
-
-struct sStructureSettings {
-    bool analyzeBound = false;
-    bool analyzeUnbound = false;
-    bool calcAsa = false;
-    double zSlice = 0.25; // slice thickness, angstrom
-    double rSolvent = 1.4; // probe radius, angstrom
-    bool writeAsa = false;
-    bool calcRasa = false;
-    QString standardAsa; // empty: the bundled table
-    bool calcDpx = false;
-    bool calcCx = false;
-    double cxThreshold = 10.0; // protrusion sphere radius, angstrom
-    double cxVolume = 20.1; // mean atom volume, cubic angstrom
-    bool calcHydro = false;
-    QString hydroFile; // empty: the bundled scale
-    QString radiiFilename; // empty: the bundled radii
-    bool writeXml = false;
-    bool writeTable = false;
-    QString outputDir;
-};
-
-struct sInteractionSettings {
-    int contactCriterion = 1;
-    double threshold = 4.5; // angstrom; 0.5 by default for the van der Waals criterion
-    double deltaAsa = 1.0; // square angstrom
-    double zSlice = 0.25;
-    double rSolvent = 1.4;
-    QString radiiFilename;
-    bool writeContacts = false;
-    bool writeBindingResidues = false;
-    bool writeBindingState = false;
-    bool writeXml = false;
-    bool writeTable = false;
-    QString outputDir;
-};
+using eBatchCommand = eAnalysisKind;
 
 struct sBatchInvocation {
     eBatchCommand command = eBatchCommand::structure;

@@ -56,9 +56,10 @@ struct sAreaPass {
     bool markedAgainstOwnChain = false;
 };
 
-void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint, double probeRadius,
-    double sliceThickness, const sAreaPass& pass, const sComputeOptions& options)
+void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
+    const sSliceParameters& slicing, const sAreaPass& pass, const sComputeOptions& options)
 {
+    const double probeRadius = slicing.probeRadius;
     if (count == 0)
         return;
     const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
@@ -107,17 +108,17 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
                 pass.nearOtherChain[i] = near;
             }
             sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
-                sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
+                slicing, state.buffers, atom.sliceCount, atom.asa);
         }
     });
 }
 
 } // namespace
 
-void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-    double sliceThickness, const sComputeOptions& options)
+void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const sComputeOptions& options)
 {
-    areaPass(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, {}, options);
+    areaPass(atoms, count, maxPoint, minPoint, slicing, {}, options);
 }
 
 bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count)
@@ -129,25 +130,25 @@ bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count)
 }
 
 void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
-    double probeRadius, double sliceThickness, const std::vector<unsigned>& chainOfAtom,
+    const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
     std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
 {
     nearOtherChain.assign(count, 0);
     sAreaPass pass;
     pass.chainOfAtom = chainOfAtom.data();
     pass.nearOtherChain = nearOtherChain.data();
-    areaPass(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, pass, options);
+    areaPass(atoms, count, maxPoint, minPoint, slicing, pass, options);
 }
 
 void calculateMarkedAtomASAAlone(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
-    double probeRadius, double sliceThickness, const std::vector<unsigned>& chainOfAtom,
+    const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
     const std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
 {
     sAreaPass pass;
     pass.chainOfAtom = chainOfAtom.data();
     pass.nearOtherChain = const_cast<unsigned char*>(nearOtherChain.data());
     pass.markedAgainstOwnChain = true;
-    areaPass(atoms, count, maxPoint, minPoint, probeRadius, sliceThickness, pass, options);
+    areaPass(atoms, count, maxPoint, minPoint, slicing, pass, options);
 }
 
 void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options)

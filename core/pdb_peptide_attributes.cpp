@@ -12,7 +12,7 @@ bool isTyped(const cChainResidue& residue) { return residue.residueType != RT_UN
 
 } // namespace
 
-void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
@@ -21,17 +21,16 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
     std::vector<unsigned> chainOfAtom;
     auto kept = std::make_unique<sBoundAreas>();
     if (chains.size() > 1 && chainWindowsTileAtoms(chainOfAtom) && chainAreasFollowFromComplex(atoms.data(), count)) {
-        calculateAtomASAMarkingChainContacts(atoms.data(), count, maxPoint, minPoint, probeRadius, sliceThickness,
-            chainOfAtom, kept->nearOtherChain, options);
+        calculateAtomASAMarkingChainContacts(
+            atoms.data(), count, maxPoint, minPoint, slicing, chainOfAtom, kept->nearOtherChain, options);
         kept->chainOfAtom = std::move(chainOfAtom);
     } else {
-        calculateAtomASA(atoms.data(), count, maxPoint, minPoint, probeRadius, sliceThickness, options);
+        calculateAtomASA(atoms.data(), count, maxPoint, minPoint, slicing, options);
     }
     if (options.isCancelled())
         return;
     // Kept for the chain-by-chain areas, which differ from these only near other chains.
-    kept->probeRadius = probeRadius;
-    kept->sliceThickness = sliceThickness;
+    kept->slicing = slicing;
     kept->areas.resize(count);
     for (unsigned i = 0; i < count; ++i)
         kept->areas[i] = atoms[i].asa;
@@ -52,12 +51,11 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
         chain.setASASummingResidueAsa();
 }
 
-void cPdbPeptide::setAccessibleSurfaceAreaUnbound(
-    double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
-    if (!setAtomAreasAloneFromBound(probeRadius, sliceThickness, options))
+    if (!setAtomAreasAloneFromBound(slicing, options))
         return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (cProteinChain& chain : chains) {
@@ -70,23 +68,21 @@ void cPdbPeptide::setAccessibleSurfaceAreaUnbound(
     }
 }
 
-bool cPdbPeptide::setAtomAreasAloneFromBound(double probeRadius, double sliceThickness, const sComputeOptions& options)
+bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return true;
     const unsigned count = static_cast<unsigned>(atoms.size());
-    const bool kept = boundAreas && boundAreas->probeRadius == probeRadius
-        && boundAreas->sliceThickness == sliceThickness && boundAreas->areas.size() == count;
+    const bool kept = boundAreas && boundAreas->slicing == slicing && boundAreas->areas.size() == count;
     if (!kept) {
-        setAccessibleSurfaceArea(probeRadius, sliceThickness, options);
+        setAccessibleSurfaceArea(slicing, options);
         if (options.isCancelled())
             return false;
     }
     if (boundAreas->chainOfAtom.empty()) {
         // Every chain alone, as the plain definition says.
         for (cProteinChain& chain : chains) {
-            calculateAtomASA(
-                chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint, probeRadius, sliceThickness, options);
+            calculateAtomASA(chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint, slicing, options);
             if (options.isCancelled())
                 return false;
         }
@@ -94,8 +90,8 @@ bool cPdbPeptide::setAtomAreasAloneFromBound(double probeRadius, double sliceThi
     }
     for (unsigned i = 0; i < count; ++i)
         atoms[i].asa = boundAreas->areas[i];
-    calculateMarkedAtomASAAlone(atoms.data(), count, maxPoint, minPoint, probeRadius, sliceThickness,
-        boundAreas->chainOfAtom, boundAreas->nearOtherChain, options);
+    calculateMarkedAtomASAAlone(
+        atoms.data(), count, maxPoint, minPoint, slicing, boundAreas->chainOfAtom, boundAreas->nearOtherChain, options);
     return !options.isCancelled();
 }
 

@@ -141,13 +141,13 @@ void cPdbPeptide::resolveOskelNYMContacts(
 }
 
 void cPdbPeptide::resolveHalvikContacts(
-    double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options)
+    double deltaAsa, const sSliceParameters& slicing, const sComputeOptions& options)
 {
     // The copy has its own arrays: each chain's areas computed alone there leave this
     // structure's complex-state areas untouched.
     cPdbPeptide unbound(*this);
     unbound.boundAreas = boundAreas;
-    if (!unbound.setAtomAreasAloneFromBound(probeRadius, zSlice, options))
+    if (!unbound.setAtomAreasAloneFromBound(slicing, options))
         return;
     for (std::size_t c = 0; c < chains.size() && c < unbound.chains.size(); ++c) {
         unbound.chains[c].setAsaFromAtoms();
