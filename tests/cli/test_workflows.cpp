@@ -311,8 +311,8 @@ TEST_F(Workflows, SlurmArrayAndSnakemakeProfileOnASingleNode)
             GTEST_SKIP() << tool << " is not installed (Debian packages slurm-wlm and munge)";
     }
     // munged runs as its own user and must reach its socket folder inside the scratch folder.
-    QFile::setPermissions(scratch->path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QFile::setPermissions(
+        scratch->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     SlurmCluster cluster(scratch->filePath(QStringLiteral("slurm")));
     if (!cluster.started)
         GTEST_SKIP() << "the local Slurm did not start:\n" << cluster.why.toStdString();
