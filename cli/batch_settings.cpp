@@ -226,6 +226,19 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
             invocation.outputLayout = *layout;
             continue;
         }
+        if (!attached) {
+            bool sReadingOptions::*readingRule = nullptr;
+            if (name == QLatin1String("--all-altlocs"))
+                readingRule = &sReadingOptions::allAlternateLocations;
+            else if (name == QLatin1String("--keep-hydrogens"))
+                readingRule = &sReadingOptions::keepHydrogens;
+            else if (name == QLatin1String("--hetatm"))
+                readingRule = &sReadingOptions::heteroAsAtoms;
+            if (readingRule) {
+                invocation.readOptions.rules.*readingRule = true;
+                continue;
+            }
+        }
         if (name == QLatin1String("--skip-existing") && !attached) {
             invocation.skipExisting = true;
             continue;
@@ -249,6 +262,17 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
                 error = QStringLiteral("option --jobs: \"%1\" is not a number of threads (1 or more)").arg(*value);
                 return std::nullopt;
             }
+            continue;
+        }
+        if (name == QLatin1String("--models")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (*value != QLatin1String("all") && *value != QLatin1String("first")) {
+                error = QStringLiteral("option --models: \"%1\" is neither all nor first").arg(*value);
+                return std::nullopt;
+            }
+            invocation.readOptions.allModels = *value == QLatin1String("all");
             continue;
         }
         if (name == QLatin1String("--contact-table") && command == eBatchCommand::interaction) {
@@ -327,8 +351,9 @@ QString batchUsage()
         = QStringLiteral("Usage: zelkon-batch structure [options] [FILE...]\n"
                          "       zelkon-batch interaction [options] [FILE...]\n"
                          "\n"
-                         "Analyses PDB files (also .pdb.gz and .ent.gz) without the window and writes the same\n"
-                         "result files. FILE arguments come first, then the entries of every --list.\n"
+                         "Analyses PDB and mmCIF files (also .pdb.gz, .ent.gz, .cif.gz and .mmcif.gz) without the\n"
+                         "window and writes the same result files; the format is told by the content. FILE\n"
+                         "arguments come first, then the entries of every --list.\n"
                          "\n"
                          "General options:\n"
                          "  --config FILE          read the settings from a configuration file written by the\n"
@@ -340,6 +365,9 @@ QString batchUsage()
                          "                         stamp of this run there, so that every shard and retry shares it\n"
                          "  -j, --jobs N           files analysed at once (default: the CPUs this process may use,\n"
                          "                         after its CPU affinity and cgroup quota)\n"
+                         "  --models all|first     analyse every model of an ensemble, each model's result\n"
+                         "                         names ending in _m1, _m2, ... before the suffix (default:\n"
+                         "                         the first model only)\n"
                          "\n"
                          "Many machines:\n"
                          "  --shard K/N            analyse only part K of N of the inputs (1 <= K <= N); parts\n"
@@ -352,6 +380,13 @@ QString batchUsage()
                          "  --output-layout L      flat (default), or divided: results in subfolders named by\n"
                          "                         the 2nd and 3rd characters of the entry id (pdb1ubq.ent.gz: ub/)\n"
                          "  -q, --quiet            print only errors\n"
+                         "\n"
+                         "Reading structures:\n"
+                         "  --all-altlocs          keep every alternate location (default: the first one met in\n"
+                         "                         each residue, and every atom without one)\n"
+                         "  --keep-hydrogens       keep hydrogen and deuterium atoms (default: left out)\n"
+                         "  --hetatm               read HETATM records other than water as ATOM records\n"
+                         "                         (default: skipped)\n"
                          "  -h, --help             show this help\n"
                          "  --version              show the version\n"
                          "\n"
