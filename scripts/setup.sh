@@ -20,7 +20,7 @@ for arg in "$@"; do
 done
 [ -n "$build_dir" ] || build_dir="$here/build"
 
-packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
 if [ "$with_tests" = 1 ]; then
     packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3)
 fi
