@@ -32,6 +32,8 @@ void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; 
 
 void cAnalysisRun::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
 
+void cAnalysisRun::setStructureReadOptions(const sStructureReadOptions& options) { readOptions = options; }
+
 void cAnalysisRun::setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
 void cAnalysisRun::setAppendSystemReasons(bool append) { appendSystemReasons = append; }
@@ -101,6 +103,49 @@ void cAnalysisRun::run()
     emit progressChanged(filesDone, fileCount, QString());
 }
 
+bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, sInputOutcome& outcome)
+{
+    // The files of a stage only read the structure: they are written side by side, and settled
+    // in their order.
+    struct sWritten {
+        eResultFileOutcome outcome = eResultFileOutcome::written;
+        QString reason;
+    };
+    auto writeOne = [this](const sResultFile& result) {
+        sWritten written;
+        written.outcome = writeResultFile(
+            result.fileName,
+            [&](std::ostream& output) {
+                result.write(output);
+                return !stopRequested();
+            },
+            &written.reason);
+        return written;
+    };
+    std::vector<std::future<sWritten>> pending;
+    for (std::size_t f = 1; f < stage.resultFiles.size(); ++f)
+        pending.push_back(std::async(std::launch::async, writeOne, std::cref(stage.resultFiles[f])));
+    std::vector<sWritten> results;
+    if (!stage.resultFiles.empty())
+        results.push_back(writeOne(stage.resultFiles.front()));
+    for (std::future<sWritten>& written : pending)
+        results.push_back(written.get());
+
+    for (std::size_t f = 0; f < results.size(); ++f) {
+        if (results[f].outcome == eResultFileOutcome::interrupted)
+            return false;
+        if (results[f].outcome == eResultFileOutcome::notCreated) {
+            QString text = couldNotCreateText(stage.resultFiles[f].fileName);
+            if (appendSystemReasons && !results[f].reason.isEmpty())
+                text += QStringLiteral(": ") + results[f].reason;
+            sendStatus(Qt::red, text);
+            if (outcome.reason.isEmpty())
+                outcome.reason = text;
+        }
+    }
+    return true;
+}
+
 sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options)
 {
     QElapsedTimer timer;
@@ -115,64 +160,33 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         return outcome;
     };
 
-    sInputRead read
-        = readInput(path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); });
-    if (!read.structure) {
+    sInputRead read = readInput(
+        path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); }, readOptions);
+    if (read.models.empty()) {
         if (appendSystemReasons && !read.reason.isEmpty())
             read.error += QStringLiteral(": ") + read.reason;
         sendStatus(Qt::red, read.error);
         outcome.reason = read.error;
         return settle(eInputStatus::failed);
     }
-    cPdbPeptide& structure = *read.structure;
-    outcome.atomCount = structure.atoms.size();
+    for (const auto& model : read.models)
+        outcome.atomCount += model->atoms.size();
     if (!read.radiiNotFound.empty())
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 
-    const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString());
-    for (sAnalysisStage& stage : plan(structure, resultStem)) {
-        if (stage.compute)
-            stage.compute(structure, options);
-        // Stopped inside the computation: its values are incomplete, so nothing is written.
-        if (stopRequested())
-            return settle(eInputStatus::stopped);
-        // The files of a stage only read the structure: they are written side by side, and
-        // settled in their order.
-        struct sWritten {
-            eResultFileOutcome outcome = eResultFileOutcome::written;
-            QString reason;
-        };
-        auto writeOne = [this](const sResultFile& result) {
-            sWritten written;
-            written.outcome = writeResultFile(
-                result.fileName,
-                [&](std::ostream& output) {
-                    result.write(output);
-                    return !stopRequested();
-                },
-                &written.reason);
-            return written;
-        };
-        std::vector<std::future<sWritten>> pending;
-        for (std::size_t f = 1; f < stage.resultFiles.size(); ++f)
-            pending.push_back(std::async(std::launch::async, writeOne, std::cref(stage.resultFiles[f])));
-        std::vector<sWritten> results;
-        if (!stage.resultFiles.empty())
-            results.push_back(writeOne(stage.resultFiles.front()));
-        for (std::future<sWritten>& written : pending)
-            results.push_back(written.get());
-        for (std::size_t f = 0; f < results.size(); ++f) {
-            if (results[f].outcome == eResultFileOutcome::interrupted)
+    for (std::size_t modelIndex = 0; modelIndex < read.models.size(); ++modelIndex) {
+        cPdbPeptide& structure = *read.models[modelIndex];
+        const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString())
+            + modelResultSuffix(readOptions, modelIndex);
+        for (sAnalysisStage& stage : plan(structure, resultStem)) {
+            if (stage.compute)
+                stage.compute(structure, options);
+            // Stopped inside the computation: its values are incomplete, so nothing is written.
+            if (stopRequested() || !writeStageFiles(stage, outcome))
                 return settle(eInputStatus::stopped);
-            if (results[f].outcome == eResultFileOutcome::notCreated) {
-                QString text = couldNotCreateText(stage.resultFiles[f].fileName);
-                if (appendSystemReasons && !results[f].reason.isEmpty())
-                    text += QStringLiteral(": ") + results[f].reason;
-                sendStatus(Qt::red, text);
-                if (outcome.reason.isEmpty())
-                    outcome.reason = text;
-            }
         }
+        // Each model's atoms are released once its results are written.
+        read.models[modelIndex].reset();
     }
     if (!outcome.reason.isEmpty())
         return settle(eInputStatus::failed);

@@ -20,14 +20,14 @@ for arg in "$@"; do
 done
 [ -n "$build_dir" ] || build_dir="$here/build"
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
+# gemmi reads mmCIF; Debian's gemmi-dev does not pull in the PEGTL and stb headers it includes.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev
+    zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev)
 if [ "$with_tests" = 1 ]; then
     packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3)
 fi
 if [ "$with_bench" = ON ]; then
-    # gemmi is the reference reader of the benchmarks; Debian's package does not pull in the
-    # PEGTL and stb headers it includes.
-    packages+=(libbenchmark-dev gemmi-dev tao-pegtl-dev libstb-dev)
+    packages+=(libbenchmark-dev)
 fi
 
 missing=()
