@@ -5,6 +5,7 @@
 
 #include "addition.h"
 #include "pdb_peptide.h"
+#include "reading_options.h"
 
 #include <QString>
 
@@ -18,6 +19,8 @@
 struct sStructureReadOptions {
     // Every model of an ensemble, each as its own structure; otherwise the first model only.
     bool allModels = false;
+    // Which records become atoms, the same for both formats.
+    sReadingOptions reading;
 };
 
 struct sStructureModels {

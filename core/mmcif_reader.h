@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addition.h"
+#include "reading_options.h"
 
 #include <cstddef>
 #include <memory>
@@ -35,10 +36,11 @@ public:
     // The model's number as the file gives it ("1" when the file has no model column).
     std::string modelNumber(std::size_t modelIndex) const;
 
-    // Fills a newly constructed structure with the atoms of one model, as the PDB reader would
-    // for the same atoms. False, with `error` naming the line, for a value that cannot be used.
+    // Fills a newly constructed structure with the atoms of one model through the record builder
+    // that the PDB reader feeds too, so that both formats follow the same reading rules. False,
+    // with `error` naming the line, for a value that cannot be used.
     bool loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
-        std::set<std::string>& radiiNotFound, sStructureReadError& error) const;
+        std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options = {}) const;
 
 private:
     struct sContent;
