@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -164,6 +165,14 @@ unsigned lineOfLoopValue(std::string_view text, unsigned loopLine, std::size_t t
     return line;
 }
 
+// Lines as an editor counts them; an error at the very end of a text that ends in a line feed
+// (an unterminated text field) belongs to its last line, not to the empty one after it.
+unsigned lineCount(std::string_view text)
+{
+    const auto feeds = static_cast<unsigned>(std::count(text.begin(), text.end(), '\n'));
+    return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
 // The line number that gemmi puts after the source name ("mmCIF:12 in data_x: ..."), 0 when the
 // message has none, and the message without that prefix.
 void splitGemmiMessage(const std::string& what, sStructureReadError& error)
@@ -214,6 +223,52 @@ struct cMmcifFile::sContent {
         return positions[preferred] >= 0 ? cell(row, preferred) : cell(row, fallback);
     }
 
+    bool findAtomSite(sStructureReadError& error)
+    {
+        sContent& c = *this;
+        for (cif::Block& block : c.document.blocks) {
+            if (!block.find_mmcif_category("_atom_site.").ok())
+                continue;
+            c.block = &block;
+            break;
+        }
+        if (!c.block)
+            return true;
+        if (const std::string* entryId = c.block->find_value("_entry.id"))
+            c.entryId = std::string(valueText(entryId));
+
+        cif::Table table = c.block->find("_atom_site.", atomSiteTags);
+        if (!table.ok()) {
+            cif::Table category = c.block->find_mmcif_category("_atom_site.");
+            error.line = category.loop_item ? static_cast<unsigned>(std::max(category.loop_item->line_number, 0)) : 0;
+            error.message = "the atom_site table has no Cartn_x, Cartn_y or Cartn_z column";
+            return false;
+        }
+        c.loop = table.loop_item;
+        c.positions = table.positions;
+        c.rowCount = table.length();
+        const bool hasAtomName = c.positions[COLUMN_AUTH_ATOM] >= 0 || c.positions[COLUMN_LABEL_ATOM] >= 0;
+        const bool hasResidueName = c.positions[COLUMN_AUTH_COMP] >= 0 || c.positions[COLUMN_LABEL_COMP] >= 0;
+        const bool hasResidueNumber = c.positions[COLUMN_AUTH_SEQ] >= 0 || c.positions[COLUMN_LABEL_SEQ] >= 0;
+        if (!hasAtomName || !hasResidueName || !hasResidueNumber) {
+            error.line = c.loop ? static_cast<unsigned>(std::max(c.loop->line_number, 0)) : 0;
+            error.message = "the atom_site table has no atom names, residue names or residue numbers";
+            return false;
+        }
+
+        if (c.rowCount > 0 && c.positions[COLUMN_MODEL] < 0) {
+            c.models.push_back("1");
+        } else {
+            std::unordered_set<std::string_view> seen;
+            for (std::size_t row = 0; row < c.rowCount; ++row) {
+                const std::string& model = *c.cell(row, COLUMN_MODEL);
+                if ((c.models.empty() || c.models.back() != model) && seen.insert(model).second)
+                    c.models.push_back(model);
+            }
+        }
+        return true;
+    }
+
     unsigned lineOf(std::size_t row, eColumn column) const
     {
         const int position = positions[column];
@@ -241,54 +296,24 @@ bool cMmcifFile::parse(std::string text, sStructureReadError& error)
     } catch (const tao::pegtl::parse_error& failure) {
         error.line = failure.positions().empty() ? 0 : static_cast<unsigned>(failure.positions().front().line);
         error.message = std::string(failure.message());
+        error.line = std::min(error.line, lineCount(c.text));
         return false;
     } catch (const std::exception& failure) {
         splitGemmiMessage(failure.what(), error);
+        error.line = std::min(error.line, lineCount(c.text));
         return false;
     }
 
-    for (cif::Block& block : c.document.blocks) {
-        if (!block.find_mmcif_category("_atom_site.").ok())
-            continue;
-        c.block = &block;
-        break;
-    }
-    if (!c.block)
-        return true;
-    if (const std::string* entryId = c.block->find_value("_entry.id"))
-        c.entryId = std::string(valueText(entryId));
-
-    cif::Table table = c.block->find("_atom_site.", atomSiteTags);
-    if (!table.ok()) {
-        cif::Table category = c.block->find_mmcif_category("_atom_site.");
-        error.line = category.loop_item ? static_cast<unsigned>(std::max(category.loop_item->line_number, 0)) : 0;
-        error.message = "the atom_site table has no Cartn_x, Cartn_y or Cartn_z column";
+    // gemmi refuses some malformed tables only when they are looked up (a tag of another
+    // category inside the atom_site loop).
+    try {
+        return c.findAtomSite(error);
+    } catch (const std::exception& failure) {
+        error.line = 0;
+        error.message = failure.what();
+        content = std::make_unique<sContent>();
         return false;
     }
-    c.loop = table.loop_item;
-    c.positions = table.positions;
-    c.rowCount = table.length();
-    const bool hasAtomName = c.positions[COLUMN_AUTH_ATOM] >= 0 || c.positions[COLUMN_LABEL_ATOM] >= 0;
-    const bool hasResidueName = c.positions[COLUMN_AUTH_COMP] >= 0 || c.positions[COLUMN_LABEL_COMP] >= 0;
-    const bool hasResidueNumber = c.positions[COLUMN_AUTH_SEQ] >= 0 || c.positions[COLUMN_LABEL_SEQ] >= 0;
-    if (!hasAtomName || !hasResidueName || !hasResidueNumber) {
-        error.line = c.loop ? static_cast<unsigned>(std::max(c.loop->line_number, 0)) : 0;
-        error.message = "the atom_site table has no atom names, residue names or residue numbers";
-        return false;
-    }
-
-    if (c.rowCount > 0 && c.positions[COLUMN_MODEL] < 0) {
-        c.models.push_back("1");
-    } else {
-        for (std::size_t row = 0; row < c.rowCount; ++row) {
-            const std::string& model = *c.cell(row, COLUMN_MODEL);
-            if (c.models.empty() || c.models.back() != model) {
-                if (std::find(c.models.begin(), c.models.end(), model) == c.models.end())
-                    c.models.push_back(model);
-            }
-        }
-    }
-    return true;
 }
 
 std::size_t cMmcifFile::modelCount() const { return content->models.size(); }
