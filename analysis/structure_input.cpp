@@ -72,7 +72,7 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
 {
     auto structure = std::make_unique<cPdbPeptide>();
     if (const unsigned errorLine
-        = structure->loadFromStream(source, radii, read.radiiNotFound, options.reading, modelIndex);
+        = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex);
         errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
         read.models.clear();
@@ -129,7 +129,7 @@ void readMmcif(std::istream& input, std::string text, const QString& path, const
     const std::size_t modelCount = options.allModels ? file.modelCount() : std::min<std::size_t>(file.modelCount(), 1);
     for (std::size_t model = 0; model < modelCount; ++model) {
         auto structure = std::make_unique<cPdbPeptide>();
-        if (!file.loadModel(model, *structure, radii, read.radiiNotFound, error, options.reading)) {
+        if (!file.loadModel(model, *structure, radii, read.radiiNotFound, error, options.rules)) {
             read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
             read.models.clear();
             return;
