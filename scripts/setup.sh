@@ -20,14 +20,15 @@ for arg in "$@"; do
 done
 [ -n "$build_dir" ] || build_dir="$here/build"
 
-packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core)
+# gemmi writes the structure files; Debian's package does not pull in the PEGTL and stb headers
+# it includes.
+packages=(cmake ninja-build g++ qt6-base-dev libxkbcommon-dev libgl-dev zlib1g-dev libgtest-dev fonts-dejavu-core
+    gemmi-dev tao-pegtl-dev libstb-dev)
 if [ "$with_tests" = 1 ]; then
-    packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3)
+    packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3 python3-gemmi)
 fi
 if [ "$with_bench" = ON ]; then
-    # gemmi is the reference reader of the benchmarks; Debian's package does not pull in the
-    # PEGTL and stb headers it includes.
-    packages+=(libbenchmark-dev gemmi-dev tao-pegtl-dev libstb-dev)
+    packages+=(libbenchmark-dev)
 fi
 
 missing=()
