@@ -4,7 +4,6 @@
 #include "run_common.h"
 
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -53,25 +52,14 @@ void endLine(QTextStream& stream) { stream << QLatin1Char('\n'); }
 } // namespace
 
 cRunQOR::cRunQOR(QObject* parent)
-    : QThread(parent)
+    : cAnalysisRun(
+        parent, QStringLiteral("Analysing structure of peptide from "), QStringLiteral("Structure of peptide from "))
 {
 }
 
-cRunQOR::~cRunQOR()
-{
-    // A run still going is asked to stop and waited for; it returns within a few thousand
-    // atoms, and destroying a running thread would abort the program.
-    requestInterruption();
-    wait();
-    delete xmlWriter;
-    delete peptide;
-    if (tableFile.isOpen())
-        tableFile.close();
-}
+cRunQOR::~cRunQOR() { stopAndWait(); }
 
 void cRunQOR::setFilesfForAnalysis(QStringList& files) { filesForAnalysis = files; }
-
-void cRunQOR::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
 
 void cRunQOR::setOutputTypes(bool xml, bool table)
 {
@@ -114,19 +102,9 @@ void cRunQOR::setHydrophobicityAttributes(bool calculate, tHydrophobicityTable& 
     hydrophobicities = table;
 }
 
-void cRunQOR::setRadii(tRadiiTable& table) { radii = table; }
-
-void cRunQOR::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
-
 void cRunQOR::setRASAFilename(std::string filename) { rasaFilename = std::move(filename); }
 
 void cRunQOR::setHydroFilename(std::string filename) { hydroFilename = std::move(filename); }
-
-void cRunQOR::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
-
-void cRunQOR::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
-
-int cRunQOR::failedFileCount() const { return failedFiles; }
 
 void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType)
 {
@@ -311,31 +289,25 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
     }
 }
 
-void cRunQOR::sendStatus(const QColor& colour, const QString& text)
-{
-    cStatusMessage message(colour, text);
-    emit sendStatusMessage(message);
-}
-
-void cRunQOR::computeBound(const sComputeOptions& options)
+void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        peptide->setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceArea(rSolvent, zSlice, options);
     if (calcRasa)
-        peptide->setRelativeAccessibleSurfaceArea(standardAsa);
+        structure.setRelativeAccessibleSurfaceArea(standardAsa);
     if (calcDpx && !options.isCancelled())
-        peptide->setDepthIndex(options);
+        structure.setDepthIndex(options);
     if (calcCx && !options.isCancelled())
-        peptide->setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
+        structure.setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
     if (calcHydrophobicity)
-        peptide->setHydrophobicity(hydrophobicities);
+        structure.setHydrophobicity(hydrophobicities);
 }
 
-void cRunQOR::computeUnbound(const sComputeOptions& options)
+void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        peptide->setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
-    for (cProteinChain& chain : peptide->chains) {
+        structure.setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
+    for (cProteinChain& chain : structure.chains) {
         if (options.isCancelled())
             return;
         if (calcRasa)
@@ -346,119 +318,40 @@ void cRunQOR::computeUnbound(const sComputeOptions& options)
             chain.setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
     }
     if (calcHydrophobicity)
-        peptide->setHydrophobicity(hydrophobicities);
+        structure.setHydrophobicity(hydrophobicities);
 }
 
-cRunQOR::eModeOutcome cRunQOR::writeResults(
-    const QString& inputPath, const QString& timeStamp, const std::string& analysisType)
+std::vector<sResultFile> cRunQOR::resultFiles(
+    cPdbPeptide& structure, const QString& resultStem, const char* analysisType)
 {
-    const QString suffix = QLatin1Char('_') + latin1(analysisType);
-    bool complete = true;
-    auto settle = [&](eResultFileOutcome outcome, const QString& fileName) {
-        if (outcome == eResultFileOutcome::notCreated) {
-            sendStatus(Qt::red, couldNotCreateText(fileName));
-            complete = false;
-        }
-        return outcome != eResultFileOutcome::interrupted;
-    };
-
-    if (xmlOutput) {
-        const QString fileName
-            = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".xml"));
-        const eResultFileOutcome outcome = writeXmlResultFile(fileName, xmlWriter, [&](cXmlWriter& writer) {
-            writePeptideAttributeXml(writer, *peptide, analysisType);
-            return !isInterruptionRequested();
-        });
-        if (!settle(outcome, fileName))
-            return eModeOutcome::interrupted;
-    }
-    if (tableOutput) {
-        const QString fileName
-            = resultFileName(outputDirectoryName, inputPath, timeStamp, suffix + QStringLiteral(".tbl"));
-        const eResultFileOutcome outcome
-            = writeTableResultFile(fileName, tableFile, tableStream, [&](QTextStream& stream) {
-                  writePeptideAttributeTable(stream, *peptide, analysisType);
-                  return !isInterruptionRequested();
-              });
-        if (!settle(outcome, fileName))
-            return eModeOutcome::interrupted;
-    }
-    return complete ? eModeOutcome::complete : eModeOutcome::incomplete;
+    const QString stem = resultStem + QLatin1Char('_') + QLatin1String(analysisType);
+    std::vector<sResultFile> files;
+    if (xmlOutput)
+        files.push_back({ stem + QStringLiteral(".xml"), [this, &structure, analysisType](std::ostream& output) {
+                             cXmlWriter writer(output);
+                             writePeptideAttributeXml(writer, structure, analysisType);
+                         } });
+    if (tableOutput)
+        files.push_back({ stem + QStringLiteral(".tbl"), [this, &structure, analysisType](std::ostream& output) {
+                             writeThroughTextStream(output, [&](QTextStream& stream) {
+                                 writePeptideAttributeTable(stream, structure, analysisType);
+                             });
+                         } });
+    return files;
 }
 
-void cRunQOR::run()
+std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const QString& resultStem)
 {
-    failedFiles = 0;
-    if (filesForAnalysis.isEmpty())
-        return;
-    const QString timeStamp = fixedTimeStamp.isEmpty() ? currentTimeStamp() : fixedTimeStamp;
-    ensureTrailingSeparator(outputDirectoryName);
-    sComputeOptions options;
-    options.threadCount = computeThreadCount;
-    options.cancelRequested = [this] { return isInterruptionRequested(); };
-
-    const int fileCount = static_cast<int>(filesForAnalysis.size());
-    int filesDone = 0;
-    int filesComplete = 0;
-    for (const QString& path : std::as_const(filesForAnalysis)) {
-        if (isInterruptionRequested())
-            break;
-        emit progressChanged(filesDone, fileCount, path);
-        std::unique_ptr<std::istream> input = openPdbInput(path);
-        if (!input) {
-            sendStatus(Qt::red, couldNotOpenText(path));
-            ++filesDone;
-            continue;
-        }
-        sendStatus(Qt::black, QStringLiteral("Analysing structure of peptide from ") + path + QStringLiteral("..."));
-
-        delete peptide;
-        peptide = new cPdbPeptide;
-        std::set<std::string> radiiNotFound;
-        const unsigned errorLine = peptide->loadFromStream(*input, radii, radiiNotFound);
-        input.reset();
-        if (errorLine != 0) {
-            sendStatus(Qt::red, pdbErrorText(path, errorLine));
-            delete peptide;
-            peptide = nullptr;
-            ++filesDone;
-            continue;
-        }
-        if (peptide->atoms.empty()) {
-            sendStatus(Qt::red, noAtomsText(path));
-            delete peptide;
-            peptide = nullptr;
-            ++filesDone;
-            continue;
-        }
-        if (!radiiNotFound.empty())
-            sendStatus(Qt::yellow, missingRadiiText(radiiNotFound));
-
-        // The bound files are complete before the unbound mode overwrites the same atoms and
-        // residues with the values of each chain taken alone.
-        eModeOutcome outcome = eModeOutcome::complete;
-        bool complete = true;
-        if (analyseBound) {
-            computeBound(options);
-            outcome = isInterruptionRequested() ? eModeOutcome::interrupted : writeResults(path, timeStamp, "bound");
-            complete = outcome == eModeOutcome::complete;
-        }
-        if (analyseChain && outcome != eModeOutcome::interrupted) {
-            computeUnbound(options);
-            outcome = isInterruptionRequested() ? eModeOutcome::interrupted : writeResults(path, timeStamp, "unbound");
-            complete = complete && outcome == eModeOutcome::complete;
-            if (complete)
-                sendStatus(
-                    Qt::black, QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed"));
-        }
-        delete peptide;
-        peptide = nullptr;
-        if (outcome == eModeOutcome::interrupted)
-            break;
-        if (complete)
-            ++filesComplete;
-        ++filesDone;
-    }
-    emit progressChanged(filesDone, fileCount, QString());
-    failedFiles = fileCount - filesComplete;
+    // The bound files are complete before the unbound mode overwrites the same atoms and
+    // residues with the values of each chain taken alone.
+    std::vector<sAnalysisStage> stages;
+    if (analyseBound)
+        stages.push_back(
+            { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeBound(peptide, options); },
+                resultFiles(structure, resultStem, "bound") });
+    if (analyseChain)
+        stages.push_back(
+            { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeUnbound(peptide, options); },
+                resultFiles(structure, resultStem, "unbound") });
+    return stages;
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_common.h"
 
-#include "xml_writer.h"
-
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -103,60 +101,71 @@ QString couldNotCreateText(const QString& fileName)
 
 namespace {
 
-eResultFileOutcome settle(const QString& fileName, bool opened, bool filled, bool complete)
+// A write-only device that hands every byte to a standard stream.
+class cStandardStreamDevice : public QIODevice {
+public:
+    explicit cStandardStreamDevice(std::ostream& output)
+        : output(output)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        output.write(data, static_cast<std::streamsize>(size));
+        return output ? size : -1;
+    }
+
+private:
+    std::ostream& output;
+};
+
+} // namespace
+
+void writeThroughTextStream(std::ostream& output, const std::function<void(QTextStream&)>& fill)
 {
-    if (!opened)
+    cStandardStreamDevice device(output);
+    QTextStream stream(&device);
+    fill(stream);
+    stream.flush();
+}
+
+eResultFileOutcome writeResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill)
+{
+    std::ofstream file(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file.is_open())
         return eResultFileOutcome::notCreated;
-    if (filled && complete)
+    const bool filled = fill(file);
+    file.close();
+    if (filled && !file.fail())
         return eResultFileOutcome::written;
-    // Only a regular file this run opened is removed: one it could not open may be someone
-    // else's, and a device such as a pipe is not a document.
+    // Only a regular file this run opened is removed: a device such as a pipe is not a document.
     if (QFileInfo(fileName).isFile())
         QFile::remove(fileName);
     return filled ? eResultFileOutcome::notCreated : eResultFileOutcome::interrupted;
 }
 
-} // namespace
-
-eResultFileOutcome writeXmlResultFile(
-    const QString& fileName, cXmlWriter*& writer, const std::function<bool(cXmlWriter&)>& fill)
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened)
 {
-    delete writer;
-    writer = new cXmlWriter(toLocal8BitPath(fileName));
-    const bool opened = writer->isOpen();
-    const bool filled = opened && fill(*writer);
-    const bool complete = writer->close();
-    delete writer;
-    writer = nullptr;
-    return settle(fileName, opened, filled, complete);
-}
-
-eResultFileOutcome writeTableResultFile(
-    const QString& fileName, QFile& file, QTextStream& stream, const std::function<bool(QTextStream&)>& fill)
-{
-    file.setFileName(fileName);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    bool filled = false;
-    bool complete = false;
-    if (opened) {
-        stream.setDevice(&file);
-        // A failure on the previous file must not mark this one.
-        stream.resetStatus();
-        filled = fill(stream);
-        stream.flush();
-        complete = stream.status() == QTextStream::Ok && file.error() == QFileDevice::NoError;
-        stream.setDevice(nullptr);
-        file.close();
-        complete = complete && file.error() == QFileDevice::NoError;
+    sInputRead read;
+    std::unique_ptr<std::istream> input = openPdbInput(path);
+    if (!input) {
+        read.error = couldNotOpenText(path);
+        return read;
     }
-    return settle(fileName, opened, filled, complete);
-}
-
-eResultFileOutcome writeTableResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill)
-{
-    std::ofstream table(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
-    const bool opened = table.is_open();
-    const bool filled = opened && fill(table);
-    table.close();
-    return settle(fileName, opened, filled, opened && !table.fail());
+    opened();
+    auto structure = std::make_unique<cPdbPeptide>();
+    if (const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound); errorLine != 0) {
+        read.error = pdbErrorText(path, errorLine);
+        return read;
+    }
+    if (structure->atoms.empty()) {
+        read.error = noAtomsText(path);
+        return read;
+    }
+    read.structure = std::move(structure);
+    return read;
 }

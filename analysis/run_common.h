@@ -3,6 +3,9 @@
 // creation of result files and the texts of the status lines.
 #pragma once
 
+#include "addition.h"
+#include "pdb_peptide.h"
+
 #include <QFile>
 #include <QString>
 #include <QTextStream>
@@ -13,8 +16,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-
-class cXmlWriter;
 
 // The input file's name without directory and without everything from its first ".".
 QString resultBaseName(const QString& path);
@@ -58,14 +59,21 @@ enum class eResultFileOutcome {
     interrupted,
 };
 
-// Creates an XML result document through a writer held in `writer` (so that the run's owner can
-// release it if the run ends early), lets `fill` write the document and deletes the writer again.
-eResultFileOutcome writeXmlResultFile(
-    const QString& fileName, cXmlWriter*& writer, const std::function<bool(cXmlWriter&)>& fill);
+// Creates (truncating) one result file, lets `fill` write the whole document into it and settles
+// the outcome. Every result file of both runs is written through here.
+eResultFileOutcome writeResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill);
 
-// The same for a table written through a Qt text stream on the run's table file.
-eResultFileOutcome writeTableResultFile(
-    const QString& fileName, QFile& file, QTextStream& stream, const std::function<bool(QTextStream&)>& fill);
+// Lets `fill` write through a Qt text stream into a standard stream (the tables of the structure
+// run are formatted by QTextStream). A failed write leaves the standard stream failed.
+void writeThroughTextStream(std::ostream& output, const std::function<void(QTextStream&)>& fill);
 
-// The same for a table written through a standard stream.
-eResultFileOutcome writeTableResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill);
+// The opening and reading of one input file, the one way in for both runs.
+struct sInputRead {
+    std::unique_ptr<cPdbPeptide> structure; // null when the file was not read
+    QString error; // the red line that says why, when it was not
+    std::set<std::string> radiiNotFound;
+};
+
+// Opens the file (openPdbInput), calls `opened` once it is open and reads it with the radii.
+// A file without a single ATOM record is refused (noAtomsText).
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened);

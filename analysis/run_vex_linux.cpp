@@ -3,11 +3,7 @@
 
 #include "run_common.h"
 
-#include <QFile>
-
-#include <fstream>
 #include <iomanip>
-#include <memory>
 
 namespace {
 
@@ -19,19 +15,14 @@ constexpr double merixSearchThresholdA = 6.0;
 } // namespace
 
 cRunVEX::cRunVEX(QObject* parent)
-    : QThread(parent)
+    : cAnalysisRun(
+        parent, QStringLiteral("Analysing contacts of peptide from "), QStringLiteral("Contacts of peptide from "))
 {
 }
 
-cRunVEX::~cRunVEX()
-{
-    delete xmlWriter;
-    delete peptide;
-}
+cRunVEX::~cRunVEX() { stopAndWait(); }
 
 void cRunVEX::setFilesForAnalysis(QStringList& files) { filesForAnalysis = files; }
-
-void cRunVEX::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
 
 void cRunVEX::setOutputTypes(bool xml, bool table)
 {
@@ -46,10 +37,6 @@ void cRunVEX::setOutputFileTypes(bool contacts, bool bindingResidues, bool bindi
     bindingStatusOutput = bindingStatus;
 }
 
-void cRunVEX::setRadii(tRadiiTable& table) { radii = table; }
-
-void cRunVEX::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
-
 void cRunVEX::setInteractionCriterion(eInteractionCriterion criterion, double threshold)
 {
     interactionCriterion = criterion;
@@ -63,12 +50,6 @@ void cRunVEX::setAsaParameters(double solventRadius, double sliceThickness)
 }
 
 void cRunVEX::setContactMap(tContactMap& table) { contactMap = table; }
-
-void cRunVEX::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
-
-void cRunVEX::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
-
-int cRunVEX::failedFileCount() const { return failedFiles; }
 
 std::string cRunVEX::getInteractionCriterionString(eInteractionCriterion criterion)
 {
@@ -228,12 +209,6 @@ void cRunVEX::writeResidueBindingStatusTable(std::ostream& output, cPdbPeptide& 
     }
 }
 
-void cRunVEX::sendStatus(const QColor& colour, const QString& text)
-{
-    cStatusMessage message(colour, text);
-    emit sendStatusMessage(message);
-}
-
 void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
 {
     switch (interactionCriterion) {
@@ -257,7 +232,7 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
     }
 }
 
-bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
+std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const QString& resultStem)
 {
     struct sOutput {
         bool wanted;
@@ -272,111 +247,29 @@ bool cRunVEX::writeResults(cPdbPeptide& structure, const QString& baseName)
             &cRunVEX::writeResidueBindingStatusTable },
     };
 
-    bool complete = true;
-    auto settle = [&](eResultFileOutcome outcome, const QString& fileName) {
-        if (outcome != eResultFileOutcome::written) {
-            sendStatus(Qt::red, couldNotCreateText(fileName));
-            complete = false;
-        }
-    };
-
-    if (xmlOutput) {
+    // Every XML document first, then every table.
+    sAnalysisStage stage;
+    stage.compute = [this](cPdbPeptide& peptide, const sComputeOptions& options) { resolve(peptide, options); };
+    for (const bool xml : { true, false }) {
+        if (!(xml ? xmlOutput : tableOutput))
+            continue;
         for (const sOutput& output : outputs) {
             if (!output.wanted)
                 continue;
-            const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".xml");
-            settle(writeXmlResultFile(fileName, xmlWriter,
-                       [&](cXmlWriter& writer) {
-                           (this->*output.writeXml)(writer, structure);
-                           return true;
-                       }),
-                fileName);
+            const QString fileName
+                = resultStem + QLatin1String(output.suffix) + (xml ? QStringLiteral(".xml") : QStringLiteral(".tbl"));
+            if (xml)
+                stage.resultFiles.push_back(
+                    { fileName, [this, &structure, write = output.writeXml](std::ostream& file) {
+                         cXmlWriter writer(file);
+                         (this->*write)(writer, structure);
+                     } });
+            else
+                stage.resultFiles.push_back(
+                    { fileName, [this, &structure, write = output.writeTable](std::ostream& file) {
+                         (this->*write)(file, structure);
+                     } });
         }
     }
-    if (tableOutput) {
-        for (const sOutput& output : outputs) {
-            if (!output.wanted)
-                continue;
-            const QString fileName = baseName + QLatin1String(output.suffix) + QStringLiteral(".tbl");
-            settle(writeTableResultFile(fileName,
-                       [&](std::ostream& table) {
-                           (this->*output.writeTable)(table, structure);
-                           return true;
-                       }),
-                fileName);
-        }
-    }
-    return complete;
-}
-
-void cRunVEX::run()
-{
-    failedFiles = 0;
-    if (filesForAnalysis.isEmpty())
-        return;
-    const QString timeStamp = fixedTimeStamp.isEmpty() ? currentTimeStamp() : fixedTimeStamp;
-    sComputeOptions options;
-    options.threadCount = computeThreadCount;
-    options.cancelRequested = [this] { return isInterruptionRequested(); };
-
-    const int fileCount = static_cast<int>(filesForAnalysis.size());
-    int filesDone = 0;
-    for (const QString& path : std::as_const(filesForAnalysis)) {
-        if (isInterruptionRequested())
-            break;
-        emit progressChanged(filesDone, fileCount, path);
-        std::unique_ptr<std::istream> input = openPdbInput(path);
-        if (!input) {
-            sendStatus(Qt::red, couldNotOpenText(path));
-            ++failedFiles;
-            ++filesDone;
-            continue;
-        }
-        sendStatus(Qt::black, QStringLiteral("Analysing contacts of peptide from ") + path + QStringLiteral("..."));
-
-        delete peptide;
-        peptide = new cPdbPeptide;
-        std::set<std::string> radiiNotFound;
-        const unsigned errorLine = peptide->loadFromStream(*input, radii, radiiNotFound);
-        if (errorLine != 0) {
-            input.reset();
-            sendStatus(Qt::red, pdbErrorText(path, errorLine));
-            delete peptide;
-            peptide = nullptr;
-            ++failedFiles;
-            ++filesDone;
-            continue;
-        }
-        if (peptide->atoms.empty()) {
-            input.reset();
-            sendStatus(Qt::red, noAtomsText(path));
-            delete peptide;
-            peptide = nullptr;
-            ++failedFiles;
-            ++filesDone;
-            continue;
-        }
-        if (!radiiNotFound.empty())
-            sendStatus(Qt::yellow, missingRadiiText(radiiNotFound));
-
-        resolve(*peptide, options);
-        if (isInterruptionRequested()) {
-            // Stopped inside the computation: the contacts are incomplete, so nothing is written.
-            delete peptide;
-            peptide = nullptr;
-            break;
-        }
-
-        ensureTrailingSeparator(outputDirectoryName);
-        const QString baseName = outputDirectoryName + resultBaseName(path) + QLatin1Char('_') + timeStamp;
-        if (!writeResults(*peptide, baseName))
-            ++failedFiles;
-
-        sendStatus(Qt::black, QStringLiteral("Contacts of peptide from ") + path + QStringLiteral(" analyzed"));
-        input.reset();
-        delete peptide;
-        peptide = nullptr;
-        ++filesDone;
-    }
-    emit progressChanged(filesDone, fileCount, QString());
+    return { stage };
 }

@@ -4,23 +4,34 @@
 #include <cstdio>
 
 cXmlWriter::cXmlWriter(const std::string& path)
-    : output(path, std::ios::out | std::ios::trunc | std::ios::binary)
+    : file(path, std::ios::out | std::ios::trunc | std::ios::binary)
+    , output(file)
+{
+    writeStart("?xml version=\"1.0\" encoding=\"us-ascii\"?", 0);
+}
+
+cXmlWriter::cXmlWriter(std::ostream& stream)
+    : output(stream)
 {
     writeStart("?xml version=\"1.0\" encoding=\"us-ascii\"?", 0);
 }
 
 cXmlWriter::~cXmlWriter() = default;
 
-bool cXmlWriter::isOpen() const { return output.is_open(); }
+bool cXmlWriter::isOpen() const { return &output != &file || file.is_open(); }
 
-bool cXmlWriter::good() const { return output.is_open() && output.good(); }
+bool cXmlWriter::good() const { return isOpen() && output.good(); }
 
 bool cXmlWriter::close()
 {
-    if (!output.is_open())
+    if (&output != &file) {
+        output.flush();
+        return output.good();
+    }
+    if (!file.is_open())
         return false;
-    output.close();
-    return !output.fail();
+    file.close();
+    return !file.fail();
 }
 
 void cXmlWriter::writeIndent(int indent)

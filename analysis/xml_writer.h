@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 // Namespace declarations of every result document's root start tag, to follow the root's name.
@@ -14,6 +15,8 @@ class cXmlWriter {
 public:
     // Opens (truncating) the file and writes the us-ascii declaration.
     explicit cXmlWriter(const std::string& path);
+    // Writes the declaration and then the document into a stream that stays the caller's.
+    explicit cXmlWriter(std::ostream& stream);
     cXmlWriter(const cXmlWriter&) = delete;
     cXmlWriter& operator=(const cXmlWriter&) = delete;
     ~cXmlWriter();
@@ -37,7 +40,8 @@ private:
     void writeContent(const char* text);
     template <typename T> void writeContent(const T& value) { output << value; }
 
-    std::ofstream output;
+    std::ofstream file;
+    std::ostream& output;
 };
 
 template <typename T> void cXmlWriter::writeElement(std::string name, const T& value, int indent)

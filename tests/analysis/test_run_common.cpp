@@ -46,7 +46,7 @@ TEST(RunCommon, ResultFileNameJoinsDirectoryBaseStampAndSuffix)
     EXPECT_EQ(currentTimeStamp().size(), 12);
 }
 
-// Each case writes one small file through one of the three helpers and ends in one way.
+// Each case writes one small file through one of the three kinds of writer and ends in one way.
 struct sResultFileCase {
     const char* name;
     int helper; // 0 XML writer, 1 Qt text stream, 2 standard stream
@@ -66,34 +66,21 @@ TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)
     ASSERT_TRUE(directory.isValid());
     const QString fileName
         = directory.filePath(row.missingDirectory ? QStringLiteral("missing/result") : QStringLiteral("result"));
-    eResultFileOutcome outcome = eResultFileOutcome::written;
-    switch (row.helper) {
-    case 0: {
-        cXmlWriter* writer = nullptr;
-        outcome = writeXmlResultFile(fileName, writer, [&](cXmlWriter& xml) {
+    const eResultFileOutcome outcome = writeResultFile(fileName, [&](std::ostream& output) {
+        switch (row.helper) {
+        case 0: {
+            cXmlWriter xml(output);
             xml.writeElement("value", 1, 0);
-            return row.fillCompletes;
-        });
-        EXPECT_EQ(writer, nullptr);
-        break;
-    }
-    case 1: {
-        QFile file;
-        QTextStream stream;
-        outcome = writeTableResultFile(fileName, file, stream, [&](QTextStream& table) {
-            table << "value\n";
-            return row.fillCompletes;
-        });
-        EXPECT_FALSE(file.isOpen());
-        EXPECT_EQ(stream.device(), nullptr);
-        break;
-    }
-    default:
-        outcome = writeTableResultFile(fileName, [&](std::ostream& table) {
-            table << "value\n";
-            return row.fillCompletes;
-        });
-    }
+            break;
+        }
+        case 1:
+            writeThroughTextStream(output, [](QTextStream& table) { table << "value\n"; });
+            break;
+        default:
+            output << "value\n";
+        }
+        return row.fillCompletes;
+    });
     EXPECT_EQ(outcome, row.outcome);
     EXPECT_EQ(QFileInfo::exists(fileName), row.outcome == eResultFileOutcome::written);
     if (row.outcome == eResultFileOutcome::written) {
@@ -122,26 +109,20 @@ TEST(RunCommon, FullDiskIsNotCreatedAndTheDeviceStays)
     const QString device = QStringLiteral("/dev/full");
     if (!QFileInfo::exists(device))
         GTEST_SKIP() << "no /dev/full";
-    cXmlWriter* writer = nullptr;
-    EXPECT_EQ(writeXmlResultFile(device, writer, [](cXmlWriter&) { return true; }), eResultFileOutcome::notCreated);
-    QFile file;
-    QTextStream stream;
-    EXPECT_EQ(writeTableResultFile(device, file, stream,
-                  [](QTextStream& table) {
-                      table << QString(70000, QLatin1Char('x'));
+    EXPECT_EQ(writeResultFile(device,
+                  [](std::ostream& output) {
+                      cXmlWriter xml(output);
                       return true;
                   }),
         eResultFileOutcome::notCreated);
-    // The run's one stream goes on to the next file unmarked by that failure.
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    EXPECT_EQ(writeTableResultFile(directory.filePath(QStringLiteral("next.tbl")), file, stream,
-                  [](QTextStream& table) {
-                      table << "next\n";
+    EXPECT_EQ(writeResultFile(device,
+                  [](std::ostream& output) {
+                      writeThroughTextStream(
+                          output, [](QTextStream& table) { table << QString(70000, QLatin1Char('x')); });
                       return true;
                   }),
-        eResultFileOutcome::written);
-    EXPECT_EQ(writeTableResultFile(device,
+        eResultFileOutcome::notCreated);
+    EXPECT_EQ(writeResultFile(device,
                   [](std::ostream& table) {
                       table << std::string(70000, 'x');
                       return true;

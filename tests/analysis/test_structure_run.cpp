@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -207,6 +208,25 @@ TEST(StructureRun, MixedFileListReportsEachFaultAndWritesOnlyTheGoodFiles)
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(run.failedFileCount(), 2);
 
+    // One outcome per input, with the red line as the reason of a failure.
+    const std::vector<sInputOutcome>& outcomes = run.inputOutcomes();
+    ASSERT_EQ(outcomes.size(), 4u);
+    const std::tuple<QString, eInputStatus, QString, bool> expectedOutcomes[] = {
+        { unopenable, eInputStatus::failed, expected[0].text, false },
+        { rejected, eInputStatus::failed, expected[2].text, false },
+        { missingRadii, eInputStatus::ok, QString(), true },
+        { good, eInputStatus::ok, QString(), true },
+    };
+    for (size_t k = 0; k < outcomes.size(); ++k) {
+        const auto& [path, status, reason, read] = expectedOutcomes[k];
+        EXPECT_EQ(outcomes[k].path, path);
+        EXPECT_EQ(outcomes[k].status, status) << k;
+        EXPECT_EQ(outcomes[k].reason, reason) << k;
+        EXPECT_EQ(outcomes[k].atomCount > 0, read) << k;
+        EXPECT_GE(outcomes[k].seconds, 0.0);
+    }
+    EXPECT_EQ(outcomes[3].atomCount, 6u);
+
     QStringList expectedFiles;
     for (const char* base : { "good", "structure_fixture" })
         for (const char* suffix : { "_bound.tbl", "_bound.xml", "_unbound.tbl", "_unbound.xml" })
@@ -221,7 +241,9 @@ TEST(StructureRun, MixedFileListReportsEachFaultAndWritesOnlyTheGoodFiles)
     }
 }
 
-TEST(StructureRun, BoundModeAloneAddsTheSeparatorAndSendsNoAnalyzedLine)
+// The whole-structure mode alone also closes each file with its "analyzed" line, so that a
+// finished file does not look like one still running.
+TEST(StructureRun, BoundModeAloneAddsTheSeparatorAndSendsTheAnalyzedLine)
 {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
@@ -232,8 +254,9 @@ TEST(StructureRun, BoundModeAloneAddsTheSeparatorAndSendsNoAnalyzedLine)
     run.setAnalysisTypes(true, false);
     run.setOutputTypes(true, false);
     const std::vector<sLine> lines = runCollecting(run);
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, QStringLiteral("Analysing structure of peptide from ") + input + QStringLiteral("..."));
+    EXPECT_EQ(lines[1].text, QStringLiteral("Structure of peptide from ") + input + QStringLiteral(" analyzed"));
     EXPECT_EQ(resultFiles(directory.path()),
         QStringList({ QStringLiteral("model.new.pdb"), QStringLiteral("model_202612181030_bound.xml") }));
     EXPECT_EQ(run.failedFileCount(), 0);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -213,8 +214,9 @@ TEST(VexRun, UncreatableResultFileIsReported)
     fixture.setOutput(output);
     fixture.run.run();
 
+    // No "analyzed" line: the file's results were not written.
     const std::vector<std::string> texts = fixture.texts();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1], "Could not create result file " + output.toStdString() + "/1abc_202601021530_contacts.xml");
     EXPECT_EQ(texts[2], "Could not create result file " + output.toStdString() + "/1abc_202601021530_contacts.tbl");
     EXPECT_EQ(fixture.lines[1].colour, QColor(Qt::red));
@@ -249,6 +251,32 @@ TEST(VexRun, StopBetweenFilesLeavesOnlyCompleteResults)
     EXPECT_EQ(written.size(), 6);
     for (const QString& name : written)
         EXPECT_TRUE(name.startsWith(QStringLiteral("p0_"))) << name.toStdString();
+    // The stopped file and the one never reached have no results: both count as failed.
+    EXPECT_EQ(fixture.run.failedFileCount(), 2);
+    std::vector<eInputStatus> statuses;
+    for (const sInputOutcome& outcome : fixture.run.inputOutcomes())
+        statuses.push_back(outcome.status);
+    EXPECT_EQ(statuses, (std::vector { eInputStatus::ok, eInputStatus::stopped, eInputStatus::stopped }));
+}
+
+// Destroyed while it runs (the window closing mid-run): the destructor stops the thread and waits
+// for it, where destroying a running QThread would abort the program.
+TEST(VexRun, DestroyingARunningRunWaitsForIt)
+{
+    QTemporaryDir directory;
+    const QString input = QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb");
+    auto run = std::make_unique<cRunVEX>();
+    QStringList files(200, input);
+    QString output = directory.path();
+    run->setFilesForAnalysis(files);
+    run->setOutputDirectoryName(output);
+    run->setOutputTypes(false, true);
+    run->setOutputFileTypes(true, false, false);
+    run->setInteractionCriterion(IC_MAXIMUM_DISTANCE, 4.5);
+    run->start();
+    ASSERT_TRUE(run->isRunning());
+    run.reset();
+    SUCCEED();
 }
 
 TEST(VexRun, AtomPairTableRunUsesFixedVanDerWaalsAllowance)

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "analysis_run.h"
+
+#include "run_common.h"
+
+#include <QElapsedTimer>
+
+cAnalysisRun::cAnalysisRun(QObject* parent, QString analysingPrefix, QString analyzedPrefix)
+    : QThread(parent)
+    , analysingPrefix(std::move(analysingPrefix))
+    , analyzedPrefix(std::move(analyzedPrefix))
+{
+}
+
+void cAnalysisRun::stopAndWait()
+{
+    requestInterruption();
+    wait();
+}
+
+void cAnalysisRun::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
+
+void cAnalysisRun::setRadii(tRadiiTable& table) { radii = table; }
+
+void cAnalysisRun::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
+
+void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
+
+void cAnalysisRun::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
+
+int cAnalysisRun::failedFileCount() const { return failedFiles; }
+
+const std::vector<sInputOutcome>& cAnalysisRun::inputOutcomes() const { return outcomes; }
+
+void cAnalysisRun::sendStatus(const QColor& colour, const QString& text)
+{
+    cStatusMessage message(colour, text);
+    emit sendStatusMessage(message);
+}
+
+void cAnalysisRun::finishInput(sInputOutcome& outcome)
+{
+    if (outcome.status != eInputStatus::ok)
+        ++failedFiles;
+    outcomes.push_back(outcome);
+    emit inputFinished(outcomes.back());
+}
+
+void cAnalysisRun::run()
+{
+    failedFiles = 0;
+    outcomes.clear();
+    if (filesForAnalysis.isEmpty())
+        return;
+    const QString timeStamp = fixedTimeStamp.isEmpty() ? currentTimeStamp() : fixedTimeStamp;
+    // Settled once for the whole run; the field keeps the separator for the next run.
+    ensureTrailingSeparator(outputDirectoryName);
+    sComputeOptions options;
+    options.threadCount = computeThreadCount;
+    options.cancelRequested = [this] { return isInterruptionRequested(); };
+
+    const int fileCount = static_cast<int>(filesForAnalysis.size());
+    int filesDone = 0;
+    for (const QString& path : std::as_const(filesForAnalysis)) {
+        if (isInterruptionRequested()) {
+            // Not reached: counted as failed, since it has no results.
+            sInputOutcome outcome { path, eInputStatus::stopped, QStringLiteral("The run was stopped") };
+            finishInput(outcome);
+            continue;
+        }
+        emit progressChanged(filesDone, fileCount, path);
+        sInputOutcome outcome = analyseInput(path, timeStamp, options);
+        finishInput(outcome);
+        if (outcome.status != eInputStatus::stopped)
+            ++filesDone;
+    }
+    emit progressChanged(filesDone, fileCount, QString());
+}
+
+sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sInputOutcome outcome;
+    outcome.path = path;
+    auto settle = [&](eInputStatus status) {
+        outcome.status = status;
+        if (status == eInputStatus::stopped)
+            outcome.reason = QStringLiteral("The run was stopped");
+        outcome.seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        return outcome;
+    };
+
+    sInputRead read
+        = readInput(path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); });
+    if (!read.structure) {
+        sendStatus(Qt::red, read.error);
+        outcome.reason = read.error;
+        return settle(eInputStatus::failed);
+    }
+    cPdbPeptide& structure = *read.structure;
+    outcome.atomCount = structure.atoms.size();
+    if (!read.radiiNotFound.empty())
+        sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
+
+    const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString());
+    for (sAnalysisStage& stage : plan(structure, resultStem)) {
+        if (stage.compute)
+            stage.compute(structure, options);
+        // Stopped inside the computation: its values are incomplete, so nothing is written.
+        if (isInterruptionRequested())
+            return settle(eInputStatus::stopped);
+        for (const sResultFile& result : stage.resultFiles) {
+            const eResultFileOutcome written = writeResultFile(result.fileName, [&](std::ostream& output) {
+                result.write(output);
+                return !isInterruptionRequested();
+            });
+            if (written == eResultFileOutcome::interrupted)
+                return settle(eInputStatus::stopped);
+            if (written == eResultFileOutcome::notCreated) {
+                const QString text = couldNotCreateText(result.fileName);
+                sendStatus(Qt::red, text);
+                if (outcome.reason.isEmpty())
+                    outcome.reason = text;
+            }
+        }
+    }
+    if (!outcome.reason.isEmpty())
+        return settle(eInputStatus::failed);
+    sendStatus(Qt::black, analyzedPrefix + path + QStringLiteral(" analyzed"));
+    return settle(eInputStatus::ok);
+}

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The per-file loop that the structure and the interaction runs share: it opens and reads each
+// input, reports progress and failures, stops when asked, and writes the result files that the
+// run plans for the structure it was given.
+#pragma once
+
+#include "addition.h"
+#include "compute_options.h"
+#include "pdb_peptide.h"
+#include "status_message.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// How one input of a run ended.
+enum class eInputStatus {
+    ok, // read, analysed, and every result file written
+    failed, // not opened, not read, or a result file not written
+    stopped, // the run was asked to stop before this input was done
+};
+
+struct sInputOutcome {
+    QString path; // the entry of the input list, unchanged
+    eInputStatus status = eInputStatus::ok;
+    QString reason; // the first red line of this input; empty when it is ok
+    std::size_t atomCount = 0; // atoms read; 0 when the file was not read
+    double seconds = 0; // wall-clock time from opening to the last result file
+};
+
+Q_DECLARE_METATYPE(sInputOutcome)
+
+// One result file of an input: its full name and the function that writes the whole document
+// into the open file. The loop creates the file, and removes it again unless it was written
+// completely.
+struct sResultFile {
+    QString fileName;
+    std::function<void(std::ostream&)> write;
+};
+
+// A computation on the structure followed by the result files that show its values. The files
+// of one stage are written before the next stage computes (the unbound mode overwrites the
+// values of the bound one).
+struct sAnalysisStage {
+    std::function<void(cPdbPeptide&, const sComputeOptions&)> compute;
+    std::vector<sResultFile> resultFiles;
+};
+
+class cAnalysisRun : public QThread {
+    Q_OBJECT
+
+public:
+    void setOutputDirectoryName(QString& directory);
+    void setRadii(tRadiiTable& table);
+    void setRadiiFilename(std::string filename);
+
+    // Beyond the window's settings: a fixed time stamp ("yyyyMMddhhmm"; empty takes the local
+    // time at the start of each run) and the threads of the per-atom computations (0: all).
+    void setTimeStamp(const QString& stamp);
+    void setComputeThreadCount(unsigned threads);
+    // Files of the last run that were not analysed and written completely, those a stop left
+    // unread included.
+    int failedFileCount() const;
+    // One outcome per entry of the last run's input list, in its order.
+    const std::vector<sInputOutcome>& inputOutcomes() const;
+
+    // Also callable directly on the calling thread, with the status signal connected directly.
+    void run() override;
+
+signals:
+    void sendStatusMessage(cStatusMessage& message);
+    // filesDone of filesTotal are complete; currentPath is being analysed (empty at the end).
+    void progressChanged(int filesDone, int filesTotal, QString currentPath);
+    // Sent once per input as soon as it is done, failed or stopped (from the run's thread).
+    void inputFinished(const sInputOutcome& outcome);
+
+protected:
+    // The status lines that open and close the analysis of one input: analysingPrefix + path
+    // + "..." and analyzedPrefix + path + " analyzed".
+    cAnalysisRun(QObject* parent, QString analysingPrefix, QString analyzedPrefix);
+    // For the destructors of the runs: a run still going is asked to stop and waited for. It
+    // returns within a few thousand atoms; destroying a running thread would abort the program.
+    void stopAndWait();
+    void sendStatus(const QColor& colour, const QString& text);
+
+    // The stages for one structure that was read; resultStem is the output directory, the
+    // input's base name, "_" and the time stamp, to which each result file adds its suffix.
+    virtual std::vector<sAnalysisStage> plan(cPdbPeptide& structure, const QString& resultStem) = 0;
+
+    QStringList filesForAnalysis;
+    QString outputDirectoryName;
+    tRadiiTable radii;
+    std::string radiiFilename;
+
+private:
+    sInputOutcome analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options);
+    void finishInput(sInputOutcome& outcome);
+
+    QString analysingPrefix;
+    QString analyzedPrefix;
+    QString fixedTimeStamp;
+    unsigned computeThreadCount = 0;
+    int failedFiles = 0;
+    std::vector<sInputOutcome> outcomes;
+};

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "input_stream.h"
+
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t chunkBytes = 1 << 16;
+constexpr std::uint64_t capFactor = 64;
+constexpr std::uint64_t capFloorBytes = std::uint64_t(1) << 20;
+constexpr std::uint64_t capCeilingBytes = std::uint64_t(4) << 30;
+
+// Reads as much as the descriptor gives, retrying interrupted calls; -1 with errno on failure.
+ssize_t readSome(int fd, char* into, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+class cDescriptorSource : public cSourceBuffer {
+public:
+    explicit cDescriptorSource(int fd)
+        : fd(fd)
+        , buffer(chunkBytes)
+    {
+    }
+    ~cDescriptorSource() override { ::close(fd); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (!failure.empty())
+            return traits_type::eof();
+        const ssize_t got = readSome(fd, buffer.data(), buffer.size());
+        if (got < 0)
+            failure = systemErrorText(errno);
+        if (got <= 0)
+            return traits_type::eof();
+        setg(buffer.data(), buffer.data(), buffer.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+    int fd;
+    std::vector<char> buffer;
+};
+
+// Inflates gzip members one after another (several concatenated members are one file, as gzip
+// itself reads them) into a buffer of one chunk.
+class cGzipSource : public cDescriptorSource {
+public:
+    cGzipSource(int fd, std::uint64_t cap)
+        : cDescriptorSource(fd)
+        , decompressed(chunkBytes)
+        , cap(cap)
+    {
+        // 15 window bits plus 16: gzip headers only.
+        ready = inflateInit2(&stream, 15 + 16) == Z_OK;
+        if (!ready)
+            failure = "Could not start decompression";
+    }
+    ~cGzipSource() override
+    {
+        if (ready)
+            inflateEnd(&stream);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        while (failure.empty()) {
+            if (stream.avail_in == 0) {
+                const ssize_t got = readSome(fd, buffer.data(), buffer.size());
+                if (got < 0) {
+                    failure = systemErrorText(errno);
+                    break;
+                }
+                if (got == 0) {
+                    // The end of the file inside a member: a cut-off download.
+                    if (!memberEnded || !seenAnyMember)
+                        failure = "The compressed data ends before its end marker";
+                    break;
+                }
+                stream.next_in = reinterpret_cast<Bytef*>(buffer.data());
+                stream.avail_in = static_cast<uInt>(got);
+            }
+            if (memberEnded) {
+                // What follows a member is another member or padding, which gzip ignores too.
+                if (stream.next_in[0] != 0x1f)
+                    break;
+                inflateReset(&stream);
+                memberEnded = false;
+            }
+            stream.next_out = reinterpret_cast<Bytef*>(decompressed.data());
+            stream.avail_out = static_cast<uInt>(decompressed.size());
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t produced = decompressed.size() - stream.avail_out;
+            if (status == Z_STREAM_END) {
+                memberEnded = true;
+                seenAnyMember = true;
+            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+                failure = std::string("The compressed data is damaged")
+                    + (stream.msg ? std::string(" (") + stream.msg + ")" : std::string());
+                break;
+            }
+            total += produced;
+            if (total > cap) {
+                failure = "It decompresses to more than " + std::to_string(cap)
+                    + " bytes, 64 times its compressed size (at most 4 GiB)";
+                break;
+            }
+            if (produced > 0) {
+                setg(decompressed.data(), decompressed.data(), decompressed.data() + produced);
+                return traits_type::to_int_type(*gptr());
+            }
+        }
+        return traits_type::eof();
+    }
+
+private:
+    z_stream stream {};
+    std::vector<char> decompressed;
+    std::uint64_t cap;
+    std::uint64_t total = 0;
+    bool ready = false;
+    bool memberEnded = false;
+    bool seenAnyMember = false;
+};
+
+bool endsWithGz(const std::string& path)
+{
+    if (path.size() < 3)
+        return false;
+    const std::string tail = path.substr(path.size() - 3);
+    return tail == ".gz" || tail == ".GZ" || tail == ".Gz" || tail == ".gZ";
+}
+
+} // namespace
+
+std::uint64_t decompressedSizeCap(std::uint64_t compressedSize)
+{
+    const std::uint64_t scaled
+        = compressedSize > capCeilingBytes / capFactor ? capCeilingBytes : compressedSize * capFactor;
+    return std::clamp(scaled, capFloorBytes, capCeilingBytes);
+}
+
+cInputStream::cInputStream(std::unique_ptr<cSourceBuffer> buffer)
+    : std::istream(buffer.get())
+    , source(std::move(buffer))
+{
+}
+
+std::unique_ptr<cInputStream> openStructureInput(const std::string& path, std::string& reason)
+{
+    // Without O_NONBLOCK, opening a pipe would wait for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = systemErrorText(errno);
+        return nullptr;
+    }
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? systemErrorText(EISDIR) : std::string("Not a regular file");
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (endsWithGz(path))
+        return std::make_unique<cInputStream>(
+            std::make_unique<cGzipSource>(fd, decompressedSizeCap(static_cast<std::uint64_t>(status.st_size))));
+    return std::make_unique<cInputStream>(std::make_unique<cDescriptorSource>(fd));
+}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Structure files as streams: only regular files are opened (a pipe or a device would block the
+// run or never end), and compressed files are decompressed while they are read, never whole,
+// up to a cap on the decompressed size.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+// The decompressed bytes a compressed file may give: 64 times its size on the disk, at least
+// 1 MiB and at most 4 GiB. PDB text compresses about five-fold, so a real entry stays far below
+// the cap, while an archive built to expand a thousand-fold is refused after reading little.
+std::uint64_t decompressedSizeCap(std::uint64_t compressedSize);
+
+// The source under a cInputStream; it records why reading stopped early.
+class cSourceBuffer : public std::streambuf {
+public:
+    std::string failure;
+};
+
+// A stream over a file; reading stops at a failure, whose reason failure() then gives. A
+// stream that simply ends has no failure.
+class cInputStream : public std::istream {
+public:
+    explicit cInputStream(std::unique_ptr<cSourceBuffer> buffer);
+    const std::string& failure() const { return source->failure; }
+
+private:
+    std::unique_ptr<cSourceBuffer> source;
+};
+
+// Opens a structure file for reading; a name ending in ".gz" is decompressed while read. Null,
+// with the operating system's reason (or "Not a regular file"), when it cannot be opened.
+std::unique_ptr<cInputStream> openStructureInput(const std::string& path, std::string& reason);
