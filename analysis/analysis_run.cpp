@@ -104,7 +104,7 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 
     const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString());
-    for (sAnalysisStage& stage : plan(structure, resultStem)) {
+    for (sAnalysisStage& stage : plan(structure, path, resultStem)) {
         if (stage.compute)
             stage.compute(structure, options);
         // Stopped inside the computation: its values are incomplete, so nothing is written.

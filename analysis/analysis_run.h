@@ -90,9 +90,12 @@ protected:
     void stopAndWait();
     void sendStatus(const QColor& colour, const QString& text);
 
-    // The stages for one structure that was read; resultStem is the output directory, the
-    // input's base name, "_" and the time stamp, to which each result file adds its suffix.
-    virtual std::vector<sAnalysisStage> plan(cPdbPeptide& structure, const QString& resultStem) = 0;
+    // The stages for one structure that was read from inputPath (the entry of the input list);
+    // resultStem is the output directory, the input's base name, "_" and the time stamp, to
+    // which each result file adds its suffix.
+    virtual std::vector<sAnalysisStage> plan(
+        cPdbPeptide& structure, const QString& inputPath, const QString& resultStem)
+        = 0;
 
     QStringList filesForAnalysis;
     QString outputDirectoryName;

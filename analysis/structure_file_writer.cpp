@@ -128,6 +128,8 @@ std::string_view structureFileSuffix(eStructureFileFormat format)
 std::optional<double> atomStructureValue(
     const cResidueAtom& atom, const cChainResidue& residue, const sStructureValueOptions& options)
 {
+    if (!options.computed)
+        return std::nullopt;
     double value = 0;
     switch (options.value) {
     case eStructureValue::asa:

@@ -38,6 +38,8 @@ struct sStructureValueOptions {
     // The scale behind the hydrophobicities; a residue whose name it lacks has no value. Null:
     // every residue of a known kind has one.
     const tHydrophobicityTable* hydrophobicityScale = nullptr;
+    // False when the run did not compute the value: it is undefined on every atom.
+    bool computed = true;
 };
 
 // The value of one atom before clamping; nullopt when it is undefined.
