@@ -28,6 +28,15 @@ void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; 
 
 void cAnalysisRun::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
 
+void cAnalysisRun::setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
+
+void cAnalysisRun::setAppendSystemReasons(bool append) { appendSystemReasons = append; }
+
+bool cAnalysisRun::stopRequested() const
+{
+    return isInterruptionRequested() || (stopFlag && stopFlag->load(std::memory_order_relaxed));
+}
+
 int cAnalysisRun::failedFileCount() const { return failedFiles; }
 
 const std::vector<sInputOutcome>& cAnalysisRun::inputOutcomes() const { return outcomes; }
@@ -57,12 +66,23 @@ void cAnalysisRun::run()
     ensureTrailingSeparator(outputDirectoryName);
     sComputeOptions options;
     options.threadCount = computeThreadCount;
-    options.cancelRequested = [this] { return isInterruptionRequested(); };
+    options.cancelRequested = [this] { return stopRequested(); };
 
     const int fileCount = static_cast<int>(filesForAnalysis.size());
+    // Two inputs of one base name would write the same files, the later one over the earlier,
+    // or both at once under several threads: the run refuses before any work.
+    if (const QString shared = sharedResultNamesText(filesForAnalysis); !shared.isEmpty()) {
+        sendStatus(Qt::red, shared);
+        for (const QString& path : std::as_const(filesForAnalysis)) {
+            sInputOutcome outcome { path, eInputStatus::failed, shared };
+            finishInput(outcome);
+        }
+        emit progressChanged(0, fileCount, QString());
+        return;
+    }
     int filesDone = 0;
     for (const QString& path : std::as_const(filesForAnalysis)) {
-        if (isInterruptionRequested()) {
+        if (stopRequested()) {
             // Not reached: counted as failed, since it has no results.
             sInputOutcome outcome { path, eInputStatus::stopped, QStringLiteral("The run was stopped") };
             finishInput(outcome);
@@ -94,6 +114,8 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
     sInputRead read
         = readInput(path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); });
     if (!read.structure) {
+        if (appendSystemReasons && !read.reason.isEmpty())
+            read.error += QStringLiteral(": ") + read.reason;
         sendStatus(Qt::red, read.error);
         outcome.reason = read.error;
         return settle(eInputStatus::failed);
@@ -108,17 +130,23 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         if (stage.compute)
             stage.compute(structure, options);
         // Stopped inside the computation: its values are incomplete, so nothing is written.
-        if (isInterruptionRequested())
+        if (stopRequested())
             return settle(eInputStatus::stopped);
         for (const sResultFile& result : stage.resultFiles) {
-            const eResultFileOutcome written = writeResultFile(result.fileName, [&](std::ostream& output) {
-                result.write(output);
-                return !isInterruptionRequested();
-            });
+            QString reason;
+            const eResultFileOutcome written = writeResultFile(
+                result.fileName,
+                [&](std::ostream& output) {
+                    result.write(output);
+                    return !stopRequested();
+                },
+                &reason);
             if (written == eResultFileOutcome::interrupted)
                 return settle(eInputStatus::stopped);
             if (written == eResultFileOutcome::notCreated) {
-                const QString text = couldNotCreateText(result.fileName);
+                QString text = couldNotCreateText(result.fileName);
+                if (appendSystemReasons && !reason.isEmpty())
+                    text += QStringLiteral(": ") + reason;
                 sendStatus(Qt::red, text);
                 if (outcome.reason.isEmpty())
                     outcome.reason = text;

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <ostream>
@@ -65,6 +66,12 @@ public:
     // time at the start of each run) and the threads of the per-atom computations (0: all).
     void setTimeStamp(const QString& stamp);
     void setComputeThreadCount(unsigned threads);
+    // A stop seen besides the thread's own interruption (the batch tool's signals): a run called
+    // directly on the calling thread cannot be interrupted through QThread. Null: none.
+    void setStopFlag(const std::atomic<bool>* flag);
+    // Appends the operating system's reason to the red lines of files that could not be opened
+    // or created ("...: No space left on device"); the window keeps the bare texts.
+    void setAppendSystemReasons(bool append);
     // Files of the last run that were not analysed and written completely, those a stop left
     // unread included.
     int failedFileCount() const;
@@ -89,6 +96,7 @@ protected:
     // returns within a few thousand atoms; destroying a running thread would abort the program.
     void stopAndWait();
     void sendStatus(const QColor& colour, const QString& text);
+    bool stopRequested() const;
 
     // The stages for one structure that was read from inputPath (the entry of the input list);
     // resultStem is the output directory, the input's base name, "_" and the time stamp, to
@@ -110,6 +118,8 @@ private:
     QString analyzedPrefix;
     QString fixedTimeStamp;
     unsigned computeThreadCount = 0;
+    const std::atomic<bool>* stopFlag = nullptr;
+    bool appendSystemReasons = false;
     int failedFiles = 0;
     std::vector<sInputOutcome> outcomes;
 };

@@ -3,6 +3,7 @@
 
 #include "csv_writer.h"
 #include "run_common.h"
+#include "run_settings.h"
 
 #include <memory>
 
@@ -46,6 +47,12 @@ template <typename T> void cell(QTextStream& stream, int width, const T& value)
 {
     stream.setFieldWidth(width);
     stream << value;
+}
+
+// A path the writers print: UTF-8, or Latin-1 bytes where it is not valid UTF-8.
+QString pathText(const std::string& path)
+{
+    return decodeSettingsText(QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 void endLine(QTextStream& stream) { stream << QLatin1Char('\n'); }
@@ -120,19 +127,19 @@ void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide,
     writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
     writer.writeElement("analysis_type", analysisType, 2);
-    writer.writeElement("radii_file", radiiFilename, 2);
+    writer.writePathElement("radii_file", radiiFilename, 2);
     if (calcAsa) {
         writer.writeElement("ASA_zSice", zSlice, 2);
         writer.writeElement("ASA_rSolvent", rSolvent, 2);
     }
     if (calcRasa)
-        writer.writeElement("rasa_filename", rasaFilename, 2);
+        writer.writePathElement("rasa_filename", rasaFilename, 2);
     if (calcCx) {
         writer.writeElement("CX_sRadius", cxSphereRadius, 2);
         writer.writeElement("CX_vAtom", cxAtomVolume, 2);
     }
     if (calcHydrophobicity)
-        writer.writeElement("hydrophobicity_filename", hydroFilename, 2);
+        writer.writePathElement("hydrophobicity_filename", hydroFilename, 2);
     if (writeAsa)
         writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
             peptide.asaPolar);
@@ -186,7 +193,7 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
     endLine(stream);
     stream << "analysis type: " << latin1(analysisType);
     endLine(stream);
-    stream << "radii_file: " << latin1(radiiFilename);
+    stream << "radii_file: " << pathText(radiiFilename);
     endLine(stream);
     stream.setRealNumberPrecision(5);
     if (calcAsa) {
@@ -196,7 +203,7 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
         endLine(stream);
     }
     if (calcRasa) {
-        stream << "rasa_file: " << latin1(rasaFilename);
+        stream << "rasa_file: " << pathText(rasaFilename);
         endLine(stream);
     }
     if (calcCx) {
@@ -206,7 +213,7 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
         endLine(stream);
     }
     if (calcHydrophobicity) {
-        stream << "hydrophobicity_file: " << latin1(hydroFilename);
+        stream << "hydrophobicity_file: " << pathText(hydroFilename);
         endLine(stream);
     }
     if (writeAsa) {
@@ -301,7 +308,7 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        structure.setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     if (calcRasa)
         structure.setRelativeAccessibleSurfaceArea(standardAsa);
     if (calcDpx && !options.isCancelled())
@@ -315,7 +322,7 @@ void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& option
 void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& options)
 {
     if (calcAsa)
-        structure.setAccessibleSurfaceAreaUnbound(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceAreaUnbound({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     for (cProteinChain& chain : structure.chains) {
         if (options.isCancelled())
             return;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_common.h"
 
+#include "atomic_file.h"
+#include "path_bytes.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#include <zlib.h>
+#include <QHash>
 
 #include <fstream>
 #include <sstream>
@@ -27,47 +29,18 @@ void ensureTrailingSeparator(QString& directory)
 
 std::string toLocal8BitPath(const QString& path)
 {
-    // The file system's encoding (UTF-8 here), as QFile uses it: a Latin-1 form would miss
-    // every file whose name holds a non-ASCII character, while the tables written through
-    // QFile would still be found.
-    return QFile::encodeName(path).toStdString();
+    // UTF-8, as QFile encodes names, except for the bytes that a name which is not UTF-8 kept
+    // (pathFromBytes): they go back to the file system unchanged.
+    return pathToBytes(path).toStdString();
 }
 
-namespace {
-
-std::unique_ptr<std::istream> openGzipInput(const std::string& path)
+std::unique_ptr<cInputStream> openPdbInput(const QString& path, QString* reason)
 {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return nullptr;
-    std::string content;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<size_t>(read));
-    int error = Z_OK;
-    gzerror(file, &error);
-    gzclose(file);
-    // A damaged or cut-off archive (an interrupted download) may decompress to whole lines and
-    // would pass for a smaller structure; it is refused instead.
-    if (read < 0 || error != Z_OK)
-        return nullptr;
-    return std::make_unique<std::istringstream>(std::move(content));
-}
-
-} // namespace
-
-std::unique_ptr<std::istream> openPdbInput(const QString& path)
-{
-    const std::string localPath = toLocal8BitPath(path);
-    if (QFileInfo(path).isDir())
-        return nullptr;
-    if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
-        return openGzipInput(localPath);
-    auto stream = std::make_unique<std::ifstream>(localPath, std::ios::in | std::ios::binary);
-    if (!stream->is_open() || !stream->good())
-        return nullptr;
-    return stream;
+    std::string why;
+    std::unique_ptr<cInputStream> input = openStructureInput(toLocal8BitPath(path), why);
+    if (!input && reason)
+        *reason = QString::fromStdString(why);
+    return input;
 }
 
 QString missingRadiiText(const std::set<std::string>& radiiNotFound)
@@ -97,6 +70,22 @@ QString noAtomsText(const QString& path) { return QStringLiteral("There are no A
 QString couldNotCreateText(const QString& fileName)
 {
     return QStringLiteral("Could not create result file ") + fileName;
+}
+
+QString sharedResultNamesText(const QStringList& inputs)
+{
+    QHash<QString, qsizetype> firstWithBaseName;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString baseName = resultBaseName(inputs[i]);
+        const auto earlier = firstWithBaseName.constFind(baseName);
+        if (earlier == firstWithBaseName.cend()) {
+            firstWithBaseName.insert(baseName, i);
+            continue;
+        }
+        return QStringLiteral("Input files ") + inputs[*earlier] + QStringLiteral(" and ") + inputs[i]
+            + QStringLiteral(" would write result files of the same names; nothing was analysed");
+    }
+    return QString();
 }
 
 namespace {
@@ -133,32 +122,59 @@ void writeThroughTextStream(std::ostream& output, const std::function<void(QText
     stream.flush();
 }
 
-eResultFileOutcome writeResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill)
+eResultFileOutcome writeResultFile(
+    const QString& fileName, const std::function<bool(std::ostream&)>& fill, QString* reason)
 {
-    std::ofstream file(toLocal8BitPath(fileName), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file.is_open())
-        return eResultFileOutcome::notCreated;
-    const bool filled = fill(file);
-    file.close();
-    if (filled && !file.fail())
-        return eResultFileOutcome::written;
-    // Only a regular file this run opened is removed: a device such as a pipe is not a document.
-    if (QFileInfo(fileName).isFile())
-        QFile::remove(fileName);
-    return filled ? eResultFileOutcome::notCreated : eResultFileOutcome::interrupted;
+    cAtomicFile file;
+    if (file.open(toLocal8BitPath(fileName))) {
+        if (!fill(file.stream())) {
+            file.abandon();
+            return eResultFileOutcome::interrupted;
+        }
+        if (file.commit())
+            return eResultFileOutcome::written;
+    }
+    if (reason)
+        *reason = QString::fromStdString(file.errorText());
+    return eResultFileOutcome::notCreated;
+}
+
+bool outputFolderIsWritable(const QString& folder, QString& reason)
+{
+    QString directory = folder;
+    ensureTrailingSeparator(directory);
+    cAtomicFile probe;
+    if (probe.open(toLocal8BitPath(directory + QStringLiteral("write-check"))))
+        return true;
+    reason = QString::fromStdString(probe.errorText());
+    return false;
 }
 
 sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened)
 {
     sInputRead read;
-    std::unique_ptr<std::istream> input = openPdbInput(path);
+    QString reason;
+    std::unique_ptr<cInputStream> input = openPdbInput(path, &reason);
     if (!input) {
         read.error = couldNotOpenText(path);
+        // Pipes, devices and folders are refused by this program, not by the system: the line
+        // says so in every case.
+        if (reason == QLatin1String("Not a regular file") || reason == QLatin1String("Is a directory"))
+            read.error += QStringLiteral(": ") + reason;
+        else
+            read.reason = reason;
         return read;
     }
     opened();
     auto structure = std::make_unique<cPdbPeptide>();
-    if (const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound); errorLine != 0) {
+    const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound);
+    // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
+    // what was read would pass for a smaller structure.
+    if (!input->failure().empty()) {
+        read.error = couldNotOpenText(path) + QStringLiteral(": ") + QString::fromStdString(input->failure());
+        return read;
+    }
+    if (errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
         return read;
     }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "addition.h"
+#include "input_stream.h"
 #include "pdb_peptide.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 
 #include <functional>
@@ -29,9 +31,10 @@ void ensureTrailingSeparator(QString& directory);
 // 8-bit form of a path in the file system's encoding, as the standard streams take it.
 std::string toLocal8BitPath(const QString& path);
 
-// Opens a PDB file for reading; files ending in ".gz" are decompressed. Null when it cannot be
-// opened.
-std::unique_ptr<std::istream> openPdbInput(const QString& path);
+// Opens a structure file for reading (openStructureInput): regular files only, and files ending
+// in ".gz" decompressed while they are read, up to the cap of decompressedSizeCap. Null when it
+// cannot be opened, with the operating system's reason (or "Not a regular file").
+std::unique_ptr<cInputStream> openPdbInput(const QString& path, QString* reason = nullptr);
 
 // "The following radii were not found in radii file: " + every key followed by "; ".
 QString missingRadiiText(const std::set<std::string>& radiiNotFound);
@@ -48,6 +51,10 @@ QString pdbErrorText(const QString& path, unsigned lineNumber);
 // or only HETATM records. There is nothing to analyse, and empty documents would pass for results.
 QString noAtomsText(const QString& path);
 QString couldNotCreateText(const QString& fileName);
+// Empty when every input has its own base name; otherwise the red line that names the first two
+// inputs whose result files would have the same names (within one run they share the folder and
+// the stamp, so the base name alone decides).
+QString sharedResultNamesText(const QStringList& inputs);
 
 // How the writing of one result file ended. Unless it is written, the file is gone: a truncated
 // document would open in other tools as if it were a complete result.
@@ -59,9 +66,17 @@ enum class eResultFileOutcome {
     interrupted,
 };
 
-// Creates (truncating) one result file, lets `fill` write the whole document into it and settles
-// the outcome. Every result file of both runs is written through here.
-eResultFileOutcome writeResultFile(const QString& fileName, const std::function<bool(std::ostream&)>& fill);
+// Writes one result file through a temporary file renamed over the final name once `fill` has
+// written the whole document (cAtomicFile), and settles the outcome; the final name shows the
+// previous file until then, and keeps it when the writing fails or is interrupted. Every result
+// file of both runs is written through here. `reason` receives the operating system's reason
+// of a failure.
+eResultFileOutcome writeResultFile(
+    const QString& fileName, const std::function<bool(std::ostream&)>& fill, QString* reason = nullptr);
+
+// True when a file can be created in the folder: a temporary file is created there and removed
+// again. Otherwise false, with the operating system's reason.
+bool outputFolderIsWritable(const QString& folder, QString& reason);
 
 // Lets `fill` write through a Qt text stream into a standard stream (the tables of the structure
 // run are formatted by QTextStream). A failed write leaves the standard stream failed.
@@ -71,6 +86,7 @@ void writeThroughTextStream(std::ostream& output, const std::function<void(QText
 struct sInputRead {
     std::unique_ptr<cPdbPeptide> structure; // null when the file was not read
     QString error; // the red line that says why, when it was not
+    QString reason; // the operating system's reason behind a failed open, not yet in `error`
     std::set<std::string> radiiNotFound;
 };
 

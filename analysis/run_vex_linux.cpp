@@ -65,7 +65,7 @@ void cRunVEX::writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::
 {
     writer.writeStart(rootName + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
-    writer.writeElement("radii_filename", radiiFilename, 2);
+    writer.writePathElement("radii_filename", radiiFilename, 2);
     switch (interactionCriterion) {
     case IC_MAXIMUM_DISTANCE:
         writer.writeElement("MD_threshold", threshold, 2);
@@ -222,9 +222,9 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
         structure.resolvePRISMContacts(threshold, options);
         break;
     case IC_HALVIK:
-        structure.setAccessibleSurfaceArea(rSolvent, zSlice, options);
+        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
         if (!options.isCancelled())
-            structure.resolveHalvikContacts(threshold, rSolvent, zSlice, options);
+            structure.resolveHalvikContacts(threshold, { .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
         break;
     case IC_MERIX:
         structure.resolveOskelNYMContacts(merixVdwThresholdA, merixSearchThresholdA, contactMap, options);

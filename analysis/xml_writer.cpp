@@ -2,6 +2,7 @@
 #include "xml_writer.h"
 
 #include <cstdio>
+#include <vector>
 
 cXmlWriter::cXmlWriter(const std::string& path)
     : file(path, std::ios::out | std::ios::trunc | std::ios::binary)
@@ -90,4 +91,61 @@ std::string cXmlWriter::escapeText(const std::string& text)
         }
     }
     return escaped;
+}
+
+namespace {
+
+// The code points of a UTF-8 text; false at the first byte that does not belong to a well-formed
+// sequence (overlong forms, surrogates and values beyond U+10FFFF included).
+bool decodeUtf8(const std::string& text, std::vector<char32_t>& codePoints)
+{
+    for (size_t k = 0; k < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[k]);
+        const int length = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6       ? 2
+            : (lead >> 4) == 0xE       ? 3
+            : (lead >> 3) == 0x1E      ? 4
+                                       : 0;
+        if (length == 0 || k + length > text.size())
+            return false;
+        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[k + i]);
+            if ((next >> 6) != 0x2)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        constexpr char32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            return false;
+        codePoints.push_back(codePoint);
+        k += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string cXmlWriter::escapePath(const std::string& path)
+{
+    std::vector<char32_t> codePoints;
+    if (!decodeUtf8(path, codePoints))
+        return escapeText(path);
+    std::string escaped;
+    for (const char32_t codePoint : codePoints) {
+        if (codePoint < 0x80) {
+            escaped += escapeText(std::string(1, static_cast<char>(codePoint)));
+        } else {
+            char reference[16];
+            std::snprintf(reference, sizeof reference, "&#%u;", static_cast<unsigned>(codePoint));
+            escaped += reference;
+        }
+    }
+    return escaped;
+}
+
+void cXmlWriter::writePathElement(const std::string& name, const std::string& path, int indent)
+{
+    writeIndent(indent);
+    output << '<' << name << '>' << escapePath(path) << "</" << name << ">\n";
 }

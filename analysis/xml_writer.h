@@ -31,8 +31,14 @@ public:
     void writeEnd(std::string name, int indent, bool newline);
     template <typename T> void writeElement(std::string name, const T& value, int indent);
 
+    // A file path, UTF-8 as the file system holds it: written as escapeText does, but each
+    // non-ASCII character as the reference of its code point (r&#233;.radii). A path that is not
+    // valid UTF-8 is written byte by byte as escapeText does.
+    void writePathElement(const std::string& name, const std::string& path, int indent);
+
     // Text content with &, < and > escaped and bytes above 0x7F as Latin-1 character references.
     static std::string escapeText(const std::string& text);
+    static std::string escapePath(const std::string& path);
 
 private:
     void writeIndent(int indent);

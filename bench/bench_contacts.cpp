@@ -133,11 +133,11 @@ void runWork(benchmark::State& state, eWork work)
             peptide->resolveOskelNYMContacts(1.125, 6.0, contactTable());
             break;
         case halvik:
-            peptide->setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA);
-            peptide->resolveHalvikContacts(50.0, probeRadiusA, sliceThicknessA);
+            peptide->setAccessibleSurfaceArea({ .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA });
+            peptide->resolveHalvikContacts(50.0, { .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA });
             break;
         case asaOnly:
-            peptide->setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA);
+            peptide->setAccessibleSurfaceArea({ .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA });
             break;
         }
         contacts = peptide->residueContacts.size();

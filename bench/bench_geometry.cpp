@@ -136,7 +136,7 @@ int runSingle(const std::string& path, const std::string& radiiPath, unsigned th
     sComputeOptions options;
     options.threadCount = threads;
     start = std::chrono::steady_clock::now();
-    structure.setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA, options);
+    structure.setAccessibleSurfaceArea({ .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA }, options);
     const double asa = secondsSince(start);
     start = std::chrono::steady_clock::now();
     structure.setDepthIndex(options);

@@ -89,7 +89,7 @@ struct sLargeComplex {
         std::istringstream input(tiledEntry(readText(ZELKON_TEST_DATA_DIR "/1tii.pdb")));
         std::set<std::string> radiiNotFound;
         peptide.loadFromStream(input, radii, radiiNotFound);
-        peptide.setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA);
+        peptide.setAccessibleSurfaceArea({ .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA });
         peptide.setRelativeAccessibleSurfaceArea(standardAsa);
         peptide.setDepthIndex();
         peptide.setProtrusionIndex(cxSphereRadiusA, cxAtomVolumeA3);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_pool.h"
 
+#include "path_bytes.h"
+#include "run_common.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/ioctl.h>
@@ -19,9 +23,39 @@ namespace {
 
 struct sFileOutcome {
     std::vector<cStatusMessage> lines;
-    bool analysed = false;
+    sInputOutcome outcome;
+    eBatchStatus status = eBatchStatus::failed;
     bool done = false;
 };
+
+// One input from the list to its outcome: the skip check, the subfolder of the divided layout,
+// then the analysis.
+eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, const sPoolOptions& options,
+    unsigned computeThreads, std::vector<cStatusMessage>& lines, sInputOutcome& outcome)
+{
+    outcome.path = path;
+    const QString directory = resultDirectory(analysis.outputDirectory(), path, options.layout);
+    if (options.skipExisting && resultsExist(analysis, directory, path)) {
+        lines.emplace_back(
+            QColor(Qt::black), QStringLiteral("Skipped ") + path + QStringLiteral(": its results exist"));
+        outcome.reason = QStringLiteral("results exist");
+        return eBatchStatus::skipped;
+    }
+    if (options.layout == eOutputLayout::divided && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
+        outcome.reason = QStringLiteral("Could not create result folder ") + directory;
+        lines.emplace_back(QColor(Qt::red), outcome.reason);
+        return eBatchStatus::failed;
+    }
+    try {
+        outcome = analysis.analyse(path, directory, computeThreads, lines);
+    } catch (const std::exception& exception) {
+        outcome.reason = QStringLiteral("Could not analyse ") + path + QStringLiteral(": ")
+            + QString::fromLocal8Bit(exception.what());
+        outcome.status = eInputStatus::failed;
+        lines.emplace_back(QColor(Qt::red), outcome.reason);
+    }
+    return outcome.status == eInputStatus::ok ? eBatchStatus::ok : eBatchStatus::failed;
+}
 
 const char* ansiColour(const QColor& colour)
 {
@@ -71,7 +105,7 @@ public:
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)
                 pending += colour;
-            pending += line.text.toLocal8Bit();
+            pending += printableText(line.text);
             if (colour)
                 pending += "\033[0m";
             pending += '\n';
@@ -113,7 +147,7 @@ private:
         const int columns = static_cast<int>(terminalColumns()) - 1;
         if (text.size() > columns)
             text.truncate(columns);
-        return text.toLocal8Bit();
+        return printableText(text);
     }
 
     sPoolOptions options;
@@ -123,7 +157,20 @@ private:
 
 } // namespace
 
-int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPoolOptions& options)
+bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path)
+{
+    const QStringList suffixes = analysis.resultSuffixes();
+    if (suffixes.isEmpty())
+        return false;
+    for (const QString& suffix : suffixes) {
+        if (!QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), suffix)).isFile())
+            return false;
+    }
+    return true;
+}
+
+void runBatch(
+    const cBatchAnalysis& analysis, const QStringList& files, const sPoolOptions& options, cStatusReport& report)
 {
     const int fileCount = static_cast<int>(files.size());
     const unsigned jobs = std::max(1u, options.jobs);
@@ -141,6 +188,15 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
             unsigned computeThreads = 1;
             {
                 std::lock_guard lock(mutex);
+                if (nextFile < fileCount && options.stop && options.stop->load()) {
+                    // Stopped: the files not yet started end without lines and count as failed.
+                    for (; nextFile < fileCount; ++nextFile, ++filesDone) {
+                        sFileOutcome& outcome = outcomes[static_cast<size_t>(nextFile)];
+                        outcome.outcome.reason = QStringLiteral("The run was stopped");
+                        outcome.done = true;
+                    }
+                    changed.notify_all();
+                }
                 if (nextFile >= fileCount)
                     return;
                 index = nextFile++;
@@ -155,19 +211,15 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
             }
             changed.notify_all();
             std::vector<cStatusMessage> lines;
-            bool analysed = false;
-            try {
-                analysed = analysis.analyse(files[index], computeThreads, lines);
-            } catch (const std::exception& exception) {
-                lines.emplace_back(QColor(Qt::red),
-                    QStringLiteral("Could not analyse ") + files[index] + QStringLiteral(": ")
-                        + QString::fromLocal8Bit(exception.what()));
-            }
+            sInputOutcome inputOutcome;
+            const eBatchStatus status
+                = analyseEntry(analysis, files[index], options, computeThreads, lines, inputOutcome);
             {
                 std::lock_guard lock(mutex);
                 sFileOutcome& outcome = outcomes[static_cast<size_t>(index)];
                 outcome.lines = std::move(lines);
-                outcome.analysed = analysed;
+                outcome.outcome = std::move(inputOutcome);
+                outcome.status = status;
                 outcome.done = true;
                 ++filesDone;
                 threadsInUse -= computeThreads;
@@ -185,7 +237,6 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
 
     cStatusPrinter printer(options);
     printer.flush(0, fileCount, QString(), std::chrono::steady_clock::duration::zero(), false);
-    int failedFiles = 0;
     int printed = 0;
     while (printed < fileCount) {
         int done = 0;
@@ -201,8 +252,8 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
                 sFileOutcome& outcome = outcomes[static_cast<size_t>(printed)];
                 printer.addLines(outcome.lines);
                 outcome.lines = {};
-                if (!outcome.analysed)
-                    ++failedFiles;
+                report.add(files[printed], outcome.status, outcome.outcome.reason, outcome.outcome.atomCount,
+                    outcome.outcome.seconds);
                 ++printed;
             }
             done = filesDone;
@@ -212,5 +263,4 @@ int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPo
     }
     for (std::thread& worker : workers)
         worker.join();
-    return failedFiles;
 }

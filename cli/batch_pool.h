@@ -4,15 +4,28 @@
 #pragma once
 
 #include "batch_run.h"
+#include "output_layout.h"
+#include "status_report.h"
 
 #include <QStringList>
+
+#include <atomic>
 
 struct sPoolOptions {
     unsigned jobs = 1; // threads of the pool, and the budget of the per-atom computations
     bool quiet = false; // only red lines
     bool colour = false; // ANSI colours on the status lines
     bool progress = false; // a progress bar that redraws itself
+    eOutputLayout layout = eOutputLayout::flat;
+    bool skipExisting = false; // skip inputs whose result files all exist under their final names
+    const std::atomic<bool>* stop = nullptr; // once set, no further file starts
 };
 
-// Returns the number of files that were not analysed and written completely.
-int runBatch(const cBatchAnalysis& analysis, const QStringList& files, const sPoolOptions& options);
+// Whether every result file of the input for the analysis's settings and stamp exists in
+// resultDirectory. Result files appear under their final names only when complete.
+bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path);
+
+// Analyses every file and reports each one's outcome to the report in list order, as soon as it
+// and all files before it are done; the report holds the counts at the end.
+void runBatch(
+    const cBatchAnalysis& analysis, const QStringList& files, const sPoolOptions& options, cStatusReport& report);

@@ -3,6 +3,7 @@
 // one run object per input file.
 #pragma once
 
+#include "analysis_run.h"
 #include "batch_settings.h"
 #include "status_message.h"
 
@@ -15,10 +16,15 @@
 class cBatchAnalysis {
 public:
     virtual ~cBatchAnalysis() = default;
-    // Analyses one file with the given number of threads for the per-atom computations and
-    // appends its status lines; returns false when the file was not analysed and written
-    // completely.
-    virtual bool analyse(const QString& path, unsigned computeThreads, std::vector<cStatusMessage>& lines) const = 0;
+    // Analyses one file with the given number of threads for the per-atom computations, writes
+    // its results into resultDirectory (which ends in a separator) and appends its status lines.
+    virtual sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
+        std::vector<cStatusMessage>& lines) const = 0;
+    // What every result name of an input adds to the input's base name and "_" + stamp, in
+    // the order the run writes them ("_bound.xml", ...), for these settings.
+    virtual QStringList resultSuffixes() const = 0;
+    virtual QString outputDirectory() const = 0;
+    virtual QString timeStamp() const = 0;
 };
 
 // Checks the settings in the window's order and reads the parameter files. On failure returns

@@ -3,56 +3,16 @@
 // configuration and list files, and the checks the window makes before a run.
 #pragma once
 
+#include "input_shard.h"
+#include "output_layout.h"
+#include "run_settings.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <optional>
 
-enum class eBatchCommand { structure, interaction };
-
-// The value of one configuration key as given, and where it was given ("file:line" or
-// "option --key"), so that an error can point at it.
-struct sRawValue {
-    QString text;
-    QString origin;
-};
-
-struct sStructureSettings {
-    bool analyzeBound = false;
-    bool analyzeUnbound = false;
-    bool calcAsa = false;
-    double zSlice = 0.25; // slice thickness, angstrom
-    double rSolvent = 1.4; // probe radius, angstrom
-    bool writeAsa = false;
-    bool calcRasa = false;
-    QString standardAsa; // empty: the bundled table
-    bool calcDpx = false;
-    bool calcCx = false;
-    double cxThreshold = 10.0; // protrusion sphere radius, angstrom
-    double cxVolume = 20.1; // mean atom volume, cubic angstrom
-    bool calcHydro = false;
-    QString hydroFile; // empty: the bundled scale
-    QString radiiFilename; // empty: the bundled radii
-    bool writeXml = false;
-    bool writeTable = false;
-    QString outputDir;
-};
-
-struct sInteractionSettings {
-    int contactCriterion = 1;
-    double threshold = 4.5; // angstrom; 0.5 by default for the van der Waals criterion
-    double deltaAsa = 1.0; // square angstrom
-    double zSlice = 0.25;
-    double rSolvent = 1.4;
-    QString radiiFilename;
-    bool writeContacts = false;
-    bool writeBindingResidues = false;
-    bool writeBindingState = false;
-    bool writeXml = false;
-    bool writeTable = false;
-    QString outputDir;
-};
+using eBatchCommand = eAnalysisKind;
 
 struct sBatchInvocation {
     eBatchCommand command = eBatchCommand::structure;
@@ -61,7 +21,13 @@ struct sBatchInvocation {
     QStringList inputFiles; // FILE arguments, then the entries of every --list
     QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
     QString timeStamp; // empty: now
-    unsigned jobs = 0; // 0: all hardware threads
+    QString timeStampFile; // --timestamp-file: the stamp read from there, or now written there
+    unsigned jobs = 0; // 0: the CPUs this process may use
+    std::optional<sInputShard> shard; // --shard K/N: only that part of the inputs
+    eOutputLayout outputLayout = eOutputLayout::flat;
+    bool skipExisting = false; // inputs whose result files all exist are skipped
+    QString statusFile; // a row per input: path, status, reason, atoms, seconds
+    QString failedList; // the failed inputs as a list file
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -71,9 +37,11 @@ struct sBatchInvocation {
 // file error, returns nothing and sets the message, which names the file, line and key.
 std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error);
 
-// Reads a list file: one path per line; blank lines and a carriage return before the line feed
-// are ignored. The window writes Latin-1, other tools UTF-8: a file that is valid UTF-8 is read
-// as such. False when the file cannot be read.
-bool readInputList(const QString& path, QStringList& files);
+// Reads a list file to its end, "-" being standard input: one path per line; blank lines and a
+// carriage return before the line feed are ignored. A line that is valid UTF-8 is read as such;
+// one that is not keeps its bytes when a file of that name exists (pathFromBytes), and is
+// otherwise the window's Latin-1. False, with the operating system's reason, when the file
+// cannot be read.
+bool readInputList(const QString& path, QStringList& files, QString& reason);
 
 QString batchUsage();

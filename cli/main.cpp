@@ -3,16 +3,23 @@
 #include "batch_pool.h"
 #include "batch_run.h"
 #include "batch_settings.h"
+#include "batch_signals.h"
+#include "cpu_allowance.h"
+#include "input_shard.h"
+#include "path_bytes.h"
 #include "run_common.h"
+#include "status_report.h"
+#include "time_stamp_file.h"
 #include "zelkon_version.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -22,7 +29,11 @@ constexpr int exitUsageError = 2;
 
 void printError(const QString& message)
 {
-    const QByteArray text = QByteArrayLiteral("zelkon-batch: ") + message.toLocal8Bit() + '\n';
+    // Names in the message may hold line feeds or escape sequences; the message's own lines stay.
+    QByteArray text = QByteArrayLiteral("zelkon-batch: ");
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        text += printableText(line) + '\n';
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
 }
 
@@ -30,6 +41,16 @@ bool stderrIsTerminal()
 {
     const char* term = std::getenv("TERM");
     return isatty(STDERR_FILENO) && !(term && QByteArray(term) == "dumb");
+}
+
+// The arguments as given: a file name that is not UTF-8 keeps its bytes (pathFromBytes), where
+// QCoreApplication::arguments() would replace them.
+QStringList argumentsAsBytes(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << pathFromBytes(QByteArray(argv[i]));
+    return arguments;
 }
 
 } // namespace
@@ -41,7 +62,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
 
     QString error;
-    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(application.arguments().mid(1), error);
+    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(argumentsAsBytes(argc, argv), error);
     if (!invocation) {
         printError(error);
         return exitUsageError;
@@ -55,20 +76,72 @@ int main(int argc, char** argv)
         return exitAllAnalysed;
     }
 
-    // One stamp for every file, taken once at the start as the window's run does.
-    const QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
+    // One stamp for every file, taken once at the start as the window's run does; a stamp file
+    // carries it over to the other shards and to later retries.
+    QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
+    if (!invocation->timeStampFile.isEmpty()) {
+        timeStamp = readOrCreateTimeStampFile(invocation->timeStampFile, timeStamp, error);
+        if (timeStamp.isEmpty()) {
+            printError(error);
+            return exitUsageError;
+        }
+    }
+    // Unlike the window, the batch tool makes its output directory: a cluster task's first
+    // step should not depend on one made beforehand.
+    const QString outputDirectory = invocation->command == eBatchCommand::structure ? invocation->structure.outputDir
+                                                                                    : invocation->interaction.outputDir;
+    if (!outputDirectory.isEmpty() && !QFileInfo(outputDirectory).exists() && !QDir().mkpath(outputDirectory)) {
+        printError(outputDirectory + QStringLiteral(": Could not create the output directory"));
+        return exitUsageError;
+    }
     const std::unique_ptr<cBatchAnalysis> analysis = prepareBatchAnalysis(*invocation, timeStamp, error);
     if (!analysis) {
         printError(error);
         return exitUsageError;
     }
+    // Refused before any work: under several jobs both inputs would write the same files at once.
+    if (const QString shared = sharedResultNamesText(invocation->inputFiles); !shared.isEmpty()) {
+        printError(shared);
+        return exitUsageError;
+    }
+    if (QString reason; !outputFolderIsWritable(outputDirectory, reason)) {
+        printError(
+            QStringLiteral("Could not write to output directory ") + outputDirectory + QStringLiteral(": ") + reason);
+        return exitUsageError;
+    }
+
+    cStatusReport report;
+    if (!report.open(invocation->statusFile, invocation->failedList, error)) {
+        printError(error);
+        return exitUsageError;
+    }
 
     sPoolOptions options;
-    options.jobs = invocation->jobs != 0 ? invocation->jobs : std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = invocation->jobs != 0 ? invocation->jobs : defaultJobCount();
     options.quiet = invocation->quiet;
+    options.layout = invocation->outputLayout;
+    options.skipExisting = invocation->skipExisting;
     const bool terminal = stderrIsTerminal();
     options.colour = terminal && !std::getenv("NO_COLOR");
     options.progress = terminal && !invocation->quiet;
-    const int failedFiles = runBatch(*analysis, invocation->inputFiles, options);
-    return failedFiles == 0 ? exitAllAnalysed : exitSomeFileFailed;
+    installStopSignals();
+    options.stop = &batchStopFlag();
+    // The whole list has been checked for being empty; one of its shards may well be.
+    const QStringList files
+        = invocation->shard ? selectShard(invocation->inputFiles, *invocation->shard) : invocation->inputFiles;
+    runBatch(*analysis, files, options, report);
+
+    const sBatchCounts counts = report.counts();
+    const bool reportWritten = report.finish(error);
+    if (!reportWritten)
+        printError(error);
+    if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
+        std::fputs("Analysis stopped by user\n", stderr);
+        return 128 + signalNumber;
+    }
+    if (!invocation->quiet) {
+        const QByteArray line = countsText(counts).toLatin1() + '\n';
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    return counts.failed == 0 && reportWritten ? exitAllAnalysed : exitSomeFileFailed;
 }

@@ -21,6 +21,10 @@ constexpr double maximumAtomRadiusA = 2.0;
 // 4 pi / 3.
 constexpr double sphereVolumeFactor = 4.1887902047863905;
 
+// Expanded spheres this far apart count as meeting when the chain-by-chain areas decide which
+// atoms to compute again; it dwarfs every rounding error of the distance and only ever adds atoms.
+constexpr double separationMarginA = 1e-6;
+
 // Starting value of the nearest-distance search of the depth index.
 constexpr double depthSearchStartA = 9999999.0;
 
@@ -40,9 +44,22 @@ double farthestBoxDistance(const cResidueAtom& atom, const sPoint& maxPoint, con
 
 } // namespace
 
-void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-    double sliceThickness, const sComputeOptions& options)
+namespace {
+
+// Which atoms an area pass computes, and against which neighbours.
+struct sAreaPass {
+    // Chain of each atom; null: chains play no part.
+    const unsigned* chainOfAtom = nullptr;
+    // Set for each atom whose probe-expanded sphere meets that of an atom of another chain.
+    unsigned char* nearOtherChain = nullptr;
+    // Compute only the atoms marked in nearOtherChain, against the atoms of their own chain.
+    bool markedAgainstOwnChain = false;
+};
+
+void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
+    const sSliceParameters& slicing, const sAreaPass& pass, const sComputeOptions& options)
 {
+    const double probeRadius = slicing.probeRadius;
     if (count == 0)
         return;
     const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
@@ -50,18 +67,88 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
     for (unsigned i = 0; i < count; ++i)
         spheres[i] = { atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop };
 
-    forEachAtomBlock<sAreaState>(count, options, [&](unsigned begin, unsigned end, sAreaState& state) {
-        for (unsigned i = begin; i < end; ++i) {
+    std::vector<unsigned> selected;
+    if (pass.markedAgainstOwnChain) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (pass.nearOtherChain[i])
+                selected.push_back(i);
+        }
+    }
+    const unsigned workCount = pass.markedAgainstOwnChain ? static_cast<unsigned>(selected.size()) : count;
+    forEachAtomBlock<sAreaState>(workCount, options, [&](unsigned begin, unsigned end, sAreaState& state) {
+        for (unsigned w = begin; w < end; ++w) {
+            const unsigned i = pass.markedAgainstOwnChain ? selected[w] : w;
             cResidueAtom& atom = atoms[i];
             // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
             grid.getNeighbourIndicesByRadius(atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
             state.candidates.clear();
-            for (unsigned index : state.candidateIndices)
-                state.candidates.push_back(spheres[index]);
+            if (pass.markedAgainstOwnChain) {
+                const unsigned ownChain = pass.chainOfAtom[i];
+                for (unsigned index : state.candidateIndices) {
+                    if (pass.chainOfAtom[index] == ownChain)
+                        state.candidates.push_back(spheres[index]);
+                }
+            } else {
+                for (unsigned index : state.candidateIndices)
+                    state.candidates.push_back(spheres[index]);
+            }
+            if (pass.nearOtherChain && !pass.markedAgainstOwnChain) {
+                const unsigned ownChain = pass.chainOfAtom[i];
+                bool near = false;
+                for (unsigned index : state.candidateIndices) {
+                    if (pass.chainOfAtom[index] == ownChain)
+                        continue;
+                    const sSliceSphere& other = spheres[index];
+                    const double reach = atom.radius + other.radius + 2 * probeRadius + separationMarginA;
+                    const double dx = atom.x - other.x;
+                    const double dy = atom.y - other.y;
+                    const double dz = atom.z - other.z;
+                    near = near || dx * dx + dy * dy + dz * dz < reach * reach;
+                }
+                pass.nearOtherChain[i] = near;
+            }
             sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
-                sliceThickness, probeRadius, state.buffers, atom.sliceCount, atom.asa);
+                slicing, state.buffers, atom.sliceCount, atom.asa);
         }
     });
+}
+
+} // namespace
+
+void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const sComputeOptions& options)
+{
+    areaPass(atoms, count, maxPoint, minPoint, slicing, {}, options);
+}
+
+bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count)
+{
+    // With every radius within the neighbour query's allowance, the query finds exactly the atoms
+    // within reach, whatever grid it runs on; a larger radius makes it depend on the cells.
+    return std::all_of(
+        atoms, atoms + count, [](const cResidueAtom& atom) { return atom.radius <= maximumAtomRadiusA; });
+}
+
+void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
+    std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
+{
+    nearOtherChain.assign(count, 0);
+    sAreaPass pass;
+    pass.chainOfAtom = chainOfAtom.data();
+    pass.nearOtherChain = nearOtherChain.data();
+    areaPass(atoms, count, maxPoint, minPoint, slicing, pass, options);
+}
+
+void calculateMarkedAtomASAAlone(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
+    const std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
+{
+    sAreaPass pass;
+    pass.chainOfAtom = chainOfAtom.data();
+    pass.nearOtherChain = const_cast<unsigned char*>(nearOtherChain.data());
+    pass.markedAgainstOwnChain = true;
+    areaPass(atoms, count, maxPoint, minPoint, slicing, pass, options);
 }
 
 void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options)

@@ -5,9 +5,25 @@
 
 #include "compute_options.h"
 #include "residue_atom.h"
+#include "slice_parameters.h"
 
-void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint, double probeRadius,
-    double sliceThickness, const sComputeOptions& options = {});
+#include <vector>
+
+void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const sComputeOptions& options = {});
+
+// The chain-by-chain areas. An atom's area depends only on the atoms whose probe-expanded spheres
+// meet its own, so an atom that meets none of another chain's has the same area alone as in the
+// whole structure. The whole-structure pass marks the others (chainOfAtom gives each atom's
+// chain); the second pass computes only the marked atoms, against their own chain, to the same
+// last bit as computing every chain alone. That holds while chainAreasFollowFromComplex does.
+bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count);
+void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
+    std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options = {});
+void calculateMarkedAtomASAAlone(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
+    const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
+    const std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options = {});
 
 void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sComputeOptions& options = {});
 

@@ -9,8 +9,10 @@
 #include "protein_chain.h"
 #include "residue_atom.h"
 #include "residue_contact.h"
+#include "slice_parameters.h"
 
 #include <istream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +30,8 @@ public:
     unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound);
 
     // Whole structure (bound) and chain by chain (unbound).
-    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
-    void setAccessibleSurfaceAreaUnbound(
-        double probeRadius, double sliceThickness, const sComputeOptions& options = {});
+    void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    void setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options = {});
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setHydrophobicity(tHydrophobicityTable hydrophobicities);
     void setDepthIndex(const sComputeOptions& options = {});
@@ -43,7 +44,8 @@ public:
     void resolvePRISMContacts(double threshold, const sComputeOptions& options = {});
     void resolveOskelNYMContacts(double vdwThreshold, double searchThreshold, const tContactMap& contactMap,
         const sComputeOptions& options = {});
-    void resolveHalvikContacts(double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options = {});
+    // The areas of the complex must have been computed with the same slicing.
+    void resolveHalvikContacts(double deltaAsa, const sSliceParameters& slicing, const sComputeOptions& options = {});
 
     std::string pdbId;
     sPoint maxPoint;
@@ -58,4 +60,23 @@ public:
     double asaBackbone = 0;
     double asaPolar = 0;
     double asaNonPolar = 0;
+
+private:
+    // The atom areas with each chain alone: from the whole structure's areas of the same probe
+    // and slices (computed first when none are kept), recomputing only atoms near another chain.
+    // False when cancelled.
+    bool setAtomAreasAloneFromBound(const sSliceParameters& slicing, const sComputeOptions& options);
+    // Each atom's chain, when the chain windows follow one another over the whole atom array.
+    bool chainWindowsTileAtoms(std::vector<unsigned>& chainOfAtom) const;
+
+    // What the last complete setAccessibleSurfaceArea leaves for the chain-by-chain areas: every
+    // atom's area in the whole structure and, when the shortcut applies, the atoms near another
+    // chain (chainOfAtom empty otherwise).
+    struct sBoundAreas {
+        sSliceParameters slicing;
+        std::vector<double> areas;
+        std::vector<unsigned> chainOfAtom;
+        std::vector<unsigned char> nearOtherChain;
+    };
+    std::shared_ptr<const sBoundAreas> boundAreas;
 };

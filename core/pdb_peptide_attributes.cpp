@@ -4,20 +4,38 @@
 #include "atom_space_calculations.h"
 #include "pdb_peptide.h"
 
+#include <memory>
+
 namespace {
 
 bool isTyped(const cChainResidue& residue) { return residue.residueType != RT_UNDEFINED; }
 
 } // namespace
 
-void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
-    calculateAtomASA(
-        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius, sliceThickness, options);
+    const unsigned count = static_cast<unsigned>(atoms.size());
+    boundAreas.reset();
+    std::vector<unsigned> chainOfAtom;
+    auto kept = std::make_unique<sBoundAreas>();
+    if (chains.size() > 1 && chainWindowsTileAtoms(chainOfAtom) && chainAreasFollowFromComplex(atoms.data(), count)) {
+        calculateAtomASAMarkingChainContacts(
+            atoms.data(), count, maxPoint, minPoint, slicing, chainOfAtom, kept->nearOtherChain, options);
+        kept->chainOfAtom = std::move(chainOfAtom);
+    } else {
+        calculateAtomASA(atoms.data(), count, maxPoint, minPoint, slicing, options);
+    }
     if (options.isCancelled())
         return;
+    // Kept for the chain-by-chain areas, which differ from these only near other chains.
+    kept->slicing = slicing;
+    kept->areas.resize(count);
+    for (unsigned i = 0; i < count; ++i)
+        kept->areas[i] = atoms[i].asa;
+    boundAreas = std::move(kept);
+
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (cChainResidue& residue : residues) {
         if (!isTyped(residue))
@@ -33,22 +51,60 @@ void cPdbPeptide::setAccessibleSurfaceArea(double probeRadius, double sliceThick
         chain.setASASummingResidueAsa();
 }
 
-void cPdbPeptide::setAccessibleSurfaceAreaUnbound(
-    double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cPdbPeptide::setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())
         return;
+    if (!setAtomAreasAloneFromBound(slicing, options))
+        return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (cProteinChain& chain : chains) {
-        chain.setAccessibleSurfaceArea(probeRadius, sliceThickness, options);
-        if (options.isCancelled())
-            return;
+        chain.setAsaFromAtoms();
         asaTotal += chain.asaTotal;
         asaSideChain += chain.asaSideChain;
         asaBackbone += chain.asaBackbone;
         asaPolar += chain.asaPolar;
         asaNonPolar += chain.asaNonPolar;
     }
+}
+
+bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, const sComputeOptions& options)
+{
+    if (atoms.empty())
+        return true;
+    const unsigned count = static_cast<unsigned>(atoms.size());
+    const bool kept = boundAreas && boundAreas->slicing == slicing && boundAreas->areas.size() == count;
+    if (!kept) {
+        setAccessibleSurfaceArea(slicing, options);
+        if (options.isCancelled())
+            return false;
+    }
+    if (boundAreas->chainOfAtom.empty()) {
+        // Every chain alone, as the plain definition says.
+        for (cProteinChain& chain : chains) {
+            calculateAtomASA(chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint, slicing, options);
+            if (options.isCancelled())
+                return false;
+        }
+        return true;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        atoms[i].asa = boundAreas->areas[i];
+    calculateMarkedAtomASAAlone(
+        atoms.data(), count, maxPoint, minPoint, slicing, boundAreas->chainOfAtom, boundAreas->nearOtherChain, options);
+    return !options.isCancelled();
+}
+
+bool cPdbPeptide::chainWindowsTileAtoms(std::vector<unsigned>& chainOfAtom) const
+{
+    chainOfAtom.clear();
+    chainOfAtom.reserve(atoms.size());
+    for (unsigned c = 0; c < chains.size(); ++c) {
+        if (chains[c].atomCount != 0 && chains[c].atoms != atoms.data() + chainOfAtom.size())
+            return false;
+        chainOfAtom.insert(chainOfAtom.end(), chains[c].atomCount, c);
+    }
+    return chainOfAtom.size() == atoms.size();
 }
 
 void cPdbPeptide::setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa)

@@ -141,15 +141,16 @@ void cPdbPeptide::resolveOskelNYMContacts(
 }
 
 void cPdbPeptide::resolveHalvikContacts(
-    double deltaAsa, double probeRadius, double zSlice, const sComputeOptions& options)
+    double deltaAsa, const sSliceParameters& slicing, const sComputeOptions& options)
 {
     // The copy has its own arrays: each chain's areas computed alone there leave this
     // structure's complex-state areas untouched.
     cPdbPeptide unbound(*this);
+    unbound.boundAreas = boundAreas;
+    if (!unbound.setAtomAreasAloneFromBound(slicing, options))
+        return;
     for (std::size_t c = 0; c < chains.size() && c < unbound.chains.size(); ++c) {
-        unbound.chains[c].setAccessibleSurfaceArea(probeRadius, zSlice, options);
-        if (options.isCancelled())
-            return;
+        unbound.chains[c].setAsaFromAtoms();
         const cProteinChain& chain = chains[c];
         const cProteinChain& alone = unbound.chains[c];
         for (unsigned k = 0; k < chain.residueCount && k < alone.residueCount; ++k) {

@@ -5,6 +5,7 @@
 #include "addition.h"
 #include "compute_options.h"
 #include "residue_atom.h"
+#include "slice_parameters.h"
 
 #include <string>
 
@@ -18,7 +19,9 @@ public:
         cResidueAtom* atoms, unsigned atomCount);
 
     // The chain taken alone (unbound): atom areas, residue areas and the chain's sums.
-    void setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options = {});
+    void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    // Residue areas and the chain's sums from the areas its atoms hold.
+    void setAsaFromAtoms();
     void setASASummingResidueAsa();
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setDepthIndex(const sComputeOptions& options = {});

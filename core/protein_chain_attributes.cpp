@@ -5,14 +5,20 @@
 #include "chain_residue.h"
 #include "protein_chain.h"
 
-void cProteinChain::setAccessibleSurfaceArea(double probeRadius, double sliceThickness, const sComputeOptions& options)
+void cProteinChain::setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atomCount == 0)
         return;
     asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
-    calculateAtomASA(atoms, atomCount, maxPoint, minPoint, probeRadius, sliceThickness, options);
+    calculateAtomASA(atoms, atomCount, maxPoint, minPoint, slicing, options);
     if (options.isCancelled())
         return;
+    setAsaFromAtoms();
+}
+
+void cProteinChain::setAsaFromAtoms()
+{
+    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
     for (unsigned r = 0; r < residueCount; ++r) {
         cChainResidue& residue = residues[r];
         residue.setAsa();

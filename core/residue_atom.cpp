@@ -69,19 +69,15 @@ void setMinMaxPoints(const cResidueAtom* atoms, unsigned atomCount, sPoint* maxP
     *minPoint = lower;
 }
 
-void cResidueAtom::sliceOnZ(double sliceThickness, double probeRadius)
-{
-    sliceCount = slicePlaneCount(z, zTop, sliceThickness, probeRadius);
-}
+void cResidueAtom::sliceOnZ(const sSliceParameters& slicing) { sliceCount = slicePlaneCount(z, zTop, slicing); }
 
 void cResidueAtom::setFreeSurface(
-    const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness, double probeRadius)
+    const cResidueAtom* neighbours, unsigned neighbourCount, const sSliceParameters& slicing)
 {
     std::vector<sSliceSphere> spheres;
     spheres.reserve(neighbourCount);
     for (unsigned j = 0; j < neighbourCount; ++j)
         spheres.push_back(sliceSphereOf(neighbours[j]));
     sSliceBuffers buffers;
-    sliceAtomSurface(
-        sliceSphereOf(*this), spheres.data(), neighbourCount, sliceThickness, probeRadius, buffers, sliceCount, asa);
+    sliceAtomSurface(sliceSphereOf(*this), spheres.data(), neighbourCount, slicing, buffers, sliceCount, asa);
 }

@@ -2,6 +2,8 @@
 // One atom of a structure: identity, geometry and the values the analyses compute for it.
 #pragma once
 
+#include "slice_parameters.h"
+
 #include <string>
 
 class cChainResidue;
@@ -30,10 +32,9 @@ public:
     bool doesIntersect(const cResidueAtom& other, double probeRadius) const;
 
     // Number of z planes through the probe-expanded sphere (2k - 1), or -1 when there are none.
-    void sliceOnZ(double sliceThickness, double probeRadius);
+    void sliceOnZ(const sSliceParameters& slicing);
     // Lee & Richards slice area of this atom against the given candidate neighbours.
-    void setFreeSurface(
-        const cResidueAtom* neighbours, unsigned neighbourCount, double sliceThickness, double probeRadius);
+    void setFreeSurface(const cResidueAtom* neighbours, unsigned neighbourCount, const sSliceParameters& slicing);
 
     std::string atomName;
     std::string atomId;

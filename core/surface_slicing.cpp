@@ -348,12 +348,13 @@ template <class Pass> unsigned firstPassing(const std::vector<double>& heights, 
 
 } // namespace
 
-int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRadius)
+int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 {
+    const double sliceThickness = slicing.sliceThickness;
     // A thickness that cannot advance the running height would never reach the top.
     if (!(sliceThickness > 0))
         return -1;
-    const double top = zTop + probeRadius;
+    const double top = zTop + slicing.probeRadius;
     double height = z;
     long long steps = 0;
     while (height < top) {
@@ -367,14 +368,14 @@ int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRa
 }
 
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
-    double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount, double& asa)
+    const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
-    const double t = sliceThickness;
-    const double p = probeRadius;
+    const double t = slicing.sliceThickness;
+    const double p = slicing.probeRadius;
     const double expandedRadius = atom.radius + p;
     if (expandedRadius == 0)
         return;
-    sliceCount = slicePlaneCount(atom.z, atom.zTop, t, p);
+    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
     asa = 0;
     if (sliceCount <= 0)
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "circles.h"
+#include "slice_parameters.h"
 
 #include <vector>
 
@@ -71,9 +72,9 @@ struct sSliceBuffers {
 
 // Number of planes 2k - 1 through the probe-expanded sphere, k counted by repeated addition of
 // the thickness from z until the top of the sphere is reached; -1 when there is no plane.
-int slicePlaneCount(double z, double zTop, double sliceThickness, double probeRadius);
+int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 
 // Sets sliceCount (counted down to 0, or -1 without planes) and asa as the slice method
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
-    double sliceThickness, double probeRadius, sSliceBuffers& buffers, int& sliceCount, double& asa);
+    const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);

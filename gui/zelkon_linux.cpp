@@ -5,6 +5,7 @@
 
 #include "crunqor_linux.h"
 #include "log_pane.h"
+#include "run_settings.h"
 #include "run_vex_linux.h"
 #include "zelkon_version.h"
 
@@ -90,8 +91,9 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
     calcASAUserChoice = false;
     vexStoppedByUser = false;
     qorStoppedByUser = false;
-    maxDistanceThreshold = 4.5;
-    prismThreshold = 0.5;
+    maxDistanceThreshold = sInteractionSettings::defaultThreshold(criterionMaximumDistance);
+    prismThreshold = sInteractionSettings::defaultThreshold(criterionVanDerWaals);
+    applySettingRanges();
 
     connect(this, &zelkon::qorMessageReceived, this, &zelkon::updateQORDisplay);
     connect(this, &zelkon::vexMessageReceived, this, &zelkon::updateVEXDisplay);

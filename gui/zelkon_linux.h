@@ -24,6 +24,9 @@ class QProgressBar;
 class QTextBrowser;
 class cRunQOR;
 class cRunVEX;
+struct sInteractionSettings;
+struct sRunProblem;
+struct sStructureSettings;
 
 class zelkon : public QMainWindow {
     Q_OBJECT
@@ -128,6 +131,14 @@ private:
         QString& configFilename, const QString& caption, const QStringList& lines, QTextBrowser* pane);
     QStringList qorConfigLines() const;
     QStringList vexConfigLines() const;
+    // The tabs' widgets as settings.
+    sStructureSettings structureSettings() const;
+    sInteractionSettings interactionSettings() const;
+    // The window's answer to a run that cannot start: the lines in the pane, the line edit
+    // the problem is about cleared.
+    void reportRunProblem(const sRunProblem& problem, QTextBrowser* pane);
+    // The ranges of the spin boxes, from the table of configuration keys.
+    void applySettingRanges();
     // Cooperative stop: ask the worker to end and wait until it has.
     void stopQORRun();
     void stopVEXRun();
@@ -140,8 +151,8 @@ private:
     cRunQOR* runQOR = nullptr;
     cRunVEX* runVEX = nullptr;
     std::string version = "1.0";
-    double maxDistanceThreshold = 4.5;
-    double prismThreshold = 0.5;
+    double maxDistanceThreshold = 0;
+    double prismThreshold = 0;
     bool calcASAUserChoice = false;
     bool thresholdUpdating = false;
     bool qorStoppedByUser = false;

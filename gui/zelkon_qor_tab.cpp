@@ -3,7 +3,7 @@
 // Run (inputs checked in a fixed order, parameter files read afresh) and Stop.
 #include "zelkon_linux.h"
 
-#include "addition.h"
+#include "configured_run.h"
 #include "crunqor_linux.h"
 #include "data_location.h"
 #include "log_pane.h"
@@ -16,16 +16,6 @@
 namespace {
 
 const QString pdbFileFilter = QStringLiteral("Protein Data Bank files (*.pdb *.ent);; All files(*.*)");
-
-QString missingNamesText(const std::set<std::string>& names)
-{
-    QString text;
-    for (const std::string& name : names)
-        text += QString::fromStdString(name) + QLatin1Char(' ');
-    return text;
-}
-
-std::string latin1Path(const QString& path) { return path.toLatin1().toStdString(); }
 
 } // namespace
 
@@ -118,139 +108,71 @@ void zelkon::on_checkBoxCalcRASA_stateChanged(int) { updateASACheckBoxes(); }
 
 void zelkon::on_checkBoxCalcDPX_stateChanged(int) { updateASACheckBoxes(); }
 
+sStructureSettings zelkon::structureSettings() const
+{
+    sStructureSettings settings;
+    settings.analyzeBound = ui.checkBoxQORAnalyzeBound->isChecked();
+    settings.analyzeUnbound = ui.checkBoxQORAnalyseChain->isChecked();
+    settings.calcAsa = ui.checkBoxCalcASA->isChecked();
+    settings.zSlice = ui.doubleSpinBoxASAZSlice->value();
+    settings.rSolvent = ui.doubleSpinBoxASARSolvent->value();
+    settings.writeAsa = ui.checkBoxWriteASA->isChecked();
+    settings.calcRasa = ui.checkBoxCalcRASA->isChecked();
+    settings.standardAsa = ui.lineEditStandardASA->text();
+    settings.calcDpx = ui.checkBoxCalcDPX->isChecked();
+    settings.calcCx = ui.checkBoxCalcCX->isChecked();
+    settings.cxThreshold = ui.doubleSpinBoxCxThreshold->value();
+    settings.cxVolume = ui.doubleSpinBoxCXVatom->value();
+    settings.calcHydro = ui.checkBoxCalcHydro->isChecked();
+    settings.hydroFile = ui.lineEditHydrophobicityFile->text();
+    settings.radiiFilename = ui.lineEditRadiiFile->text();
+    settings.writeXml = ui.checkBoxQORXMLOutput->isChecked();
+    settings.writeTable = ui.checkBoxQORTableOutput->isChecked();
+    settings.outputDir = ui.lineEditQOROutputDir->text();
+    return settings;
+}
+
+void zelkon::reportRunProblem(const sRunProblem& problem, QTextBrowser* pane)
+{
+    if (!problem.openFailure.isEmpty())
+        appendParagraph(pane, problem.openFailure);
+    if (!problem.message.isEmpty())
+        postMessage(pane, Qt::red, problem.message);
+    const bool structureTab = pane == ui.textBrowserQORDisplay;
+    QLineEdit* field = nullptr;
+    switch (problem.field) {
+    case eSettingField::outputDir:
+        field = structureTab ? ui.lineEditQOROutputDir : ui.lineEditVEXOutputDir;
+        break;
+    case eSettingField::radiiFile:
+        field = structureTab ? ui.lineEditRadiiFile : ui.lineEditVEXRadiiFile;
+        break;
+    case eSettingField::standardAsaFile:
+        field = ui.lineEditStandardASA;
+        break;
+    case eSettingField::hydrophobicityFile:
+        field = ui.lineEditHydrophobicityFile;
+        break;
+    case eSettingField::none:
+        break;
+    }
+    if (field)
+        field->clear();
+}
+
 void zelkon::on_pushButtonQORRUN_clicked()
 {
     // Between start() and the delivery of started() the button is still enabled; the running
     // worker is neither reconfigured nor restarted.
     if (runQOR->isRunning())
         return;
-
-    const QColor error = Qt::red;
-    if (qorFiles.isEmpty()) {
-        postQORMessage(error, QStringLiteral("No files loaded for analysis"));
+    sConfiguredStructureRun configured;
+    if (const std::optional<sRunProblem> problem
+        = configureStructureRun(structureSettings(), qorFiles.size(), configured)) {
+        reportRunProblem(*problem, ui.textBrowserQORDisplay);
         return;
     }
-    if (!ui.checkBoxCalcASA->isChecked() && !ui.checkBoxCalcRASA->isChecked() && !ui.checkBoxCalcDPX->isChecked()
-        && !ui.checkBoxCalcCX->isChecked() && !ui.checkBoxCalcHydro->isChecked()) {
-        postQORMessage(error, QStringLiteral("No attributes selected for analysis!"));
-        return;
-    }
-    if (!ui.checkBoxQORAnalyseChain->isChecked() && !ui.checkBoxQORAnalyzeBound->isChecked()) {
-        postQORMessage(error, QStringLiteral("Please choose an analysis type!"));
-        return;
-    }
-    if (!ui.checkBoxQORXMLOutput->isChecked() && !ui.checkBoxQORTableOutput->isChecked()) {
-        postQORMessage(error, QStringLiteral("Please choose an output file format (XML or Table)!"));
-        return;
-    }
-    if (ui.lineEditQOROutputDir->text().isEmpty()) {
-        postQORMessage(error, QStringLiteral("Please choose an output directory!"));
-        return;
-    }
-    if (!QFileInfo(ui.lineEditQOROutputDir->text()).isDir()) {
-        postQORMessage(
-            error, QStringLiteral("The output directory path is invalid! Please specify a valid directory\n"));
-        ui.lineEditQOROutputDir->clear();
-        return;
-    }
-    const QString radiiPath = ui.lineEditRadiiFile->text();
-    if (radiiPath.isEmpty()) {
-        postQORMessage(error, QStringLiteral("Please specify a radii file!"));
-        return;
-    }
-
-    tRadiiTable radii;
-    tStandardAsaTable standardAsa;
-    tHydrophobicityTable hydrophobicities;
-
-    std::ifstream radiiStream;
-    if (!openInFStream(radiiStream, radiiPath, ui.textBrowserQORDisplay)) {
-        postQORMessage(error,
-            QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
-                           "specified radii file is correct!\n"));
-        ui.lineEditRadiiFile->clear();
-        return;
-    }
-    if (const int line = getVdWrRadii(radiiStream, radii); line != 0) {
-        postQORMessage(
-            error, QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line));
-        return;
-    }
-    radiiStream.close();
-
-    QString outputDirectory = ui.lineEditQOROutputDir->text();
-    runQOR->setRadii(radii);
-    runQOR->setFilesfForAnalysis(qorFiles);
-    runQOR->setOutputDirectoryName(outputDirectory);
-    runQOR->setOutputTypes(ui.checkBoxQORXMLOutput->isChecked(), ui.checkBoxQORTableOutput->isChecked());
-    runQOR->setAnalysisTypes(ui.checkBoxQORAnalyzeBound->isChecked(), ui.checkBoxQORAnalyseChain->isChecked());
-    runQOR->setASAAttributes(ui.checkBoxCalcASA->isChecked(), ui.doubleSpinBoxASARSolvent->value(),
-        ui.doubleSpinBoxASAZSlice->value(), ui.checkBoxWriteASA->isChecked() && ui.checkBoxCalcASA->isChecked());
-    runQOR->setRadiiFilename(latin1Path(radiiPath));
-
-    if (ui.checkBoxCalcRASA->isChecked()) {
-        const QString standardAsaPath = ui.lineEditStandardASA->text();
-        std::ifstream standardAsaStream;
-        if (!openInFStream(standardAsaStream, standardAsaPath, ui.textBrowserQORDisplay)) {
-            postQORMessage(error,
-                QStringLiteral("Not a valid standard asa file path!\nPlease make sure that the path "
-                               "of the specified standard asa file is correct!\n"));
-            ui.lineEditStandardASA->clear();
-            return;
-        }
-        if (const int line = getStandardAsa(standardAsaStream, standardAsa); line != 0) {
-            postQORMessage(error,
-                QStringLiteral("Standard ASA file not properly formatted!\nError in line: ") + QString::number(line)
-                    + QLatin1Char('\n'));
-            return;
-        }
-        if (const std::set<std::string> missing = checkForStandardPeptides(standardAsa); !missing.empty()) {
-            postQORMessage(error,
-                QStringLiteral("Did not find entries for all 20 standard amino acids in standard asa "
-                               "file! Missing: ")
-                    + missingNamesText(missing));
-            return;
-        }
-        runQOR->setRASAAttributes(true, standardAsa);
-        runQOR->setRASAFilename(latin1Path(standardAsaPath));
-        standardAsaStream.close();
-    } else {
-        runQOR->setRASAAttributes(false, standardAsa);
-    }
-
-    runQOR->setDPXAttributes(ui.checkBoxCalcDPX->isChecked());
-    runQOR->setCXAttributes(
-        ui.checkBoxCalcCX->isChecked(), ui.doubleSpinBoxCxThreshold->value(), ui.doubleSpinBoxCXVatom->value());
-
-    if (ui.checkBoxCalcHydro->isChecked()) {
-        const QString hydrophobicityPath = ui.lineEditHydrophobicityFile->text();
-        std::ifstream hydrophobicityStream;
-        if (!openInFStream(hydrophobicityStream, hydrophobicityPath, ui.textBrowserQORDisplay)) {
-            postQORMessage(error,
-                QStringLiteral("Not a valid hydrophobicity file path!\nPlease make sure that the "
-                               "path of the specified hydrophobicity file is correct!\n"));
-            ui.lineEditHydrophobicityFile->clear();
-            return;
-        }
-        if (const int line = getHydrophobicity(hydrophobicityStream, hydrophobicities); line != 0) {
-            postQORMessage(error,
-                QStringLiteral("Hydrophobicity file not properly formatted!\nError in line: ") + QString::number(line));
-            return;
-        }
-        if (const std::set<std::string> missing = checkForStandardPeptides(hydrophobicities); !missing.empty()) {
-            postQORMessage(error,
-                QStringLiteral("Did not find entries for all 20 standard amino acids in "
-                               "hydrophobicity file file! Missing: ")
-                    + missingNamesText(missing));
-            return;
-        }
-        runQOR->setHydrophobicityAttributes(true, hydrophobicities);
-        runQOR->setHydroFilename(latin1Path(hydrophobicityPath));
-        hydrophobicityStream.close();
-    } else {
-        runQOR->setHydrophobicityAttributes(false, hydrophobicities);
-    }
-
+    configured.apply(*runQOR, qorFiles);
     runQOR->start();
 
     ui.textBrowserQORDisplay->setTextColor(Qt::blue);

@@ -5,6 +5,7 @@
 #include "zelkon_linux.h"
 
 #include "data_location.h"
+#include "run_settings.h"
 #include "settings_file.h"
 
 #include <QFileInfo>
@@ -239,55 +240,28 @@ void zelkon::loadVEXSettings()
     }
 }
 
-QStringList zelkon::qorConfigLines() const
-{
-    return {
-        QStringLiteral("analyze_bound:\t") + flag(ui.checkBoxQORAnalyzeBound),
-        QStringLiteral("analyze_unbound:\t") + flag(ui.checkBoxQORAnalyseChain),
-        QStringLiteral("calc_asa:\t") + flag(ui.checkBoxCalcASA),
-        QStringLiteral("z_slice:\t") + number(ui.doubleSpinBoxASAZSlice),
-        QStringLiteral("r_solvent:\t") + number(ui.doubleSpinBoxASARSolvent),
-        QStringLiteral("write_asa:\t") + flag(ui.checkBoxWriteASA),
-        QStringLiteral("calc_rasa:\t") + flag(ui.checkBoxCalcRASA),
-        QStringLiteral("standard_asa:\t") + ui.lineEditStandardASA->text(),
-        QStringLiteral("calc_dpx:\t") + flag(ui.checkBoxCalcDPX),
-        QStringLiteral("calc_cx:\t") + flag(ui.checkBoxCalcCX),
-        QStringLiteral("cx_threshold:\t") + number(ui.doubleSpinBoxCxThreshold),
-        QStringLiteral("cx_volume:\t") + number(ui.doubleSpinBoxCXVatom),
-        QStringLiteral("calc_hydro:\t") + flag(ui.checkBoxCalcHydro),
-        QStringLiteral("hydro_file:\t") + ui.lineEditHydrophobicityFile->text(),
-        QStringLiteral("radii_filename:\t") + ui.lineEditRadiiFile->text(),
-        QStringLiteral("write_xml:\t") + flag(ui.checkBoxQORXMLOutput),
-        QStringLiteral("write_table:\t") + flag(ui.checkBoxQORTableOutput),
-        QStringLiteral("output_dir:\t") + ui.lineEditQOROutputDir->text(),
-    };
-}
+QStringList zelkon::qorConfigLines() const { return configurationLines(structureSettings()); }
 
-QStringList zelkon::vexConfigLines() const
+QStringList zelkon::vexConfigLines() const { return configurationLines(interactionSettings()); }
+
+void zelkon::applySettingRanges()
 {
-    QStringList lines;
-    // Criterion numbers: 1 maximum distance, 2 PRISM, 3 ASA change, 4 MERIX.
-    if (ui.radioButtonMaxDistance->isChecked() || ui.radioButtonPRISM->isChecked()) {
-        lines << QStringLiteral("contact_criterion:\t")
-                + (ui.radioButtonMaxDistance->isChecked() ? QStringLiteral("1") : QStringLiteral("2"));
-        lines << QStringLiteral("threshold:\t") + number(ui.doubleSpinBoxMaxDistPRISMThreshold);
-    } else if (ui.radioButtonHalvik->isChecked()) {
-        lines << QStringLiteral("contact_criterion:\t3");
-        lines << QStringLiteral("delta_asa:\t") + number(ui.doubleSpinBoxHalvikDeltaASA);
-        lines << QStringLiteral("z_slice:\t") + number(ui.doubleSpinBoxHalvikZSlice);
-        lines << QStringLiteral("r_solvent:\t") + number(ui.doubleSpinBoxHalvikRSolvent);
-    } else {
-        lines << QStringLiteral("contact_criterion:\t4");
+    const std::pair<QDoubleSpinBox*, const sSettingKey&> boxes[] = {
+        { ui.doubleSpinBoxASAZSlice, settingKey(eAnalysisKind::structure, "z_slice") },
+        { ui.doubleSpinBoxASARSolvent, settingKey(eAnalysisKind::structure, "r_solvent") },
+        { ui.doubleSpinBoxCxThreshold, settingKey(eAnalysisKind::structure, "cx_threshold") },
+        { ui.doubleSpinBoxCXVatom, settingKey(eAnalysisKind::structure, "cx_volume") },
+        { ui.doubleSpinBoxHalvikDeltaASA, settingKey(eAnalysisKind::interaction, "delta_asa") },
+        { ui.doubleSpinBoxHalvikZSlice, settingKey(eAnalysisKind::interaction, "z_slice") },
+        { ui.doubleSpinBoxHalvikRSolvent, settingKey(eAnalysisKind::interaction, "r_solvent") },
+    };
+    for (const auto& [box, key] : boxes) {
+        box->setRange(key.minimum, key.maximum);
+        box->setSingleStep(key.step);
     }
-    lines << QStringLiteral("radii_filename:\t") + ui.lineEditVEXRadiiFile->text()
-          << QStringLiteral("write_contacts:\t")
-            + settingsFlagText(ui.checkBoxWriteContacts->isChecked() && !ui.radioButtonHalvik->isChecked())
-          << QStringLiteral("write_binding_residues:\t") + flag(ui.checkBoxWriteHotSpotResidues)
-          << QStringLiteral("write_binding_state:\t") + flag(ui.checkBoxWriteResiueBindingState)
-          << QStringLiteral("write_xml:\t") + flag(ui.checkBoxVEXXmlOutput)
-          << QStringLiteral("write_table:\t") + flag(ui.checkBoxVEXTableOutput)
-          << QStringLiteral("output_dir:\t") + ui.lineEditVEXOutputDir->text();
-    return lines;
+    const int criterion = ui.radioButtonPRISM->isChecked() ? criterionVanDerWaals : criterionMaximumDistance;
+    ui.doubleSpinBoxMaxDistPRISMThreshold->setRange(0.0, sInteractionSettings::maximumThreshold(criterion));
+    ui.doubleSpinBoxMaxDistPRISMThreshold->setSingleStep(settingKey(eAnalysisKind::interaction, "threshold").step);
 }
 
 void zelkon::createConfigFile(
@@ -297,7 +271,7 @@ void zelkon::createConfigFile(
     configFilename = dialogs.saveFileName(this, caption, configFilename, QString());
     if (configFilename.isEmpty())
         return;
-    if (!writeLatin1Lines(configFilename, lines)) {
+    if (!writeConfigurationFile(configFilename, lines)) {
         const QString text = QStringLiteral("Could not open file ") + configFilename;
         postMessage(pane, Qt::red, text);
         return;

@@ -3,8 +3,7 @@
 // serves two criteria, and Run (inputs checked in a fixed order) and Stop.
 #include "zelkon_linux.h"
 
-#include "addition.h"
-#include "contact_table.h"
+#include "configured_run.h"
 #include "log_pane.h"
 #include "run_vex_linux.h"
 
@@ -52,9 +51,7 @@ void zelkon::on_radioButtonPRISM_toggled(bool)
     if (!ui.radioButtonPRISM->isChecked())
         return;
     thresholdUpdating = true;
-    ui.doubleSpinBoxMaxDistPRISMThreshold->setMinimum(0.0);
-    ui.doubleSpinBoxMaxDistPRISMThreshold->setMaximum(5.0);
-    ui.doubleSpinBoxMaxDistPRISMThreshold->setSingleStep(0.05);
+    ui.doubleSpinBoxMaxDistPRISMThreshold->setRange(0.0, sInteractionSettings::maximumThreshold(criterionVanDerWaals));
     ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(prismThreshold);
     thresholdUpdating = false;
 }
@@ -64,103 +61,49 @@ void zelkon::on_radioButtonMaxDistance_toggled(bool)
     if (!ui.radioButtonMaxDistance->isChecked())
         return;
     thresholdUpdating = true;
-    ui.doubleSpinBoxMaxDistPRISMThreshold->setMinimum(0.0);
-    ui.doubleSpinBoxMaxDistPRISMThreshold->setMaximum(10.0);
-    ui.doubleSpinBoxMaxDistPRISMThreshold->setSingleStep(0.05);
+    ui.doubleSpinBoxMaxDistPRISMThreshold->setRange(
+        0.0, sInteractionSettings::maximumThreshold(criterionMaximumDistance));
     ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(maxDistanceThreshold);
     thresholdUpdating = false;
+}
+
+sInteractionSettings zelkon::interactionSettings() const
+{
+    sInteractionSettings settings;
+    if (ui.radioButtonPRISM->isChecked())
+        settings.contactCriterion = criterionVanDerWaals;
+    else if (ui.radioButtonNYMOskel->isChecked())
+        settings.contactCriterion = criterionAtomPairs;
+    else if (ui.radioButtonHalvik->isChecked())
+        settings.contactCriterion = criterionAsaChange;
+    else
+        settings.contactCriterion = criterionMaximumDistance;
+    settings.threshold = ui.doubleSpinBoxMaxDistPRISMThreshold->value();
+    settings.deltaAsa = ui.doubleSpinBoxHalvikDeltaASA->value();
+    settings.zSlice = ui.doubleSpinBoxHalvikZSlice->value();
+    settings.rSolvent = ui.doubleSpinBoxHalvikRSolvent->value();
+    settings.radiiFilename = ui.lineEditVEXRadiiFile->text();
+    settings.writeContacts = ui.checkBoxWriteContacts->isChecked();
+    settings.writeBindingResidues = ui.checkBoxWriteHotSpotResidues->isChecked();
+    settings.writeBindingState = ui.checkBoxWriteResiueBindingState->isChecked();
+    settings.writeXml = ui.checkBoxVEXXmlOutput->isChecked();
+    settings.writeTable = ui.checkBoxVEXTableOutput->isChecked();
+    settings.outputDir = ui.lineEditVEXOutputDir->text();
+    return settings;
 }
 
 void zelkon::on_pushButtonVEXRun_clicked()
 {
     if (runVEX->isRunning())
         return;
-
-    const QColor error = Qt::red;
-    const bool writeContacts = ui.checkBoxWriteContacts->isChecked() && !ui.radioButtonHalvik->isChecked();
-    if (vexFiles.isEmpty()) {
-        postVEXMessage(error, QStringLiteral("No files loaded for analysis!"));
+    // The atom-pair table is read by its bare name from the working directory.
+    sConfiguredInteractionRun configured;
+    if (const std::optional<sRunProblem> problem = configureInteractionRun(
+            interactionSettings(), vexFiles.size(), QStringLiteral("aa_contacts.txt"), configured)) {
+        reportRunProblem(*problem, ui.textBrowserVEXDisplay);
         return;
     }
-    if (!ui.checkBoxVEXXmlOutput->isChecked() && !ui.checkBoxVEXTableOutput->isChecked()) {
-        postVEXMessage(error, QStringLiteral("Please choose an output file format (XML or Table)!"));
-        return;
-    }
-    if (!writeContacts && !ui.checkBoxWriteHotSpotResidues->isChecked()
-        && !ui.checkBoxWriteResiueBindingState->isChecked()) {
-        postVEXMessage(error,
-            QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
-                           "Binding State)!"));
-        return;
-    }
-    if (ui.lineEditVEXOutputDir->text().isEmpty()) {
-        postVEXMessage(error, QStringLiteral("Please choose an output directory!"));
-        return;
-    }
-    if (!QFileInfo(ui.lineEditVEXOutputDir->text()).isDir()) {
-        postVEXMessage(
-            error, QStringLiteral("The output directory path is invalid! Please specify a valid directory!"));
-        ui.lineEditVEXOutputDir->clear();
-        return;
-    }
-    const QString radiiPath = ui.lineEditVEXRadiiFile->text();
-    if (radiiPath.isEmpty()) {
-        postVEXMessage(error, QStringLiteral("Please specify a radii file!"));
-        return;
-    }
-
-    tRadiiTable radii;
-    std::ifstream radiiStream;
-    if (!openInFStream(radiiStream, radiiPath, ui.textBrowserVEXDisplay)) {
-        postVEXMessage(error,
-            QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
-                           "specified radii file is correct!\n"));
-        ui.lineEditVEXRadiiFile->clear();
-        return;
-    }
-    if (const int line = getVdWrRadii(radiiStream, radii); line != 0) {
-        postVEXMessage(
-            error, QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line));
-        return;
-    }
-    radiiStream.close();
-
-    QString outputDirectory = ui.lineEditVEXOutputDir->text();
-    runVEX->setRadii(radii);
-    runVEX->setRadiiFilename(radiiPath.toLatin1().toStdString());
-    runVEX->setFilesForAnalysis(vexFiles);
-    runVEX->setOutputDirectoryName(outputDirectory);
-    runVEX->setOutputTypes(ui.checkBoxVEXXmlOutput->isChecked(), ui.checkBoxVEXTableOutput->isChecked());
-    runVEX->setOutputFileTypes(
-        writeContacts, ui.checkBoxWriteHotSpotResidues->isChecked(), ui.checkBoxWriteResiueBindingState->isChecked());
-
-    const double threshold = ui.doubleSpinBoxMaxDistPRISMThreshold->value();
-    if (ui.radioButtonMaxDistance->isChecked()) {
-        runVEX->setInteractionCriterion(IC_MAXIMUM_DISTANCE, threshold);
-    } else if (ui.radioButtonPRISM->isChecked()) {
-        runVEX->setInteractionCriterion(IC_PRISM, threshold);
-    } else if (ui.radioButtonNYMOskel->isChecked()) {
-        // Read by its bare name from the working directory.
-        const QString contactFileName = QStringLiteral("aa_contacts.txt");
-        std::ifstream contactStream;
-        if (!openInFStream(contactStream, contactFileName, ui.textBrowserVEXDisplay))
-            return;
-        tContactMap contactMap;
-        // A broken contact definition file would leave the table empty and every structure
-        // without contacts: report it and start nothing.
-        if (const int line = createStringContactMap(contactStream, contactMap); line != 0) {
-            postVEXMessage(error,
-                QStringLiteral("Contact definition file not properly formatted!\nError in line: ")
-                    + QString::number(line));
-            return;
-        }
-        runVEX->setContactMap(contactMap);
-        runVEX->setInteractionCriterion(IC_MERIX, threshold);
-    } else {
-        runVEX->setInteractionCriterion(IC_HALVIK, ui.doubleSpinBoxHalvikDeltaASA->value());
-        runVEX->setAsaParameters(ui.doubleSpinBoxHalvikRSolvent->value(), ui.doubleSpinBoxHalvikZSlice->value());
-    }
-
+    configured.apply(*runVEX, vexFiles);
     runVEX->start();
 
     ui.textBrowserVEXDisplay->setTextColor(Qt::blue);

@@ -254,7 +254,7 @@ TEST(BundledData, StandardAreasAreThoseOfTheMiddleResidueOfEachTripeptide)
     for (const std::string& path : pdbFilesIn(dataDirectory + "/tripeptides")) {
         std::set<std::string> radiiNotFound;
         auto peptide = loadEntry(path, radii, radiiNotFound);
-        peptide->setAccessibleSurfaceArea(1.4, 0.25);
+        peptide->setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
         ASSERT_EQ(peptide->residues.size(), 3u) << path;
         const cChainResidue& middle = peptide->residues[1];
         ASSERT_TRUE(standardAsa.count(middle.residueName)) << path;
@@ -296,7 +296,7 @@ TEST(BundledData, RelativeAreasOfRealEntriesLieWithinTheReferenceRange)
     for (const std::string name : { "1ubq.pdb", "1hpv.pdb", "1a0q.pdb" }) {
         std::set<std::string> radiiNotFound;
         auto peptide = loadEntry(dataDirectory + "/examples/" + name, radii, radiiNotFound);
-        peptide->setAccessibleSurfaceArea(1.4, 0.25);
+        peptide->setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
         peptide->setRelativeAccessibleSurfaceArea(standardAsa);
         std::ostringstream outliers;
         int outlierCount = 0;

@@ -298,8 +298,12 @@ TEST(StructureRun, InterruptionStopsBeforeAnyResultIsWritten)
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString input = QString::fromStdString(fixturePath);
+    const QString second = directory.filePath(QStringLiteral("second.pdb"));
+    ASSERT_TRUE(QFile::copy(input, second));
+    const QString output = directory.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(output));
     cRunQOR run;
-    configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input, input }, directory.path());
+    configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input, second }, output);
     std::vector<QString> texts;
     QObject::connect(&run, &cRunQOR::sendStatusMessage, [&](cStatusMessage& message) {
         texts.push_back(message.text);
@@ -310,7 +314,7 @@ TEST(StructureRun, InterruptionStopsBeforeAnyResultIsWritten)
     EXPECT_EQ(texts,
         std::vector<QString> {
             QStringLiteral("Analysing structure of peptide from ") + input + QStringLiteral("...") });
-    EXPECT_TRUE(resultFiles(directory.path()).isEmpty());
+    EXPECT_TRUE(resultFiles(output).isEmpty());
     EXPECT_EQ(run.failedFileCount(), 2);
 }
 

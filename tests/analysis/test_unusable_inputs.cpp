@@ -88,7 +88,9 @@ void expectOneRedLineEach(const std::vector<cStatusMessage>& messages, const sUn
     for (const QString& path : inputs.all()) {
         int red = 0;
         for (const cStatusMessage& message : messages)
-            if (message.colour == QColor(Qt::red) && (message.text.endsWith(path) || message.text.contains(path + ' ')))
+            if (message.colour == QColor(Qt::red)
+                && (message.text.endsWith(path) || message.text.contains(path + ' ')
+                    || message.text.contains(path + ':')))
                 ++red;
         EXPECT_EQ(red, path == inputs.good ? 0 : 1) << path.toStdString();
     }

@@ -42,6 +42,23 @@ const sEscapeCase escapeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, XmlWriterEscape, testing::ValuesIn(escapeCases),
     [](const testing::TestParamInfo<sEscapeCase>& info) { return std::string(info.param.name); });
 
+// Paths are UTF-8, as the file system holds them: each character becomes one reference, so that
+// an XML reader gets the path back; bytes that are not UTF-8 fall back to the text rule.
+TEST(XmlWriter, EscapesPathsByCharacter)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "/data/protor.radii", "/data/protor.radii" },
+        { "/data/r\xC3\xA9.radii", "/data/r&#233;.radii" },
+        { "/d\xC5\x82ugi/\xE2\x82\xAC&<x>.radii", "/d&#322;ugi/&#8364;&amp;&lt;x&gt;.radii" },
+        { "/data/r\xE9.radii", "/data/r&#233;.radii" },
+        { "/cut/\xC3", "/cut/&#195;" },
+        { "/overlong/\xC0\xAF", "/overlong/&#192;&#175;" },
+        { "/control/\x01", "/control/&#xFFFD;" },
+    };
+    for (const auto& [path, escaped] : cases)
+        EXPECT_EQ(cXmlWriter::escapePath(path), escaped) << path;
+}
+
 TEST(XmlWriter, WritesDeclarationNumbersAndTextsThatParseBack)
 {
     QTemporaryDir directory;

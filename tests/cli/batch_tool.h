@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <zlib.h>
+
 struct sToolResult {
     int exitCode = -1;
     bool crashed = false;
@@ -64,3 +66,13 @@ inline QString bundledData(const char* name)
 
 // The file names of a directory, sorted.
 inline QStringList filesIn(const QString& directory) { return QDir(directory).entryList(QDir::Files, QDir::Name); }
+
+// A gzip-compressed copy, as the archive distributes its entries.
+inline void gzipCopy(const QString& source, const QString& target)
+{
+    const QByteArray bytes = readWholeFile(source);
+    gzFile file = gzopen(target.toLocal8Bit().constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(gzwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())), bytes.size());
+    gzclose(file);
+}

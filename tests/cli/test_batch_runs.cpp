@@ -1,14 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The batch tool's runs against the window's runs in-process: the same result files byte for
-// byte, status lines in input order whatever the number of threads, exit status 1 when a file
-// fails, compressed inputs, and the sharded GNU parallel recipe of the README.
+// The batch tool's runs: status lines in input order whatever the number of threads, exit status 1
+// when a file fails, compressed inputs, and the sharded GNU parallel recipe of the README. (That
+// the window writes the same files is tests/gui/tst_front_ends.cpp.)
 #include "batch_tool.h"
-
-#include "addition.h"
-#include "contact_table.h"
-#include "crunqor_linux.h"
-#include "data_location.h"
-#include "run_vex_linux.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -64,150 +58,6 @@ void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
     }
 }
 
-template <typename tTable, typename tReader> tTable readTable(const QString& path, tReader reader)
-{
-    tTable table;
-    std::ifstream input(path.toStdString());
-    EXPECT_TRUE(input.is_open()) << path.toStdString();
-    EXPECT_EQ(reader(input, table), 0) << path.toStdString();
-    return table;
-}
-
-// The window's structure run with every attribute, both modes and both formats.
-void runStructureInProcess(const QStringList& inputs, const QString& outputFolder)
-{
-    const QString radiiPath = bundledDataFile(QStringLiteral("protor.radii"));
-    const QString standardAsaPath = bundledDataFile(QStringLiteral("standard.asa"));
-    const QString hydrophobicityPath = bundledDataFile(QStringLiteral("kyte_doolittle.hpb"));
-    tRadiiTable radii = readTable<tRadiiTable>(radiiPath, getVdWrRadii);
-    tStandardAsaTable standardAsa = readTable<tStandardAsaTable>(standardAsaPath, getStandardAsa);
-    tHydrophobicityTable hydrophobicities = readTable<tHydrophobicityTable>(hydrophobicityPath, getHydrophobicity);
-
-    cRunQOR run;
-    QStringList files = inputs;
-    QString directory = outputFolder;
-    run.setRadii(radii);
-    run.setFilesfForAnalysis(files);
-    run.setOutputDirectoryName(directory);
-    run.setOutputTypes(true, true);
-    run.setAnalysisTypes(true, true);
-    run.setASAAttributes(true, 1.4, 0.25, true);
-    run.setRadiiFilename(radiiPath.toStdString());
-    run.setRASAAttributes(true, standardAsa);
-    run.setRASAFilename(standardAsaPath.toStdString());
-    run.setDPXAttributes(true);
-    run.setCXAttributes(true, 10.0, 20.1);
-    run.setHydrophobicityAttributes(true, hydrophobicities);
-    run.setHydroFilename(hydrophobicityPath.toStdString());
-    run.setTimeStamp(stamp);
-    // The plain sequential path, against which the tool's threaded computations are checked.
-    run.setComputeThreadCount(1);
-    run.run();
-    EXPECT_EQ(run.failedFileCount(), 0);
-}
-
-struct sCriterionCase {
-    const char* name;
-    eInteractionCriterion criterion;
-    double threshold;
-};
-
-void PrintTo(const sCriterionCase& criterionCase, std::ostream* os) { *os << criterionCase.name; }
-
-void runInteractionInProcess(
-    const sCriterionCase& criterionCase, const QStringList& inputs, const QString& outputFolder)
-{
-    const QString radiiPath = bundledDataFile(QStringLiteral("protor.radii"));
-    tRadiiTable radii = readTable<tRadiiTable>(radiiPath, getVdWrRadii);
-    cRunVEX run;
-    QStringList files = inputs;
-    QString directory = outputFolder;
-    run.setRadii(radii);
-    run.setRadiiFilename(radiiPath.toStdString());
-    run.setFilesForAnalysis(files);
-    run.setOutputDirectoryName(directory);
-    run.setOutputTypes(true, true);
-    run.setOutputFileTypes(criterionCase.criterion != IC_HALVIK, true, true);
-    run.setInteractionCriterion(criterionCase.criterion, criterionCase.threshold);
-    if (criterionCase.criterion == IC_HALVIK)
-        run.setAsaParameters(1.4, 0.25);
-    tContactMap contactMap;
-    if (criterionCase.criterion == IC_MERIX) {
-        contactMap = readTable<tContactMap>(bundledDataFile(QStringLiteral("aa_contacts.txt")), createStringContactMap);
-        run.setContactMap(contactMap);
-    }
-    run.setTimeStamp(stamp);
-    run.run();
-    EXPECT_EQ(run.failedFileCount(), 0);
-}
-
-void gzipCopy(const QString& source, const QString& target)
-{
-    const QByteArray bytes = readWholeFile(source);
-    gzFile file = gzopen(target.toLocal8Bit().constData(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(gzwrite(file, bytes.constData(), static_cast<unsigned>(bytes.size())), bytes.size());
-    gzclose(file);
-}
-
-TEST_F(BatchRuns, StructureResultsEqualTheWindowRunByteForByte)
-{
-    const QStringList inputs = { testData("1ubq.pdb"), testData("1hpv.pdb") };
-    const QString expected = folder(QStringLiteral("in_process"));
-    runStructureInProcess(inputs, expected);
-
-    // Settings from a configuration file in the window's format; its empty paths mean the
-    // bundled files and its output directory is overridden on the command line. With five
-    // threads for two files, each file's computations run on two or three threads.
-    const QString configPath = scratch.filePath(QStringLiteral("qor.cfg"));
-    writeTextFile(configPath,
-        "analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\n"
-        "r_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t1\nstandard_asa:\t\ncalc_dpx:\t1\n"
-        "calc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t1\nhydro_file:\t\n"
-        "radii_filename:\t\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/nonexistent\n");
-    const QString actual = folder(QStringLiteral("batch"));
-    const sToolResult result = runBatchTool(
-        QStringList { "structure", "--config", configPath, "--output-dir", actual, "--timestamp", stamp, "--jobs", "5" }
-        + inputs);
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    expectSameFiles(expected, actual);
-}
-
-class BatchInteraction : public BatchRuns, public ::testing::WithParamInterface<sCriterionCase> { };
-
-TEST_P(BatchInteraction, ResultsEqualTheWindowRunByteForByte)
-{
-    const sCriterionCase& criterionCase = GetParam();
-    const QStringList inputs = { testData("1hpv.pdb") };
-    const QString expected = folder(QStringLiteral("in_process"));
-    runInteractionInProcess(criterionCase, inputs, expected);
-
-    // The interaction configuration file as the window writes it for this criterion: the
-    // criterion's own parameter lines, then the seven common ones.
-    const QString actual = folder(QStringLiteral("batch"));
-    QByteArray config = "contact_criterion:\t" + QByteArray::number(criterionCase.criterion) + "\n";
-    if (criterionCase.criterion == IC_HALVIK)
-        config += "delta_asa:\t" + QByteArray::number(criterionCase.threshold) + "\nz_slice:\t0.25\nr_solvent:\t1.4\n";
-    else if (criterionCase.criterion != IC_MERIX)
-        config += "threshold:\t" + QByteArray::number(criterionCase.threshold) + "\n";
-    config += "radii_filename:\t\nwrite_contacts:\t" + QByteArray(criterionCase.criterion == IC_HALVIK ? "0" : "1")
-        + "\nwrite_binding_residues:\t1\nwrite_binding_state:\t1\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t"
-        + actual.toLocal8Bit() + "\n";
-    const QString configPath = scratch.filePath(QStringLiteral("vex.cfg"));
-    writeTextFile(configPath, config);
-    // The working directory holds no "aa_contacts.txt", so the bundled table is used.
-    const sToolResult result = runBatchTool(
-        QStringList { "interaction", "--config", configPath, "--timestamp", stamp } + inputs, scratch.path());
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    expectSameFiles(expected, actual);
-}
-
-INSTANTIATE_TEST_SUITE_P(Criteria, BatchInteraction,
-    ::testing::Values(sCriterionCase { "maximum_distance", IC_MAXIMUM_DISTANCE, 4.5 },
-        sCriterionCase { "van_der_waals_distance", IC_PRISM, 0.5 }, sCriterionCase { "asa_change", IC_HALVIK, 1.0 },
-        sCriterionCase { "atom_pair_table", IC_MERIX, 0.0 }),
-    [](const ::testing::TestParamInfo<sCriterionCase>& info) { return std::string(info.param.name); });
-
 // Lines that mark the progress of a file, the ones whose order the test checks.
 QStringList progressLines(const QString& err)
 {
@@ -250,7 +100,8 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     QStringList expected;
     for (const QString& path : std::as_const(list)) {
         if (path.endsWith(QLatin1String("absent.pdb"))) {
-            expected << QStringLiteral("Could not open file ") + path;
+            // The batch tool adds the system's reason to the window's text.
+            expected << QStringLiteral("Could not open file ") + path + QStringLiteral(": No such file or directory");
             continue;
         }
         expected << QStringLiteral("Analysing structure of peptide from ") + path + QStringLiteral("...");
@@ -259,6 +110,7 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
         else
             expected << QStringLiteral("Structure of peptide from ") + path + QStringLiteral(" analyzed");
     }
+    expected << QStringLiteral("6 analysed, 2 failed, 0 skipped");
     EXPECT_EQ(serial.exitCode, 1);
     EXPECT_EQ(parallel.exitCode, 1);
     EXPECT_EQ(progressLines(serial.err).join(QLatin1Char('\n')).toStdString(),
@@ -266,7 +118,7 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
     EXPECT_EQ(parallel.err.toStdString(), serial.err.toStdString());
     expectSameFiles(scratch.filePath(QStringLiteral("serial")), scratch.filePath(QStringLiteral("parallel")));
 
-    // Quiet keeps the two error lines only.
+    // Quiet keeps the two error lines only, without the closing counts.
     const sToolResult quiet = runBatchTool({ "structure", "--quiet", "--calc-asa", "--analyze-bound", "--write-table",
         "--z-slice", "1.0", "--output-dir", folder(QStringLiteral("quiet")), "--list", listPath });
     EXPECT_EQ(quiet.exitCode, 1);
@@ -363,7 +215,8 @@ TEST_F(BatchRuns, TerminalGetsColoursAndAProgressBar)
         return terminal.readAllStandardOutput();
     };
     const QByteArray coloured = runOnTerminal(false);
-    EXPECT_TRUE(coloured.contains("\033[31mCould not open file " + scratch.path().toLocal8Bit() + "/absent.pdb\033[0m"))
+    EXPECT_TRUE(coloured.contains("\033[31mCould not open file " + scratch.path().toLocal8Bit()
+        + "/absent.pdb: No such file or directory\033[0m"))
         << coloured.toStdString();
     EXPECT_TRUE(coloured.contains("\r\033[K")) << coloured.toStdString();
     EXPECT_TRUE(coloured.contains("] 2/2")) << coloured.toStdString();

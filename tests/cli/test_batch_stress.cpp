@@ -216,8 +216,8 @@ TEST(BatchStress, MixedListOfFiveHundredFiles)
             const bool isError = line.startsWith("Could not open file ")
                 || line.startsWith("There was an error in PDB file ")
                 || line.startsWith("There are no ATOM records in PDB file ");
-            // The path ends the "Could not open" line and is followed by " at line" or a blank otherwise.
-            if (isError && (line.endsWith(path) || line.contains(path + ' ')))
+            // The path ends the "Could not open" line or is followed by the reason, " at line" or a blank.
+            if (isError && (line.endsWith(path) || line.contains(path + ' ') || line.contains(path + ':')))
                 ++count;
         }
         return count;

@@ -164,8 +164,26 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BatchRejects,
         sRejectedCase { "asa_change_with_only_contacts",
             { "interaction", "--contact-criterion", "3", "--write-contacts", "--write-xml", "x.pdb" }, {},
             "Please choose an output file type (Contacts, Binding Residues or Binding State)!" },
-        sRejectedCase { "interaction_output_dir_missing", plus(interactionRun, { "--output-dir", "{dir}/absent" }), {},
-            "The output directory path is invalid! Please specify a valid directory!" },
+        // The batch tool makes a missing output directory; a file in its place stays an error.
+        sRejectedCase { "interaction_output_dir_a_file", plus(interactionRun, { "--output-dir", "{dir}/run.cfg" }),
+            "not a folder\n", "The output directory path is invalid! Please specify a valid directory!" },
+        sRejectedCase { "output_dir_that_cannot_be_made", plus(structureRun, { "--output-dir", "{dir}/run.cfg/out" }),
+            "not a folder\n", "{dir}/run.cfg/out: Could not create the output directory" },
+        // The options for many machines.
+        sRejectedCase { "shard_past_the_count", plus(structureRun, { "--shard", "4/3" }), {},
+            "option --shard: \"4/3\" is not K/N with 1 <= K <= N" },
+        sRejectedCase { "shard_counted_from_zero", plus(structureRun, { "--shard", "0/3" }), {}, "is not K/N" },
+        sRejectedCase { "shard_without_count", plus(structureRun, { "--shard", "2" }), {}, "is not K/N" },
+        sRejectedCase { "unknown_layout", plus(structureRun, { "--output-layout", "hashed" }), {},
+            "option --output-layout: \"hashed\" is not flat or divided" },
+        sRejectedCase { "stamp_and_stamp_file",
+            plus(structureRun, { "--timestamp", "202612181200", "--timestamp-file", "{dir}/stamp" }), {},
+            "options --timestamp and --timestamp-file exclude each other" },
+        sRejectedCase { "stamp_file_without_a_stamp", plus(structureRun, { "--timestamp-file", "{dir}/run.cfg" }),
+            "2026-12-18 12:00\n", "{dir}/run.cfg: \"2026-12-18 12:00\" is not a time stamp as yyyyMMddhhmm" },
+        sRejectedCase { "status_file_that_cannot_be_made",
+            plus(structureRun, { "--status-file", "{dir}/absent/status.tsv" }), {},
+            "Could not open file {dir}/absent/status.tsv" },
         sRejectedCase { "contact_table_that_does_not_exist",
             plus(interactionRun, { "--contact-criterion", "4", "--contact-table", "{dir}/absent.txt" }), {},
             "Could not open file {dir}/absent.txt" }),
@@ -179,7 +197,8 @@ TEST(BatchHelp, ListsEveryOptionWithItsDefault)
         "--analyze-bound", "--analyze-unbound", "--calc-asa", "--z-slice", "--r-solvent", "--write-asa", "--calc-rasa",
         "--standard-asa", "--calc-dpx", "--calc-cx", "--cx-threshold", "--cx-volume", "--calc-hydro", "--hydro-file",
         "--radii-filename", "--write-xml", "--write-table", "--output-dir", "--contact-criterion", "--threshold",
-        "--delta-asa", "--write-contacts", "--write-binding-residues", "--write-binding-state" };
+        "--delta-asa", "--write-contacts", "--write-binding-residues", "--write-binding-state", "--shard",
+        "--timestamp-file", "--skip-existing", "--status-file", "--failed-list", "--output-layout" };
     for (const char* option : options)
         EXPECT_TRUE(result.out.contains(QLatin1String(option))) << option;
     // The window's initial values are the defaults.

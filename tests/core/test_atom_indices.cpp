@@ -107,7 +107,8 @@ TEST(AtomIndices, MatchBruteForceOnRealEntry)
     std::vector<cResidueAtom> atoms = structure->atoms;
     sPoint maxPoint = fixtures::maxCorner(atoms);
     sPoint minPoint = fixtures::minCorner(atoms);
-    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, 1.4, 0.25);
+    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint,
+        { .probeRadius = 1.4, .sliceThickness = 0.25 });
     for (unsigned threads : { 1u, 2u, 7u }) {
         std::vector<cResidueAtom> computed = atoms;
         depthIndices(computed, threads);

@@ -223,14 +223,14 @@ TEST_P(EdgeCoordinates, EveryComputationEndsWithFiniteValues)
     constexpr double sliceThickness = 0.25;
     {
         cPdbPeptide bound(peptide);
-        bound.setAccessibleSurfaceArea(edge.probeRadius, sliceThickness);
+        bound.setAccessibleSurfaceArea({ .probeRadius = edge.probeRadius, .sliceThickness = sliceThickness });
         bound.setRelativeAccessibleSurfaceArea(standardAsa);
         bound.setDepthIndex();
         bound.setProtrusionIndex(10.0, 20.1);
         bound.setHydrophobicity(hydrophobicities);
         expectFiniteAtoms(bound, "bound");
 
-        bound.setAccessibleSurfaceAreaUnbound(edge.probeRadius, sliceThickness);
+        bound.setAccessibleSurfaceAreaUnbound({ .probeRadius = edge.probeRadius, .sliceThickness = sliceThickness });
         for (cProteinChain& chain : bound.chains) {
             chain.setRelativeAccessibleSurfaceArea(standardAsa);
             chain.setDepthIndex();
@@ -249,8 +249,8 @@ TEST_P(EdgeCoordinates, EveryComputationEndsWithFiniteValues)
     cPdbPeptide byTable(peptide);
     byTable.resolveOskelNYMContacts(1.125, 6.0, contactMap);
     cPdbPeptide byAreaChange(peptide);
-    byAreaChange.setAccessibleSurfaceArea(edge.probeRadius, sliceThickness);
-    byAreaChange.resolveHalvikContacts(1.0, edge.probeRadius, sliceThickness);
+    byAreaChange.setAccessibleSurfaceArea({ .probeRadius = edge.probeRadius, .sliceThickness = sliceThickness });
+    byAreaChange.resolveHalvikContacts(1.0, { .probeRadius = edge.probeRadius, .sliceThickness = sliceThickness });
     for (const cPdbPeptide* resolved : { &byDistance, &byPrism, &byTable })
         for (const cResidueContact& contact : resolved->residueContacts)
             EXPECT_NE(contact.chainId1, contact.chainId2);

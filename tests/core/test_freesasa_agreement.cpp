@@ -146,7 +146,7 @@ TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
         ASSERT_GT(reference.residues.size(), 50u) << name;
 
         auto structure = fixtures::loadEntry(name, files.radii);
-        structure->setAccessibleSurfaceArea(1.4, 0.25);
+        structure->setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
         double total = 0;
         for (const cResidueAtom& atom : structure->atoms)
             total += atom.asa;

@@ -326,12 +326,12 @@ TEST(PeptideContacts, HalvikOnARealComplex)
     // A coarse slice keeps the test quick; the criterion only compares areas computed alike.
     const double zSlice = 0.5;
     auto reference = loadEntry("1hpv.pdb");
-    reference->setAccessibleSurfaceArea(probeRadius, zSlice);
+    reference->setAccessibleSurfaceArea({ .probeRadius = probeRadius, .sliceThickness = zSlice });
     // The change of every residue, from the chains computed alone on an independent copy.
     cPdbPeptide unbound(*reference);
     std::vector<double> change(reference->residues.size(), 0);
     for (std::size_t c = 0; c < unbound.chains.size(); ++c) {
-        unbound.chains[c].setAccessibleSurfaceArea(probeRadius, zSlice);
+        unbound.chains[c].setAccessibleSurfaceArea({ .probeRadius = probeRadius, .sliceThickness = zSlice });
         for (unsigned k = 0; k < unbound.chains[c].residueCount; ++k) {
             const std::size_t index = reference->chains[c].residues + k - reference->residues.data();
             change[index]
@@ -348,8 +348,8 @@ TEST(PeptideContacts, HalvikOnARealComplex)
 
     for (const double deltaAsa : { change[mostBuried], std::nextafter(change[mostBuried], 0.0), 5.0 }) {
         auto peptide = loadEntry("1hpv.pdb");
-        peptide->setAccessibleSurfaceArea(probeRadius, zSlice);
-        peptide->resolveHalvikContacts(deltaAsa, probeRadius, zSlice);
+        peptide->setAccessibleSurfaceArea({ .probeRadius = probeRadius, .sliceThickness = zSlice });
+        peptide->resolveHalvikContacts(deltaAsa, { .probeRadius = probeRadius, .sliceThickness = zSlice });
         EXPECT_TRUE(peptide->residueContacts.empty());
         for (std::size_t k = 0; k < peptide->residues.size(); ++k) {
             const cChainResidue& residue = peptide->residues[k];

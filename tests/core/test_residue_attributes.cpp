@@ -182,7 +182,7 @@ std::unique_ptr<cPdbPeptide> twoChains()
 TEST(StructureAttributes, BoundSkipsUntypedResiduesAndSumsChains)
 {
     auto structure = twoChains();
-    structure->setAccessibleSurfaceArea(1.4, 0.25);
+    structure->setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
     const cChainResidue& unknown = structure->residues[1];
     EXPECT_EQ(unknown.asaTotal, -1);
     EXPECT_GT(structure->atoms[5].asa, 0);
@@ -213,10 +213,10 @@ TEST(StructureAttributes, BoundSkipsUntypedResiduesAndSumsChains)
 TEST(StructureAttributes, UnboundChainsExposeMoreThanTheComplex)
 {
     auto structure = twoChains();
-    structure->setAccessibleSurfaceArea(1.4, 0.25);
+    structure->setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
     const double bound = structure->asaTotal;
     const double boundChainA = structure->chains[0].asaTotal;
-    structure->setAccessibleSurfaceAreaUnbound(1.4, 0.25);
+    structure->setAccessibleSurfaceAreaUnbound({ .probeRadius = 1.4, .sliceThickness = 0.25 });
     EXPECT_GT(structure->chains[0].asaTotal, boundChainA);
     EXPECT_DOUBLE_EQ(structure->asaTotal, structure->chains[0].asaTotal + structure->chains[1].asaTotal);
     // The chain-by-chain mode computes untyped residues too and counts them in the sums.
@@ -230,7 +230,7 @@ TEST(StructureAttributes, UnboundChainsExposeMoreThanTheComplex)
     std::set<std::string> missing;
     ASSERT_EQ(alone.loadFromStream(chainA, fixtures::bundledRadii(), missing), 0u);
     ASSERT_EQ(alone.atoms.size(), 6u);
-    alone.setAccessibleSurfaceArea(1.4, 0.25);
+    alone.setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(alone.atoms[i].asa, structure->atoms[i].asa) << i;
 
@@ -243,8 +243,8 @@ TEST(StructureAttributes, UnboundChainsExposeMoreThanTheComplex)
 TEST(StructureAttributes, EmptyStructureIsANoOp)
 {
     cPdbPeptide empty;
-    empty.setAccessibleSurfaceArea(1.4, 0.25);
-    empty.setAccessibleSurfaceAreaUnbound(1.4, 0.25);
+    empty.setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
+    empty.setAccessibleSurfaceAreaUnbound({ .probeRadius = 1.4, .sliceThickness = 0.25 });
     empty.setDepthIndex();
     empty.setProtrusionIndex(10, 20);
     EXPECT_EQ(empty.asaTotal, 0);
@@ -253,8 +253,8 @@ TEST(StructureAttributes, EmptyStructureIsANoOp)
     cPdbPeptide headerOnly;
     std::set<std::string> missing;
     headerOnly.loadFromStream(noAtoms, fixtures::bundledRadii(), missing);
-    headerOnly.setAccessibleSurfaceArea(1.4, 0.25);
-    headerOnly.setAccessibleSurfaceAreaUnbound(1.4, 0.25);
+    headerOnly.setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
+    headerOnly.setAccessibleSurfaceAreaUnbound({ .probeRadius = 1.4, .sliceThickness = 0.25 });
     headerOnly.setDepthIndex();
     headerOnly.setProtrusionIndex(10, 20);
     EXPECT_EQ(headerOnly.asaTotal, 0);

@@ -26,8 +26,8 @@ void computeAreas(
     sPoint minPoint = fixtures::minCorner(atoms);
     sComputeOptions options;
     options.threadCount = threads;
-    calculateAtomASA(
-        atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probeRadius, sliceThickness, options);
+    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint,
+        { .probeRadius = probeRadius, .sliceThickness = sliceThickness }, options);
 }
 
 // The slice method written out plainly with the circle classes: every candidate of the grid's
@@ -36,7 +36,7 @@ void computeAreas(
 double referenceArea(const cResidueAtom& atom, const std::vector<cResidueAtom>& candidates, double t, double p)
 {
     cResidueAtom self = atom;
-    self.sliceOnZ(t, p);
+    self.sliceOnZ({ .probeRadius = p, .sliceThickness = t });
     const double expanded = atom.radius + p;
     double zc = (self.sliceCount - 1) / 2 * t + atom.z;
     double area = 0;
@@ -71,7 +71,7 @@ TEST(SurfaceArea, IsolatedAtomGetsEveryPlaneWhole)
 {
     // R = 3.0, t = 0.25: k = 12, planes at dz = 0 to 2.75, each a full slab.
     cResidueAtom atom = atomAt(0, 0, 0, 1.6);
-    atom.sliceOnZ(slice, probe);
+    atom.sliceOnZ({ .probeRadius = probe, .sliceThickness = slice });
     EXPECT_EQ(atom.sliceCount, 23);
     std::vector<cResidueAtom> atoms = { atom };
     computeAreas(atoms);
@@ -101,7 +101,7 @@ TEST(SurfaceArea, SliceCountByRepeatedAddition)
     };
     for (const sCase& c : cases) {
         cResidueAtom atom = atomAt(0, 0, c.z, c.radius);
-        atom.sliceOnZ(c.thickness, c.probeRadius);
+        atom.sliceOnZ({ .probeRadius = c.probeRadius, .sliceThickness = c.thickness });
         EXPECT_EQ(atom.sliceCount, c.sliceCount) << c.name;
     }
 }
@@ -110,11 +110,11 @@ TEST(SurfaceArea, ExpandedRadiusZeroLeavesTheAtomAlone)
 {
     cResidueAtom atom = atomAt(0, 0, 0, 1.0);
     atom.asa = 42;
-    atom.setFreeSurface(nullptr, 0, slice, -1.0);
+    atom.setFreeSurface(nullptr, 0, { .probeRadius = -1.0, .sliceThickness = slice });
     EXPECT_EQ(atom.asa, 42);
     EXPECT_EQ(atom.sliceCount, 0);
     // A negative expanded radius has no planes and no area.
-    atom.setFreeSurface(nullptr, 0, slice, -2.0);
+    atom.setFreeSurface(nullptr, 0, { .probeRadius = -2.0, .sliceThickness = slice });
     EXPECT_EQ(atom.asa, 0);
     EXPECT_EQ(atom.sliceCount, -1);
 }
@@ -124,7 +124,7 @@ TEST(SurfaceArea, PlanesAtThePoleAreSkipped)
     // With t = 0.5 and R = 1.0 the top plane lies at dz = R exactly: it adds nothing, so the atom
     // has the two full-slab planes at dz = 0.5 and the centre plane.
     cResidueAtom atom = atomAt(0, 0, 0, 0.6);
-    atom.setFreeSurface(nullptr, 0, 0.5, 0.4);
+    atom.setFreeSurface(nullptr, 0, { .probeRadius = 0.4, .sliceThickness = 0.5 });
     EXPECT_EQ(atom.sliceCount, 0);
     const double rsOuter = std::floor(std::sqrt(1.0 - 0.25) * 1000) / 1000;
     const double centre = std::floor(6.283 * 1.0 * 1.0 * 0.5 * 10000) / 10000;
@@ -169,14 +169,14 @@ TEST(SurfaceArea, GrazedNeighbourPoleCoversNothing)
     const double noProbe = 0;
     cResidueAtom atom = atomAt(0, 0, 0, 3.0);
     cResidueAtom alone = atom;
-    alone.setFreeSurface(nullptr, 0, slice, noProbe);
+    alone.setFreeSurface(nullptr, 0, { .probeRadius = noProbe, .sliceThickness = slice });
 
     const double plane = 1.0;
     for (const double beyond : { 0.0, 1e-13, 1e-15 }) {
         cResidueAtom neighbour("CA", "2", 0.5, 0, plane - 0.1 - beyond, 0.1);
         neighbour.zTop = plane + 1e-12;
         cResidueAtom grazed = atom;
-        grazed.setFreeSurface(&neighbour, 1, slice, noProbe);
+        grazed.setFreeSurface(&neighbour, 1, { .probeRadius = noProbe, .sliceThickness = slice });
         EXPECT_DOUBLE_EQ(grazed.asa, alone.asa) << "pole " << beyond << " below the plane";
     }
 }
@@ -254,6 +254,67 @@ TEST(SurfaceArea, CancelledComputationReturnsPromptly)
     sComputeOptions options;
     options.threadCount = 1;
     options.cancelRequested = [] { return true; };
-    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, probe, slice, options);
+    calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint,
+        { .probeRadius = probe, .sliceThickness = slice }, options);
     EXPECT_TRUE(std::all_of(atoms.begin(), atoms.end(), [](const cResidueAtom& a) { return a.asa == -5; }));
+}
+
+// Each chain alone, computed the plain way: every atom of the chain against its own chain.
+std::vector<cResidueAtom> chainsAlonePlainly(const cPdbPeptide& structure, double probeRadius, double sliceThickness)
+{
+    cPdbPeptide copy(structure);
+    for (cProteinChain& chain : copy.chains)
+        calculateAtomASA(chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint,
+            { .probeRadius = probeRadius, .sliceThickness = sliceThickness });
+    return copy.atoms;
+}
+
+// The chain-by-chain areas recompute only atoms near another chain and keep the others' areas in
+// the complex; every atom must still equal its area with its chain computed alone, whether the
+// complex was computed first or not, and the contact criterion by area change must agree.
+TEST(SurfaceArea, ChainsAloneEqualPlainPerChainAreas)
+{
+    struct sCase {
+        const char* entry;
+        double probeRadius;
+        double sliceThickness;
+    };
+    for (const sCase& c : { sCase { "1hpv.pdb", probe, slice }, sCase { "1tii.pdb", probe, slice },
+             sCase { "1a0q.pdb", 0.0, 0.1 }, sCase { "1tii.pdb", 3.0, 0.5 } }) {
+        SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
+        auto structure = fixtures::loadEntry(c.entry);
+        const std::vector<cResidueAtom> expected = chainsAlonePlainly(*structure, c.probeRadius, c.sliceThickness);
+
+        cPdbPeptide afterBound(*structure);
+        afterBound.setAccessibleSurfaceArea({ .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
+        const std::vector<cResidueAtom> bound = afterBound.atoms;
+        afterBound.setAccessibleSurfaceAreaUnbound(
+            { .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
+        cPdbPeptide fresh(*structure);
+        fresh.setAccessibleSurfaceAreaUnbound({ .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
+
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(afterBound.atoms[i].asa, expected[i].asa) << "atom " << i;
+            ASSERT_EQ(fresh.atoms[i].asa, expected[i].asa) << "atom " << i;
+            ASSERT_EQ(afterBound.atoms[i].sliceCount, expected[i].sliceCount) << "atom " << i;
+            changed += bound[i].asa != expected[i].asa;
+        }
+        // The entries have real interfaces, so the shortcut is exercised on both sides.
+        EXPECT_GT(changed, 0u);
+        EXPECT_LT(changed, expected.size());
+
+        cPdbPeptide halvik(*structure);
+        halvik.setAccessibleSurfaceArea({ .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
+        halvik.resolveHalvikContacts(1.0, { .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
+        cPdbPeptide alone(*structure);
+        std::copy(expected.begin(), expected.end(), alone.atoms.begin());
+        for (cChainResidue& residue : alone.residues)
+            residue.setAsa();
+        for (std::size_t r = 0; r < alone.residues.size(); ++r) {
+            const double change = std::fabs(alone.residues[r].asaTotal - halvik.residues[r].asaTotal);
+            const bool known = halvik.residues[r].residueType != RT_UNDEFINED;
+            EXPECT_EQ(halvik.residues[r].bindingStatus, change > 1.0 && known) << "residue " << r;
+        }
+    }
 }

@@ -122,7 +122,7 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
     const tHydrophobicityTable hydrophobicities = smallHydrophobicityTable();
     {
         cPdbPeptide bound(*peptide);
-        bound.setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA, sequential);
+        bound.setAccessibleSurfaceArea({ .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA }, sequential);
         bound.setRelativeAccessibleSurfaceArea(standardAsa);
         bound.setDepthIndex(sequential);
         bound.setProtrusionIndex(cxSphereRadiusA, cxAtomVolumeA3, sequential);
@@ -130,7 +130,8 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
         if (std::string problem = checkAtomValues(bound, "bound"); !problem.empty())
             return problem;
 
-        bound.setAccessibleSurfaceAreaUnbound(probeRadiusA, sliceThicknessA, sequential);
+        bound.setAccessibleSurfaceAreaUnbound(
+            { .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA }, sequential);
         for (cProteinChain& chain : bound.chains) {
             chain.setRelativeAccessibleSurfaceArea(standardAsa);
             chain.setDepthIndex(sequential);
@@ -148,8 +149,10 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
         cPdbPeptide byTable(*peptide);
         byTable.resolveOskelNYMContacts(1.125, 6.0, contactMap, sequential);
         cPdbPeptide byAreaChange(*peptide);
-        byAreaChange.setAccessibleSurfaceArea(probeRadiusA, sliceThicknessA, sequential);
-        byAreaChange.resolveHalvikContacts(halvikDeltaAsaA2, probeRadiusA, sliceThicknessA, sequential);
+        byAreaChange.setAccessibleSurfaceArea(
+            { .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA }, sequential);
+        byAreaChange.resolveHalvikContacts(
+            halvikDeltaAsaA2, { .probeRadius = probeRadiusA, .sliceThickness = sliceThicknessA }, sequential);
     }
     peptide.reset();
 

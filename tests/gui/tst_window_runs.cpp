@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -30,11 +31,17 @@ QStringList resultFiles(const QString& directory, const QString& pattern)
 }
 
 // A long input: the largest test entry many times over.
+// 400 links to one entry under names of their own: a run refuses inputs that share a base name.
 QStringList longInput()
 {
-    QStringList files;
-    for (int i = 0; i < 400; ++i)
-        files << QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb");
+    static QTemporaryDir folder;
+    static QStringList files;
+    if (files.isEmpty())
+        for (int i = 0; i < 400; ++i) {
+            const QString link = folder.filePath(QStringLiteral("c%1.1hpv.pdb").arg(i, 3, 10, QLatin1Char('0')));
+            QFile::link(QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb"), link);
+            files << link;
+        }
     return files;
 }
 

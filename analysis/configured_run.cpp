@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "configured_run.h"
+
+#include "crunqor_linux.h"
+#include "path_bytes.h"
+#include "run_common.h"
+#include "run_vex_linux.h"
+
+#include <QFileInfo>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+// A folder opens as a stream on Linux but reads as nothing; it is no parameter file.
+bool openParameterFile(const QString& path, std::ifstream& input)
+{
+    if (!QFileInfo(path).isDir())
+        input.open(toLocal8BitPath(path));
+    return input.is_open() && !input.fail();
+}
+
+sRunProblem problem(QString message, QString path = QString(), eSettingField field = eSettingField::none)
+{
+    sRunProblem result;
+    result.message = std::move(message);
+    result.path = std::move(path);
+    result.field = field;
+    return result;
+}
+
+sRunProblem notOpened(const QString& path, QString message, eSettingField field)
+{
+    sRunProblem result = problem(std::move(message), QString(), field);
+    result.openFailure = QStringLiteral("Could not open file ") + path;
+    return result;
+}
+
+QString missingNamesText(const std::set<std::string>& names)
+{
+    QString text;
+    for (const std::string& name : names)
+        text += QString::fromLatin1(name.c_str()) + QLatin1Char(' ');
+    return text;
+}
+
+std::optional<sRunProblem> checkOutputDirectory(const QString& directory, const QString& invalidMessage)
+{
+    if (directory.isEmpty())
+        return problem(QStringLiteral("Please choose an output directory!"));
+    if (!QFileInfo(directory).isDir())
+        return problem(invalidMessage, directory, eSettingField::outputDir);
+    return std::nullopt;
+}
+
+std::optional<sRunProblem> readRadii(const QString& path, tRadiiTable& radii)
+{
+    if (path.isEmpty())
+        return problem(QStringLiteral("Please specify a radii file!"));
+    std::ifstream input;
+    if (!openParameterFile(path, input))
+        return notOpened(path,
+            QStringLiteral("Not a valid radii file path!\nPlease make sure that the path of the "
+                           "specified radii file is correct!\n"),
+            eSettingField::radiiFile);
+    if (const int line = getVdWrRadii(input, radii); line != 0)
+        return problem(
+            QStringLiteral("Radii file not properly formatted!\nError in line: ") + QString::number(line), path);
+    return std::nullopt;
+}
+
+// A table of one value per amino acid: the standard areas or the hydrophobicity scale.
+template <typename tTable, typename tReader>
+std::optional<sRunProblem> readAminoAcidTable(const QString& path, tTable& table, tReader reader, const char* kind,
+    const QString& formatMessage, const char* missingMessage, eSettingField field)
+{
+    std::ifstream input;
+    if (!openParameterFile(path, input))
+        return notOpened(path,
+            QStringLiteral("Not a valid %1 file path!\nPlease make sure that the path of the specified %1 file is "
+                           "correct!\n")
+                .arg(QLatin1String(kind)),
+            field);
+    if (const int line = reader(input, table); line != 0)
+        return problem(formatMessage.arg(line), path);
+    if (const std::set<std::string> missing = checkForStandardPeptides(table); !missing.empty())
+        return problem(QLatin1String(missingMessage) + missingNamesText(missing), path);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString sRunProblem::text() const
+{
+    QString body = message;
+    while (body.endsWith(QLatin1Char('\n')))
+        body.chop(1);
+    if (!openFailure.isEmpty())
+        return body.isEmpty() ? openFailure : openFailure + QLatin1Char('\n') + body;
+    return path.isEmpty() ? body : path + QStringLiteral(": ") + body;
+}
+
+std::string resultPathText(const QString& path) { return pathToBytes(path).toStdString(); }
+
+std::optional<sRunProblem> configureStructureRun(
+    const sStructureSettings& settings, qsizetype fileCount, sConfiguredStructureRun& configured)
+{
+    if (fileCount == 0)
+        return problem(QStringLiteral("No files loaded for analysis"));
+    if (!settings.calcAsa && !settings.calcRasa && !settings.calcDpx && !settings.calcCx && !settings.calcHydro)
+        return problem(QStringLiteral("No attributes selected for analysis!"));
+    if (!settings.analyzeUnbound && !settings.analyzeBound)
+        return problem(QStringLiteral("Please choose an analysis type!"));
+    if (!settings.writeXml && !settings.writeTable)
+        return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
+    if (auto found = checkOutputDirectory(settings.outputDir,
+            QStringLiteral("The output directory path is invalid! Please specify a valid directory\n")))
+        return found;
+
+    configured = sConfiguredStructureRun();
+    configured.settings = settings;
+    if (auto found = readRadii(settings.radiiFilename, configured.radii))
+        return found;
+    if (settings.calcRasa) {
+        if (auto found = readAminoAcidTable(settings.standardAsa, configured.standardAsa, getStandardAsa,
+                "standard asa", QStringLiteral("Standard ASA file not properly formatted!\nError in line: %1\n"),
+                "Did not find entries for all 20 standard amino acids in standard asa file! Missing: ",
+                eSettingField::standardAsaFile))
+            return found;
+    }
+    if (settings.calcHydro) {
+        if (auto found = readAminoAcidTable(settings.hydroFile, configured.hydrophobicities, getHydrophobicity,
+                "hydrophobicity", QStringLiteral("Hydrophobicity file not properly formatted!\nError in line: %1"),
+                "Did not find entries for all 20 standard amino acids in hydrophobicity file file! Missing: ",
+                eSettingField::hydrophobicityFile))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& settings, qsizetype fileCount,
+    const QString& contactTablePath, sConfiguredInteractionRun& configured)
+{
+    const bool writeContacts = settings.writeContacts && settings.contactCriterion != criterionAsaChange;
+    if (fileCount == 0)
+        return problem(QStringLiteral("No files loaded for analysis!"));
+    if (!settings.writeXml && !settings.writeTable)
+        return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
+    if (!writeContacts && !settings.writeBindingResidues && !settings.writeBindingState)
+        return problem(QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
+                                      "Binding State)!"));
+    if (auto found = checkOutputDirectory(settings.outputDir,
+            QStringLiteral("The output directory path is invalid! Please specify a valid directory!")))
+        return found;
+
+    configured = sConfiguredInteractionRun();
+    configured.settings = settings;
+    if (auto found = readRadii(settings.radiiFilename, configured.radii))
+        return found;
+    if (settings.contactCriterion == criterionAtomPairs) {
+        std::ifstream input;
+        if (!openParameterFile(contactTablePath, input))
+            return notOpened(contactTablePath, QString(), eSettingField::none);
+        // A broken contact definition file would leave the table empty and every structure
+        // without contacts: report it and start nothing.
+        if (const int line = createStringContactMap(input, configured.contactMap); line != 0)
+            return problem(QStringLiteral("Contact definition file not properly formatted!\nError in line: ")
+                    + QString::number(line),
+                contactTablePath);
+    }
+    return std::nullopt;
+}
+
+void sConfiguredStructureRun::apply(cRunQOR& run, const QStringList& files) const
+{
+    // The setters take their arguments by reference and copy them.
+    QStringList fileList = files;
+    QString outputDirectory = settings.outputDir;
+    tRadiiTable radiiCopy = radii;
+    tStandardAsaTable standardAsaCopy = standardAsa;
+    tHydrophobicityTable hydrophobicityCopy = hydrophobicities;
+    run.setRadii(radiiCopy);
+    run.setFilesfForAnalysis(fileList);
+    run.setOutputDirectoryName(outputDirectory);
+    run.setOutputTypes(settings.writeXml, settings.writeTable);
+    run.setAnalysisTypes(settings.analyzeBound, settings.analyzeUnbound);
+    run.setASAAttributes(settings.calcAsa, settings.rSolvent, settings.zSlice, settings.writeAsa && settings.calcAsa);
+    run.setRadiiFilename(resultPathText(settings.radiiFilename));
+    run.setRASAAttributes(settings.calcRasa, standardAsaCopy);
+    run.setRASAFilename(settings.calcRasa ? resultPathText(settings.standardAsa) : std::string());
+    run.setDPXAttributes(settings.calcDpx);
+    run.setCXAttributes(settings.calcCx, settings.cxThreshold, settings.cxVolume);
+    run.setHydrophobicityAttributes(settings.calcHydro, hydrophobicityCopy);
+    run.setHydroFilename(settings.calcHydro ? resultPathText(settings.hydroFile) : std::string());
+}
+
+void sConfiguredInteractionRun::apply(cRunVEX& run, const QStringList& files) const
+{
+    QStringList fileList = files;
+    QString outputDirectory = settings.outputDir;
+    tRadiiTable radiiCopy = radii;
+    tContactMap contactMapCopy = contactMap;
+    run.setRadii(radiiCopy);
+    run.setRadiiFilename(resultPathText(settings.radiiFilename));
+    run.setFilesForAnalysis(fileList);
+    run.setOutputDirectoryName(outputDirectory);
+    run.setOutputTypes(settings.writeXml, settings.writeTable);
+    run.setOutputFileTypes(settings.writeContacts && settings.contactCriterion != criterionAsaChange,
+        settings.writeBindingResidues, settings.writeBindingState);
+    run.setContactMap(contactMapCopy);
+    switch (settings.contactCriterion) {
+    case criterionMaximumDistance:
+        run.setInteractionCriterion(IC_MAXIMUM_DISTANCE, settings.threshold);
+        break;
+    case criterionVanDerWaals:
+        run.setInteractionCriterion(IC_PRISM, settings.threshold);
+        break;
+    case criterionAtomPairs:
+        run.setInteractionCriterion(IC_MERIX, settings.threshold);
+        break;
+    default:
+        run.setInteractionCriterion(IC_HALVIK, settings.deltaAsa);
+        run.setAsaParameters(settings.rSolvent, settings.zSlice);
+        break;
+    }
+}

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File names as the bytes the file system holds. A name need not be UTF-8 (a Latin-1 é is the
+// single byte E9); such a name keeps every byte that is not part of valid UTF-8 as a lone
+// surrogate U+DC80..U+DCFF inside the QString, and turns back into the same bytes when the file
+// is opened. Valid UTF-8 names read and write exactly as QFile::decodeName and encodeName do.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+QString pathFromBytes(const QByteArray& bytes);
+QByteArray pathToBytes(const QString& path);
+
+// The text as UTF-8 for a terminal or a log: control characters (line feeds and escape
+// sequences included) and the bytes kept from a non-UTF-8 name are shown as \xNN.
+QByteArray printableText(const QString& text);

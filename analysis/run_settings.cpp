@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run_settings.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const sSettingKey structureKeys[] = {
+    { "analyze_bound", eValueKind::flag, 0, 0, 0, "analyse each structure as a whole (bound)" },
+    { "analyze_unbound", eValueKind::flag, 0, 0, 0, "analyse each chain as if it were alone (unbound)" },
+    { "calc_asa", eValueKind::flag, 0, 0, 0, "compute accessible surface areas" },
+    { "z_slice", eValueKind::number, 0.1, 1.0, 0.05, "slice thickness of the ASA computation, A" },
+    { "r_solvent", eValueKind::number, 0.0, 2.0, 0.1, "solvent probe radius, A" },
+    { "write_asa", eValueKind::flag, 0, 0, 0, "write the ASA values into the result files" },
+    { "calc_rasa", eValueKind::flag, 0, 0, 0, "compute relative ASA (implies --calc-asa)" },
+    { "standard_asa", eValueKind::path, 0, 0, 0, "standard ASA file" },
+    { "calc_dpx", eValueKind::flag, 0, 0, 0, "compute depth indices (implies --calc-asa)" },
+    { "calc_cx", eValueKind::flag, 0, 0, 0, "compute protrusion indices" },
+    { "cx_threshold", eValueKind::number, 5.0, 15.0, 0.5, "sphere radius of the protrusion index, A" },
+    { "cx_volume", eValueKind::number, 15.0, 25.0, 0.1, "mean atom volume of the protrusion index, A^3" },
+    { "calc_hydro", eValueKind::flag, 0, 0, 0, "assign residue hydrophobicity" },
+    { "hydro_file", eValueKind::path, 0, 0, 0, "hydrophobicity file" },
+    { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
+    { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" },
+    { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
+    { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
+};
+
+// The threshold's range depends on the criterion and is checked once that is known.
+const sSettingKey interactionKeys[] = {
+    { "contact_criterion", eValueKind::integer, 1, 4, 1,
+        "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table" },
+    { "threshold", eValueKind::number, 0, 0, 0.05, "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A" },
+    { "delta_asa", eValueKind::number, 0.05, 100.0, 0.05, "ASA change that makes a contact (criterion 3), A^2" },
+    { "z_slice", eValueKind::number, 0.1, 1.0, 0.05, "slice thickness of the ASA computation (criterion 3), A" },
+    { "r_solvent", eValueKind::number, 0.0, 2.0, 0.05, "solvent probe radius (criterion 3), A" },
+    { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
+    { "write_contacts", eValueKind::flag, 0, 0, 0, "write the contacts (not with criterion 3)" },
+    { "write_binding_residues", eValueKind::flag, 0, 0, 0, "write the binding residues" },
+    { "write_binding_state", eValueKind::flag, 0, 0, 0, "write the binding status of every residue" },
+    { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" },
+    { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
+    { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
+};
+
+QString analysisName(eAnalysisKind kind)
+{
+    return kind == eAnalysisKind::structure ? QStringLiteral("structure") : QStringLiteral("interaction");
+}
+
+QString flagText(bool flag) { return flag ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QString line(const char* key, const QString& value) { return QLatin1String(key) + QLatin1String(":\t") + value; }
+
+std::optional<bool> parseFlag(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("1") || word == QLatin1String("true") || word == QLatin1String("yes")
+        || word == QLatin1String("on"))
+        return true;
+    if (word == QLatin1String("0") || word == QLatin1String("false") || word == QLatin1String("no")
+        || word == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
+// Where a value came from, for the start of an error message.
+QString at(const sRawValue& value, const char* key)
+{
+    if (value.origin.startsWith(QLatin1String("option ")))
+        return value.origin + QStringLiteral(": ");
+    return value.origin + QStringLiteral(": ") + QString::fromLatin1(key) + QStringLiteral(": ");
+}
+
+struct sTypedValues {
+    std::map<QString, bool> flags;
+    std::map<QString, double> numbers;
+    std::map<QString, QString> paths;
+};
+
+bool typeValues(eAnalysisKind kind, const tRawValues& raw, sTypedValues& typed, QString& error)
+{
+    for (const auto& [key, value] : raw) {
+        const sSettingKey* descriptor = findSettingKey(kind, key);
+        if (!descriptor) {
+            error = value.origin
+                + QStringLiteral(": %1: not a key of the %2 configuration file").arg(key, analysisName(kind));
+            return false;
+        }
+        switch (descriptor->kind) {
+        case eValueKind::flag: {
+            const std::optional<bool> flag = parseFlag(value.text);
+            if (!flag) {
+                error = at(value, descriptor->key) + QStringLiteral("\"%1\" is not a flag (1 or 0)").arg(value.text);
+                return false;
+            }
+            typed.flags[key] = *flag;
+            break;
+        }
+        case eValueKind::number:
+        case eValueKind::integer: {
+            bool ok = false;
+            const QString text = value.text.trimmed();
+            const double number = descriptor->kind == eValueKind::integer ? text.toInt(&ok) : text.toDouble(&ok);
+            if (!ok || !std::isfinite(number)) {
+                error = at(value, descriptor->key)
+                    + QStringLiteral("\"%1\" is not %2")
+                          .arg(value.text,
+                              descriptor->kind == eValueKind::integer ? QStringLiteral("an integer")
+                                                                      : QStringLiteral("a number"));
+                return false;
+            }
+            const bool ranged = descriptor->minimum != descriptor->maximum;
+            if (ranged && (number < descriptor->minimum || number > descriptor->maximum)) {
+                error = at(value, descriptor->key)
+                    + QStringLiteral("%1 is out of range (%2 to %3)")
+                          .arg(text, settingNumberText(descriptor->minimum), settingNumberText(descriptor->maximum));
+                return false;
+            }
+            typed.numbers[key] = number;
+            break;
+        }
+        case eValueKind::path:
+            typed.paths[key] = value.text;
+            break;
+        }
+    }
+    return true;
+}
+
+// Overwrites target only when the key was given, so defaults stand for keys left out.
+template <typename T> void assignIfGiven(const std::map<QString, T>& values, const char* key, T& target)
+{
+    if (auto it = values.find(QLatin1String(key)); it != values.end())
+        target = it->second;
+}
+
+} // namespace
+
+std::span<const sSettingKey> settingKeys(eAnalysisKind kind)
+{
+    if (kind == eAnalysisKind::structure)
+        return structureKeys;
+    return interactionKeys;
+}
+
+const sSettingKey* findSettingKey(eAnalysisKind kind, const QString& key)
+{
+    for (const sSettingKey& descriptor : settingKeys(kind)) {
+        if (key == QLatin1String(descriptor.key))
+            return &descriptor;
+    }
+    return nullptr;
+}
+
+const sSettingKey& settingKey(eAnalysisKind kind, const char* key) { return *findSettingKey(kind, QLatin1String(key)); }
+
+QString settingNumberText(double value) { return QString::number(value, 'g', 6); }
+
+QString defaultValueText(eAnalysisKind kind, const sSettingKey& key)
+{
+    const QString name = QLatin1String(key.key);
+    if (name == QLatin1String("write_asa"))
+        return QStringLiteral("that of calc_asa");
+    if (name == QLatin1String("output_dir"))
+        return QStringLiteral("none");
+    if (name == QLatin1String("standard_asa"))
+        return QStringLiteral("bundled standard.asa");
+    if (name == QLatin1String("hydro_file"))
+        return QStringLiteral("bundled kyte_doolittle.hpb");
+    if (name == QLatin1String("radii_filename"))
+        return QStringLiteral("bundled protor.radii");
+    // Otherwise the value a default-constructed settings struct writes; the ASA change
+    // parameters are written only with their criterion.
+    QStringList lines;
+    if (kind == eAnalysisKind::structure) {
+        lines = configurationLines(sStructureSettings());
+    } else {
+        sInteractionSettings asaChange;
+        asaChange.contactCriterion = criterionAsaChange;
+        lines = configurationLines(sInteractionSettings()) + configurationLines(asaChange);
+    }
+    const QString prefix = name + QLatin1String(":\t");
+    QString value;
+    for (const QString& text : lines) {
+        if (text.startsWith(prefix)) {
+            value = text.mid(prefix.size());
+            break;
+        }
+    }
+    if (name == QLatin1String("threshold"))
+        value += QStringLiteral(" (criterion %1: %2)")
+                     .arg(criterionVanDerWaals)
+                     .arg(settingNumberText(sInteractionSettings::defaultThreshold(criterionVanDerWaals)));
+    return value;
+}
+
+QStringList configurationLines(const sStructureSettings& settings)
+{
+    return {
+        line("analyze_bound", flagText(settings.analyzeBound)),
+        line("analyze_unbound", flagText(settings.analyzeUnbound)),
+        line("calc_asa", flagText(settings.calcAsa)),
+        line("z_slice", settingNumberText(settings.zSlice)),
+        line("r_solvent", settingNumberText(settings.rSolvent)),
+        line("write_asa", flagText(settings.writeAsa)),
+        line("calc_rasa", flagText(settings.calcRasa)),
+        line("standard_asa", settings.standardAsa),
+        line("calc_dpx", flagText(settings.calcDpx)),
+        line("calc_cx", flagText(settings.calcCx)),
+        line("cx_threshold", settingNumberText(settings.cxThreshold)),
+        line("cx_volume", settingNumberText(settings.cxVolume)),
+        line("calc_hydro", flagText(settings.calcHydro)),
+        line("hydro_file", settings.hydroFile),
+        line("radii_filename", settings.radiiFilename),
+        line("write_xml", flagText(settings.writeXml)),
+        line("write_table", flagText(settings.writeTable)),
+        line("output_dir", settings.outputDir),
+    };
+}
+
+QStringList configurationLines(const sInteractionSettings& settings)
+{
+    // Only the parameters of the chosen criterion are written.
+    QStringList lines { line("contact_criterion", QString::number(settings.contactCriterion)) };
+    switch (settings.contactCriterion) {
+    case criterionMaximumDistance:
+    case criterionVanDerWaals:
+        lines << line("threshold", settingNumberText(settings.threshold));
+        break;
+    case criterionAsaChange:
+        lines << line("delta_asa", settingNumberText(settings.deltaAsa))
+              << line("z_slice", settingNumberText(settings.zSlice))
+              << line("r_solvent", settingNumberText(settings.rSolvent));
+        break;
+    default:
+        break;
+    }
+    lines << line("radii_filename", settings.radiiFilename)
+          << line("write_contacts", flagText(settings.writeContacts && settings.contactCriterion != criterionAsaChange))
+          << line("write_binding_residues", flagText(settings.writeBindingResidues))
+          << line("write_binding_state", flagText(settings.writeBindingState))
+          << line("write_xml", flagText(settings.writeXml)) << line("write_table", flagText(settings.writeTable))
+          << line("output_dir", settings.outputDir);
+    return lines;
+}
+
+bool writeConfigurationFile(const QString& path, const QStringList& lines)
+{
+    QByteArray data;
+    bool latin1 = true;
+    for (const QString& text : lines) {
+        for (const QChar c : text)
+            latin1 = latin1 && c.unicode() <= 0xFF;
+    }
+    for (const QString& text : lines) {
+        data += latin1 ? text.toLatin1() : text.toUtf8();
+        data += '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(data) == data.size() && file.flush();
+}
+
+QString decodeSettingsText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+bool readConfigurationFile(eAnalysisKind kind, const QString& path, tRawValues& values, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Could not open file ") + path;
+        return false;
+    }
+    const eAnalysisKind otherKind
+        = kind == eAnalysisKind::structure ? eAnalysisKind::interaction : eAnalysisKind::structure;
+    std::map<QString, int> firstLineOf;
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        ++lineNumber;
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        const QString text = decodeSettingsText(bytes);
+        const QString origin = path + QLatin1Char(':') + QString::number(lineNumber);
+        if (text.trimmed().isEmpty() || text.trimmed().startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            error = origin + QStringLiteral(": expected a key, a colon, a tab and a value, found \"%1\"").arg(text);
+            return false;
+        }
+        const QString key = text.left(colon).trimmed();
+        // Values keep everything after the blanks that follow the colon, so a path may hold blanks.
+        QString value = text.mid(colon + 1);
+        while (value.startsWith(QLatin1Char('\t')) || value.startsWith(QLatin1Char(' ')))
+            value.remove(0, 1);
+        if (!findSettingKey(kind, key)) {
+            error
+                = origin + QStringLiteral(": %1: not a key of the %2 configuration file").arg(key, analysisName(kind));
+            if (findSettingKey(otherKind, key))
+                error += QStringLiteral(" (it belongs to the %1 analysis)").arg(analysisName(otherKind));
+            return false;
+        }
+        if (firstLineOf.contains(key)) {
+            error = origin + QStringLiteral(": %1: given twice (first in line %2)").arg(key).arg(firstLineOf[key]);
+            return false;
+        }
+        firstLineOf[key] = lineNumber;
+        values[key] = { value, origin };
+    }
+    return true;
+}
+
+bool applySettingValues(const tRawValues& values, sStructureSettings& settings, QString& error)
+{
+    sTypedValues typed;
+    if (!typeValues(eAnalysisKind::structure, values, typed, error))
+        return false;
+    auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
+    auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
+    auto path = [&](const char* key, QString& target) { assignIfGiven(typed.paths, key, target); };
+    flag("analyze_bound", settings.analyzeBound);
+    flag("analyze_unbound", settings.analyzeUnbound);
+    flag("calc_asa", settings.calcAsa);
+    number("z_slice", settings.zSlice);
+    number("r_solvent", settings.rSolvent);
+    flag("write_asa", settings.writeAsa);
+    flag("calc_rasa", settings.calcRasa);
+    path("standard_asa", settings.standardAsa);
+    flag("calc_dpx", settings.calcDpx);
+    flag("calc_cx", settings.calcCx);
+    number("cx_threshold", settings.cxThreshold);
+    number("cx_volume", settings.cxVolume);
+    flag("calc_hydro", settings.calcHydro);
+    path("hydro_file", settings.hydroFile);
+    path("radii_filename", settings.radiiFilename);
+    flag("write_xml", settings.writeXml);
+    flag("write_table", settings.writeTable);
+    path("output_dir", settings.outputDir);
+    // Relative ASA and the depth index are computed from the atoms' ASA, so the window checks
+    // and locks "Accessible Surface Area" while either is on; with ASA alone its "write" box
+    // follows the ASA box.
+    settings.calcAsa = settings.calcAsa || settings.calcRasa || settings.calcDpx;
+    if (!typed.flags.contains(QStringLiteral("write_asa")))
+        settings.writeAsa = settings.calcAsa;
+    return true;
+}
+
+bool applySettingValues(const tRawValues& values, sInteractionSettings& settings, QString& error)
+{
+    sTypedValues typed;
+    if (!typeValues(eAnalysisKind::interaction, values, typed, error))
+        return false;
+    auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
+    auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
+    auto path = [&](const char* key, QString& target) { assignIfGiven(typed.paths, key, target); };
+    double criterion = settings.contactCriterion;
+    number("contact_criterion", criterion);
+    settings.contactCriterion = static_cast<int>(criterion);
+    // The window keeps one threshold per distance criterion.
+    settings.threshold = sInteractionSettings::defaultThreshold(settings.contactCriterion);
+    number("threshold", settings.threshold);
+    const double maximumThreshold = sInteractionSettings::maximumThreshold(settings.contactCriterion);
+    if (auto it = values.find(QStringLiteral("threshold"));
+        it != values.end() && (settings.threshold < 0.0 || settings.threshold > maximumThreshold)) {
+        error = at(it->second, "threshold")
+            + QStringLiteral("%1 is out of range (0 to %2 for contact criterion %3)")
+                  .arg(it->second.text.trimmed(), settingNumberText(maximumThreshold))
+                  .arg(settings.contactCriterion);
+        return false;
+    }
+    number("delta_asa", settings.deltaAsa);
+    number("z_slice", settings.zSlice);
+    number("r_solvent", settings.rSolvent);
+    path("radii_filename", settings.radiiFilename);
+    flag("write_contacts", settings.writeContacts);
+    flag("write_binding_residues", settings.writeBindingResidues);
+    flag("write_binding_state", settings.writeBindingState);
+    flag("write_xml", settings.writeXml);
+    flag("write_table", settings.writeTable);
+    path("output_dir", settings.outputDir);
+    return true;
+}
