@@ -108,7 +108,7 @@ struct sComputedFixture {
         std::ifstream input(fixturePath);
         std::set<std::string> missing;
         EXPECT_EQ(peptide.loadFromStream(input, radii, missing), 0u);
-        peptide.setAccessibleSurfaceArea(1.4, 0.25);
+        peptide.setAccessibleSurfaceArea({ 1.4, 0.25 });
         peptide.setRelativeAccessibleSurfaceArea(standardAsa);
         peptide.setDepthIndex();
         peptide.setProtrusionIndex(10.0, 20.1);

@@ -112,9 +112,9 @@ TEST(StructureFile, ReadBackByGemmiTheAreasSumToTheTotal)
         SCOPED_TRACE(row.entry);
         auto peptide = readEntry(row.entry);
         if (row.unbound)
-            peptide->setAccessibleSurfaceAreaUnbound(1.4, 0.25);
+            peptide->setAccessibleSurfaceAreaUnbound({ 1.4, 0.25 });
         else
-            peptide->setAccessibleSurfaceArea(1.4, 0.25);
+            peptide->setAccessibleSurfaceArea({ 1.4, 0.25 });
         ASSERT_GT(peptide->asaTotal, 1000.0);
         QStringList paths;
         for (eStructureFileFormat format : { eStructureFileFormat::pdb, eStructureFileFormat::mmcif }) {
