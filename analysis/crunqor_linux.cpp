@@ -4,6 +4,7 @@
 #include "csv_writer.h"
 #include "run_common.h"
 #include "run_settings.h"
+#include "table_text.h"
 
 #include <memory>
 
@@ -189,120 +190,141 @@ void cRunQOR::writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain)
 void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& peptide, std::string analysisType)
 {
     stream.reset();
-    stream << "pdb_id: " << latin1(peptide.pdbId);
-    endLine(stream);
-    stream << "analysis type: " << latin1(analysisType);
-    endLine(stream);
-    stream << "radii_file: " << pathText(radiiFilename);
-    endLine(stream);
-    stream.setRealNumberPrecision(5);
+    stream << QString::fromStdString(peptideAttributeTableText(peptide, analysisType));
+}
+
+std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const std::string& analysisType) const
+{
+    cTableText stream;
+    stream.text("pdb_id: ");
+    stream.text(peptide.pdbId);
+    stream.endLine();
+    stream.text("analysis type: ");
+    stream.text(analysisType);
+    stream.endLine();
+    stream.text("radii_file: ");
+    stream.utf8Text(pathText(radiiFilename).toStdString());
+    stream.endLine();
+    stream.setPrecision(5);
     if (calcAsa) {
-        stream << "ASA_zSice: " << zSlice;
-        endLine(stream);
-        stream << "ASA_rSolvent: " << rSolvent;
-        endLine(stream);
+        stream.text("ASA_zSice: ");
+        stream.number(zSlice);
+        stream.endLine();
+        stream.text("ASA_rSolvent: ");
+        stream.number(rSolvent);
+        stream.endLine();
     }
     if (calcRasa) {
-        stream << "rasa_file: " << pathText(rasaFilename);
-        endLine(stream);
+        stream.text("rasa_file: ");
+        stream.utf8Text(pathText(rasaFilename).toStdString());
+        stream.endLine();
     }
     if (calcCx) {
-        stream << "CX_sRadius: " << cxSphereRadius;
-        endLine(stream);
-        stream << "CX_vAtom: " << cxAtomVolume;
-        endLine(stream);
+        stream.text("CX_sRadius: ");
+        stream.number(cxSphereRadius);
+        stream.endLine();
+        stream.text("CX_vAtom: ");
+        stream.number(cxAtomVolume);
+        stream.endLine();
     }
     if (calcHydrophobicity) {
-        stream << "hydrophobicity_file: " << pathText(hydroFilename);
-        endLine(stream);
+        stream.text("hydrophobicity_file: ");
+        stream.utf8Text(pathText(hydroFilename).toStdString());
+        stream.endLine();
     }
     if (writeAsa) {
-        stream << "total ASA: " << peptide.asaTotal;
-        endLine(stream);
-        stream << "back-bone ASA: " << peptide.asaBackbone;
-        endLine(stream);
-        stream << "side-chain ASA: " << peptide.asaSideChain;
-        endLine(stream);
-        stream << "polar ASA: " << peptide.asaPolar;
-        endLine(stream);
-        stream << "non-polar ASA: " << peptide.asaNonPolar;
-        endLine(stream);
+        stream.text("total ASA: ");
+        stream.number(peptide.asaTotal);
+        stream.endLine();
+        stream.text("back-bone ASA: ");
+        stream.number(peptide.asaBackbone);
+        stream.endLine();
+        stream.text("side-chain ASA: ");
+        stream.number(peptide.asaSideChain);
+        stream.endLine();
+        stream.text("polar ASA: ");
+        stream.number(peptide.asaPolar);
+        stream.endLine();
+        stream.text("non-polar ASA: ");
+        stream.number(peptide.asaNonPolar);
+        stream.endLine();
     }
-    endLine(stream);
+    stream.endLine();
 
     constexpr int chainTitleWidth = 11;
     constexpr int chainValueWidth = 10;
     constexpr int identityWidth = 11;
     constexpr int valueWidth = 16;
 
-    cell(stream, chainTitleWidth, "chain id|");
+    stream.cell(chainTitleWidth, "chain id|");
     if (writeAsa) {
         for (const char* title :
             { "ch total ASA|", " ch b-bone ASA|", "ch s-chain ASA|", "ch polar ASA|", "ch n-polar ASA|" })
-            cell(stream, valueWidth, title);
+            stream.cell(valueWidth, title);
     }
-    cell(stream, identityWidth, "res id|");
-    cell(stream, identityWidth, "res name|");
+    stream.cell(identityWidth, "res id|");
+    stream.cell(identityWidth, "res name|");
     if (writeAsa) {
         for (const char* title : { "total ASA|", "b-bone ASA|", "s-chain ASA|", "polar ASA|", "n-polar ASA|" })
-            cell(stream, valueWidth, title);
+            stream.cell(valueWidth, title);
     }
     if (calcRasa) {
         for (const char* title : { "total RASA|", "b-bone RASA|", "s-chain RASA|", "polar RASA|", "n-polar RASA|" })
-            cell(stream, valueWidth, title);
+            stream.cell(valueWidth, title);
     }
     if (calcDpx) {
         for (const char* title :
             { "average DPX|", "s_avg DPX|", "s-ch avg DPX|", "s-ch s_avg DPX|", "max DPX|", "min DPX|" })
-            cell(stream, valueWidth, title);
+            stream.cell(valueWidth, title);
     }
     if (calcCx) {
         for (const char* title : { "average CX|", "s_avg CX|", "s-ch avg CX|", "s-ch s_avg CX|", "max CX|", "min CX|" })
-            cell(stream, valueWidth, title);
+            stream.cell(valueWidth, title);
     }
     if (calcHydrophobicity)
-        cell(stream, valueWidth, "Hydrophobicity|");
-    endLine(stream);
+        stream.cell(valueWidth, "Hydrophobicity|");
+    stream.endLine();
 
     for (const cProteinChain& chain : peptide.chains) {
-        const QString chainCell = QLatin1Char(' ') + latin1(chain.chainId);
+        const std::string chainCell = ' ' + chain.chainId;
         for (unsigned r = 0; r < chain.residueCount; ++r) {
             const cChainResidue& residue = chain.residues[r];
-            cell(stream, chainValueWidth, chainCell);
+            stream.cell(chainValueWidth, chainCell);
             if (writeAsa) {
                 for (double value :
                     { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
-                    cell(stream, valueWidth, value);
+                    stream.cell(valueWidth, value);
             }
-            cell(stream, identityWidth, QLatin1Char(' ') + latin1(residue.residueId));
-            cell(stream, identityWidth, QLatin1Char(' ') + latin1(residue.residueName));
+            stream.cell(identityWidth, ' ' + residue.residueId);
+            stream.cell(identityWidth, ' ' + residue.residueName);
             if (writeAsa) {
                 for (double value : { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
                          residue.asaNonPolar })
-                    cell(stream, valueWidth, value);
+                    stream.cell(valueWidth, value);
             }
             if (calcRasa) {
                 for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone,
                          residue.relativeAsaSideChain, residue.relativeAsaPolar, residue.relativeAsaNonPolar })
-                    cell(stream, valueWidth, value);
+                    stream.cell(valueWidth, value);
             }
             if (calcDpx) {
                 for (double value :
                     { residue.depthIndexAverage, residue.depthIndexAverageDeviation, residue.depthIndexSideChainAverage,
                         residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax, residue.depthIndexMin })
-                    cell(stream, valueWidth, value);
+                    stream.cell(valueWidth, value);
             }
             if (calcCx) {
                 for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
                          residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
                          residue.protrusionIndexMax, residue.protrusionIndexMin })
-                    cell(stream, valueWidth, value);
+                    stream.cell(valueWidth, value);
             }
             if (calcHydrophobicity)
-                cell(stream, valueWidth, residue.hydrophobicity);
-            endLine(stream);
+                stream.cell(valueWidth, residue.hydrophobicity);
+            stream.endLine();
         }
     }
+    return stream.str();
 }
 
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
@@ -366,9 +388,8 @@ std::vector<sResultFile> cRunQOR::resultFiles(
                          } });
     if (tableOutput)
         files.push_back({ stem + QStringLiteral(".tbl"), [this, &structure, analysisType](std::ostream& output) {
-                             writeThroughTextStream(output, [&](QTextStream& stream) {
-                                 writePeptideAttributeTable(stream, structure, analysisType);
-                             });
+                             const std::string text = peptideAttributeTableText(structure, analysisType);
+                             output.write(text.data(), static_cast<std::streamsize>(text.size()));
                          } });
     if (csvOutput)
         files.push_back({ stem + QStringLiteral(".csv"),

@@ -41,6 +41,8 @@ public:
     void writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType);
     void writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain);
     void writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& peptide, std::string analysisType);
+    // The same table as UTF-8 text.
+    std::string peptideAttributeTableText(const cPdbPeptide& peptide, const std::string& analysisType) const;
 
 protected:
     std::vector<sAnalysisStage> plan(

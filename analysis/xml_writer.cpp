@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "xml_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -37,28 +39,64 @@ bool cXmlWriter::close()
 
 void cXmlWriter::writeIndent(int indent)
 {
-    for (int i = 0; i < indent; ++i)
-        output.put(' ');
+    static constexpr char blanks[] = "                                ";
+    constexpr int blankCount = sizeof blanks - 1;
+    for (; indent > blankCount; indent -= blankCount)
+        output.write(blanks, blankCount);
+    if (indent > 0)
+        output.write(blanks, indent);
 }
 
-void cXmlWriter::writeStart(std::string tag, int indent)
+void cXmlWriter::writeStart(std::string_view tag, int indent)
 {
     writeIndent(indent);
     // Lines are not flushed one by one: on a complex of 100 000 atoms that alone costs seconds.
-    output << '<' << tag << ">\n";
+    output.put('<');
+    output.write(tag.data(), static_cast<std::streamsize>(tag.size()));
+    output.write(">\n", 2);
 }
 
-void cXmlWriter::writeEnd(std::string name, int indent, bool newline)
+void cXmlWriter::writeEnd(std::string_view name, int indent, bool newline)
 {
     writeIndent(indent);
-    output << "</" << name << '>';
+    output.write("</", 2);
+    output.write(name.data(), static_cast<std::streamsize>(name.size()));
+    output.put('>');
     if (newline)
-        output << '\n';
+        output.put('\n');
 }
 
-void cXmlWriter::writeContent(const std::string& text) { output << escapeText(text); }
+void cXmlWriter::writeContent(std::string_view text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte <= 0x7F && c != '&' && c != '<' && c != '>';
+    });
+    if (plain)
+        output.write(text.data(), static_cast<std::streamsize>(text.size()));
+    else
+        output << escapeText(std::string(text));
+}
 
-void cXmlWriter::writeContent(const char* text) { output << escapeText(text); }
+void cXmlWriter::writeContent(double value)
+{
+    // The stream's own rule for a plain double: "%.*g" with its precision, in the C locale, which
+    // is what to_chars in general format with a precision gives too.
+    constexpr std::ios_base::fmtflags changesFormat
+        = std::ios_base::floatfield | std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::uppercase;
+    if ((output.flags() & changesFormat) != 0 || output.width() != 0 || output.getloc() != std::locale::classic()) {
+        output << value;
+        return;
+    }
+    char digits[64];
+    const auto [end, error] = std::to_chars(
+        digits, digits + sizeof digits, value, std::chars_format::general, static_cast<int>(output.precision()));
+    if (error != std::errc()) {
+        output << value;
+        return;
+    }
+    output.write(digits, end - digits);
+}
 
 std::string cXmlWriter::escapeText(const std::string& text)
 {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 // Namespace declarations of every result document's root start tag, to follow the root's name.
 inline constexpr const char* resultDocumentNamespaces = " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
@@ -27,9 +29,9 @@ public:
     // Flushes and closes the file; true when every byte reached it. Later writes are lost.
     bool close();
 
-    void writeStart(std::string tag, int indent);
-    void writeEnd(std::string name, int indent, bool newline);
-    template <typename T> void writeElement(std::string name, const T& value, int indent);
+    void writeStart(std::string_view tag, int indent);
+    void writeEnd(std::string_view name, int indent, bool newline);
+    template <typename T> void writeElement(std::string_view name, const T& value, int indent);
 
     // A file path, UTF-8 as the file system holds it: written as escapeText does, but each
     // non-ASCII character as the reference of its code point (r&#233;.radii). A path that is not
@@ -42,18 +44,28 @@ public:
 
 private:
     void writeIndent(int indent);
-    void writeContent(const std::string& text);
-    void writeContent(const char* text);
+    void writeContent(std::string_view text);
+    void writeContent(const std::string& text) { writeContent(std::string_view(text)); }
+    void writeContent(const char* text) { writeContent(std::string_view(text)); }
+    // As the stream itself formats a double (%g with its precision), without its locale machinery.
+    void writeContent(double value);
     template <typename T> void writeContent(const T& value) { output << value; }
 
     std::ofstream file;
     std::ostream& output;
 };
 
-template <typename T> void cXmlWriter::writeElement(std::string name, const T& value, int indent)
+template <typename T> void cXmlWriter::writeElement(std::string_view name, const T& value, int indent)
 {
     writeIndent(indent);
-    output << '<' << name << '>';
-    writeContent(value);
-    output << "</" << name << ">\n";
+    output.put('<');
+    output.write(name.data(), static_cast<std::streamsize>(name.size()));
+    output.put('>');
+    if constexpr (std::is_floating_point_v<T> && !std::is_same_v<T, long double>)
+        writeContent(static_cast<double>(value));
+    else
+        writeContent(value);
+    output.write("</", 2);
+    output.write(name.data(), static_cast<std::streamsize>(name.size()));
+    output.write(">\n", 2);
 }

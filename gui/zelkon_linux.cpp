@@ -129,6 +129,8 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
         statusBar()->addPermanentWidget(widget);
         widget->hide();
     }
+
+    setUpResultsView();
 }
 
 zelkon::~zelkon()

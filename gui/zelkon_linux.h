@@ -7,6 +7,7 @@
 #include "status_message.h"
 #include "ui_zelkon_main_window.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMutex>
 #include <QString>
@@ -22,6 +23,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QTextBrowser;
+class cResultsTab;
 class cRunQOR;
 class cRunVEX;
 struct sInteractionSettings;
@@ -47,6 +49,12 @@ public:
     bool asaUserChoice() const { return calcASAUserChoice; }
     cRunQOR* structureRun() const { return runQOR; }
     cRunVEX* interactionRun() const { return runVEX; }
+    cResultsTab* resultsView() const { return resultsTab; }
+    QMenu* recentResultsMenu() const { return recentMenu; }
+
+    // Shows a result document in the "Results" tab and adds it to Recent Results; on failure a
+    // message box names the file and the fault, and the tab stays as it was.
+    bool openResults(const QString& path);
 
     // Opens the stream on the path; when that fails, appends "Could not open file " and the path
     // to the pane in its current colour and returns false with the stream closed.
@@ -100,6 +108,9 @@ private slots:
     void on_pushButtonQORFileOpen_clicked();
 
     void about();
+    void openResultsChosen();
+    void openOutputFolder();
+    void fillRecentResultsMenu();
     void updateQORDisplay();
     void updateVEXDisplay();
 
@@ -142,6 +153,11 @@ private:
     // Cooperative stop: ask the worker to end and wait until it has.
     void stopQORRun();
     void stopVEXRun();
+    // The "Results" tab, its menu entries and what a finished run shows there.
+    void setUpResultsView();
+    void rememberRecentResult(const QString& path);
+    void showLatestRunResult(const QStringList& inputs, const QString& folder, const QDateTime& since,
+        const QStringList& suffixes, QTextBrowser* pane);
 
     Ui_zelkonMainWindow ui;
     QMenu* fileMenu = nullptr;
@@ -177,4 +193,17 @@ private:
     QLabel* qorProgressFile = nullptr;
     QProgressBar* vexProgress = nullptr;
     QLabel* vexProgressFile = nullptr;
+
+    cResultsTab* resultsTab = nullptr;
+    QAction* openResultsAction = nullptr;
+    QAction* openOutputFolderAction = nullptr;
+    QMenu* recentMenu = nullptr;
+    // What a run started with, to find its last result when it ends.
+    struct sRunStart {
+        QDateTime time;
+        QString folder;
+        QStringList inputs;
+    };
+    sRunStart qorRunStart;
+    sRunStart vexRunStart;
 };

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -105,6 +109,39 @@ TEST(XmlWriter, WritesDeclarationNumbersAndTextsThatParseBack)
     }
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(text, QString::fromLatin1("R&D <\xE9>"));
+}
+
+// Numbers are formatted without the stream's own machinery; every value must still read exactly as
+// the stream would have written it, across magnitudes, signs, rounding edges and special values.
+TEST(XmlWriter, NumbersAsTheStreamFormatsThem)
+{
+    std::vector<double> values = { 0.0, -0.0, 1.0, -1.0, 0.5, 999999.5, 9999995.0, 123456.5, 1e-5, 1.5e-5, 0.0001, 1e15,
+        1e16, 1e100, -2.5e-300, 4.9e-324, 2.2250738585072014e-308, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN() };
+    std::mt19937_64 random(20261218);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(std::round(mantissa(random) * 1e5) / 1e3); // three decimals, like areas
+
+    std::ostringstream written;
+    std::ostringstream expected;
+    {
+        cXmlWriter writer(written);
+        std::ostringstream reference;
+        for (double value : values) {
+            writer.writeElement("v", value, 0);
+            reference.str(std::string());
+            reference << value;
+            expected << "<v>" << reference.str() << "</v>\n";
+        }
+    }
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n";
+    ASSERT_EQ(written.str().substr(0, declaration.size()), declaration);
+    EXPECT_EQ(written.str().substr(declaration.size()), expected.str());
 }
 
 TEST(XmlWriter, WriterOnMissingDirectoryCreatesNothing)

@@ -285,7 +285,8 @@ void tst_Window::menusAndAboutBox()
     QCOMPARE(menus.size(), 2);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("&File"));
     QCOMPARE(menus.at(1)->text(), QStringLiteral("&Help"));
-    QAction* exitAction = menus.at(0)->menu()->actions().value(0);
+    // Exit closes the File menu, below the results entries.
+    QAction* exitAction = menus.at(0)->menu()->actions().value(menus.at(0)->menu()->actions().size() - 1);
     QAction* aboutAction = menus.at(1)->menu()->actions().value(0);
     QVERIFY(exitAction && aboutAction);
     QCOMPARE(exitAction->text(), QStringLiteral("E&xit"));

@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading result documents back with QXmlStreamReader: every leaf is taken by its path below
+// the root, so the reader follows the writers' element tables and ignores what it does not show.
+#include "result_set.h"
+
+#include "run_common.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The values a residue element of a structure document holds, by their path below "residue".
+struct sStructureLeaf {
+    const char* path;
+    eResultAttribute attribute;
+};
+constexpr sStructureLeaf structureLeaves[] = {
+    { "asa/total", eResultAttribute::asaTotal },
+    { "relative_asa/total", eResultAttribute::relativeAsaTotal },
+    { "depth_index/average", eResultAttribute::depthIndexAverage },
+    { "protrusion_index/average", eResultAttribute::protrusionIndexAverage },
+    { "hydrophobicity", eResultAttribute::hydrophobicity },
+};
+
+// The writers mark a value that was not computed as −1; areas and indices are never negative.
+// A hydrophobicity of −1 is a real value of a scale.
+bool marksUndefined(eResultAttribute attribute, double number)
+{
+    return attribute != eResultAttribute::hydrophobicity && number == -1.0;
+}
+
+// The writers' number forms: general notation in the C locale, "inf", "nan" and "-nan".
+bool parseNumber(const QString& text, double& number)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == QLatin1String("inf") || trimmed == QLatin1String("+inf")) {
+        number = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (trimmed == QLatin1String("-inf")) {
+        number = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (trimmed == QLatin1String("nan") || trimmed == QLatin1String("-nan")) {
+        number = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    bool ok = false;
+    number = QLocale::c().toDouble(trimmed, &ok);
+    return ok;
+}
+
+QString residueKey(const QString& chainId, const QString& residueId, int occurrence)
+{
+    return chainId + QChar(0x1f) + residueId + QChar(0x1f) + QString::number(occurrence);
+}
+
+// Where a document went wrong: "name: line n: what".
+QString faultText(const QString& name, const QXmlStreamReader& xml, const QString& what)
+{
+    return QStringLiteral("%1: line %2: %3").arg(name).arg(xml.lineNumber()).arg(what);
+}
+
+} // namespace
+
+QString resultAttributeName(eResultAttribute attribute)
+{
+    switch (attribute) {
+    case eResultAttribute::asaTotal:
+        return QStringLiteral("Total ASA");
+    case eResultAttribute::relativeAsaTotal:
+        return QStringLiteral("Relative ASA");
+    case eResultAttribute::depthIndexAverage:
+        return QStringLiteral("DPX average");
+    case eResultAttribute::protrusionIndexAverage:
+        return QStringLiteral("CX average");
+    case eResultAttribute::hydrophobicity:
+        return QStringLiteral("Hydrophobicity");
+    case eResultAttribute::contactCount:
+        return QStringLiteral("Contacts");
+    case eResultAttribute::bindingStatus:
+        return QStringLiteral("Binding");
+    }
+    return {};
+}
+
+QString resultAttributeUnit(eResultAttribute attribute)
+{
+    switch (attribute) {
+    case eResultAttribute::asaTotal:
+        return QStringLiteral("Å²");
+    case eResultAttribute::relativeAsaTotal:
+        return QStringLiteral("%");
+    case eResultAttribute::depthIndexAverage:
+        return QStringLiteral("Å");
+    default:
+        return {};
+    }
+}
+
+bool resultAttributeHasModes(eResultAttribute attribute)
+{
+    return attribute != eResultAttribute::contactCount && attribute != eResultAttribute::bindingStatus;
+}
+
+QString resultModeName(eResultMode mode)
+{
+    return mode == eResultMode::bound ? QStringLiteral("bound") : QStringLiteral("unbound");
+}
+
+QStringList cResultSet::documentSuffixes()
+{
+    return { QStringLiteral("_bound.xml"), QStringLiteral("_unbound.xml"), QStringLiteral("_binding_status.xml"),
+        QStringLiteral("_binding_residues.xml"), QStringLiteral("_contacts.xml") };
+}
+
+QString cResultSet::commonPrefix(const QString& path)
+{
+    for (const QString& suffix : documentSuffixes()) {
+        if (path.endsWith(suffix) && path.size() > suffix.size())
+            return path.left(path.size() - suffix.size());
+    }
+    return {};
+}
+
+bool cResultSet::load(const QString& path, QString* error)
+{
+    cResultSet next;
+    next.openedPath = QFileInfo(path).absoluteFilePath();
+    QStringList paths;
+    const QString prefix = commonPrefix(next.openedPath);
+    if (prefix.isEmpty()) {
+        paths << next.openedPath;
+    } else {
+        // The structure's documents in a fixed order, so that the residue order does not
+        // depend on which of them was opened.
+        for (const QString& suffix : documentSuffixes()) {
+            if (prefix + suffix == next.openedPath || QFileInfo(prefix + suffix).isFile())
+                paths << prefix + suffix;
+        }
+    }
+    for (const QString& documentPath : paths) {
+        const bool opened = documentPath == next.openedPath;
+        QString fault;
+        QFile file(documentPath);
+        bool read = false;
+        if (!file.open(QIODevice::ReadOnly))
+            fault = QStringLiteral("Could not open result file %1: %2").arg(documentPath, file.errorString());
+        else
+            read = next.read(file, documentPath, &fault);
+        if (read)
+            continue;
+        if (opened) {
+            if (error)
+                *error = fault;
+            return false;
+        }
+        next.readWarnings << fault;
+    }
+    next.finish();
+    *this = std::move(next);
+    return true;
+}
+
+bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
+{
+    // Read into a copy, so that a fault half-way leaves this set as it was.
+    cResultSet next = *this;
+    QXmlStreamReader xml(&device);
+    QStringList path;
+    QString text;
+    eResultDocumentKind kind = eResultDocumentKind::structure;
+    eResultMode mode = eResultMode::bound;
+    bool modeKnown = false;
+    QString chainId;
+    QString pdbId;
+    // The leaves of the element being read (a residue, a contact, a binding residue).
+    QHash<QString, QString> leaves;
+    QHash<QString, int> occurrences;
+    auto fail = [&](const QString& what) {
+        if (error)
+            *error = faultText(name, xml, what);
+        return false;
+    };
+    auto occurrence = [&](const QString& chain, const QString& residueId) {
+        return occurrences[chain + QChar(0x1f) + residueId]++;
+    };
+
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString element = xml.name().toString();
+            if (path.isEmpty()) {
+                if (element == QLatin1String("cPdbPeptide"))
+                    kind = eResultDocumentKind::structure;
+                else if (element == QLatin1String("peptideResidueContacts"))
+                    kind = eResultDocumentKind::contacts;
+                else if (element == QLatin1String("peptideBindingResidues"))
+                    kind = eResultDocumentKind::bindingResidues;
+                else if (element == QLatin1String("peptideResidueBindingStatus"))
+                    kind = eResultDocumentKind::bindingStatus;
+                else
+                    return fail(QStringLiteral("<%1> is not the root of a structure or interaction result document")
+                                    .arg(element));
+            }
+            path << element;
+            text.clear();
+            continue;
+        }
+        if (token == QXmlStreamReader::Characters) {
+            text += xml.text();
+            continue;
+        }
+        if (token != QXmlStreamReader::EndElement)
+            continue;
+
+        // The element's path below the root.
+        const QString key = path.mid(1).join(QLatin1Char('/'));
+        const QString value = text.trimmed();
+        text.clear();
+        path.removeLast();
+        if (key == QLatin1String("pdb_id")) {
+            pdbId = value;
+        } else if (kind == eResultDocumentKind::structure) {
+            static const QString residuePrefix = QStringLiteral("chains/chain/residues/residue/");
+            if (key == QLatin1String("analysis_type")) {
+                if (value != QLatin1String("bound") && value != QLatin1String("unbound"))
+                    return fail(QStringLiteral("unknown analysis type \"%1\"").arg(value));
+                mode = value == QLatin1String("bound") ? eResultMode::bound : eResultMode::unbound;
+                modeKnown = true;
+            } else if (key == QLatin1String("chains/chain/serial_id")) {
+                chainId = value;
+            } else if (key.startsWith(residuePrefix)) {
+                leaves.insert(key.mid(residuePrefix.size()), value);
+            } else if (key == QLatin1String("chains/chain/residues/residue")) {
+                if (!modeKnown)
+                    return fail(QStringLiteral("residues before the analysis type"));
+                const QString residueId = leaves.value(QStringLiteral("serial_id"));
+                sResultResidue& residue = next.residue(
+                    chainId, residueId, leaves.value(QStringLiteral("name")), occurrence(chainId, residueId));
+                const int modeIndex = static_cast<int>(mode);
+                for (const sStructureLeaf& leaf : structureLeaves) {
+                    const auto found = leaves.constFind(QLatin1String(leaf.path));
+                    if (found == leaves.constEnd())
+                        continue;
+                    double number = 0;
+                    if (!parseNumber(*found, number))
+                        return fail(QStringLiteral("\"%1\" is not a number").arg(*found));
+                    const int attributeIndex = static_cast<int>(leaf.attribute);
+                    next.attributes[attributeIndex] = true;
+                    next.modeAttributes[modeIndex][attributeIndex] = true;
+                    sResultValue& slot = residue.values[modeIndex][attributeIndex];
+                    if (marksUndefined(leaf.attribute, number)) {
+                        slot = sResultValue {};
+                    } else {
+                        slot.number = number;
+                        slot.text = *found;
+                    }
+                }
+                leaves.clear();
+            } else if (key == QLatin1String("chains") && modeKnown) {
+                next.modes[static_cast<int>(mode)] = true;
+            }
+        } else {
+            // The three interaction documents: one element per contact or residue, with leaves.
+            static const QStringList itemKeys { QStringLiteral("contacts/contact"),
+                QStringLiteral("binding_residues/binding_residue"), QStringLiteral("residues/residue") };
+            const QString itemKey = itemKeys.at(static_cast<int>(kind) - 1);
+            if (key.startsWith(itemKey + QLatin1Char('/'))) {
+                leaves.insert(key.mid(itemKey.size() + 1), value);
+            } else if (key == itemKey) {
+                next.interaction = true;
+                if (kind == eResultDocumentKind::contacts) {
+                    const QString chain = leaves.value(QStringLiteral("chain_id_1"));
+                    sResultResidue& residue = next.residue(chain, leaves.value(QStringLiteral("residue_id_1")),
+                        leaves.value(QStringLiteral("residue_name_1")));
+                    ++residue.contactCount;
+                    residue.binding = true;
+                } else {
+                    const QString chain = leaves.value(QStringLiteral("chain_id"));
+                    const QString residueId = leaves.value(QStringLiteral("residue_id"));
+                    sResultResidue& residue = next.residue(
+                        chain, residueId, leaves.value(QStringLiteral("residue_name")), occurrence(chain, residueId));
+                    const QString status = kind == eResultDocumentKind::bindingResidues
+                        ? QStringLiteral("1")
+                        : leaves.value(QStringLiteral("binding_status"));
+                    if (status != QLatin1String("1") && status != QLatin1String("0"))
+                        return fail(QStringLiteral("binding status \"%1\" is neither 1 nor 0").arg(status));
+                    residue.binding = residue.binding || status == QLatin1String("1");
+                    sResultValue& slot = residue.values[0][static_cast<int>(eResultAttribute::bindingStatus)];
+                    slot.text = residue.binding ? QStringLiteral("1") : QStringLiteral("0");
+                    slot.number = residue.binding ? 1 : 0;
+                }
+                leaves.clear();
+            } else if (key == QLatin1String("contacts")) {
+                next.interaction = true;
+                next.attributes[static_cast<int>(eResultAttribute::contactCount)] = true;
+                next.attributes[static_cast<int>(eResultAttribute::bindingStatus)] = true;
+            } else if (key == itemKey.section(QLatin1Char('/'), 0, 0)) {
+                next.interaction = true;
+                next.attributes[static_cast<int>(eResultAttribute::bindingStatus)] = true;
+            }
+        }
+    }
+    if (xml.hasError())
+        return fail(xml.errorString());
+    if (kind == eResultDocumentKind::structure && !modeKnown)
+        return fail(QStringLiteral("the document has no analysis type"));
+    if (next.structureId.isEmpty())
+        next.structureId = pdbId;
+    next.documentFiles << name;
+    *this = std::move(next);
+    return true;
+}
+
+void cResultSet::finish()
+{
+    // Residues that no interaction document lists as binding are not binding; the contact
+    // count is zero where there is a contacts document and no contact.
+    const bool contacts = hasAttribute(eResultAttribute::contactCount);
+    const bool binding = hasAttribute(eResultAttribute::bindingStatus);
+    for (sResultResidue& residue : residueList) {
+        if (contacts) {
+            sResultValue& slot = residue.values[0][static_cast<int>(eResultAttribute::contactCount)];
+            slot.number = residue.contactCount;
+            slot.text = QString::number(residue.contactCount);
+        }
+        if (binding) {
+            sResultValue& slot = residue.values[0][static_cast<int>(eResultAttribute::bindingStatus)];
+            slot.number = residue.binding ? 1 : 0;
+            slot.text = residue.binding ? QStringLiteral("1") : QStringLiteral("0");
+        }
+    }
+}
+
+sResultResidue& cResultSet::residue(
+    const QString& chainId, const QString& residueId, const QString& residueName, int occurrence)
+{
+    const QString key = residueKey(chainId, residueId, occurrence);
+    const auto found = residueRows.constFind(key);
+    if (found != residueRows.constEnd())
+        return residueList[*found];
+    residueRows.insert(key, residueList.size());
+    sResultResidue& added = residueList.emplace_back();
+    added.chainId = chainId;
+    added.residueId = residueId;
+    added.residueName = residueName;
+    return added;
+}
+
+bool cResultSet::hasAttribute(eResultAttribute attribute, eResultMode mode) const
+{
+    if (!resultAttributeHasModes(attribute))
+        return mode == eResultMode::bound && hasAttribute(attribute);
+    return modeAttributes[static_cast<int>(mode)][static_cast<int>(attribute)];
+}
+
+std::vector<eResultAttribute> cResultSet::availableAttributes() const
+{
+    std::vector<eResultAttribute> available;
+    for (int index = 0; index < resultAttributeCount; ++index) {
+        if (attributes[index])
+            available.push_back(static_cast<eResultAttribute>(index));
+    }
+    return available;
+}
+
+QStringList cResultSet::chains() const
+{
+    QStringList ids;
+    for (const sResultResidue& residue : residueList) {
+        if (ids.isEmpty() || ids.last() != residue.chainId) {
+            if (!ids.contains(residue.chainId))
+                ids << residue.chainId;
+        }
+    }
+    return ids;
+}
+
+bool cResultSet::isInterface(const sResultResidue& residue) const
+{
+    if (residue.binding)
+        return true;
+    const double change = asaChange(residue);
+    return !std::isnan(change) && change != 0;
+}
+
+double cResultSet::asaChange(const sResultResidue& residue) const
+{
+    const sResultValue& bound = residue.value(eResultAttribute::asaTotal, eResultMode::bound);
+    const sResultValue& unbound = residue.value(eResultAttribute::asaTotal, eResultMode::unbound);
+    if (!bound.defined() || !unbound.defined())
+        return std::nan("");
+    return unbound.number - bound.number;
+}
+
+QString cResultSet::latestDocument(
+    const QString& folder, const QStringList& inputs, const QStringList& suffixes, const QDateTime& since)
+{
+    // base name -> per suffix, the newest name; one listing of the folder for every input.
+    QHash<QString, QStringList> newest;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        for (qsizetype suffixIndex = 0; suffixIndex < suffixes.size(); ++suffixIndex) {
+            const QString& suffix = suffixes.at(suffixIndex);
+            constexpr qsizetype stampLength = 12;
+            const qsizetype stampStart = name.size() - suffix.size() - stampLength;
+            if (!name.endsWith(suffix) || stampStart < 2 || name.at(stampStart - 1) != QLatin1Char('_'))
+                continue;
+            const QString stamp = name.mid(stampStart, stampLength);
+            if (!std::all_of(stamp.cbegin(), stamp.cend(), [](QChar c) { return c.isDigit(); }))
+                continue;
+            if (entry.lastModified() < since)
+                continue;
+            QStringList& best = newest[name.left(stampStart - 1)];
+            best.resize(suffixes.size());
+            // Equal lengths: the later stamp sorts last.
+            if (best[suffixIndex].isEmpty() || best[suffixIndex] < name)
+                best[suffixIndex] = name;
+        }
+    }
+    for (auto input = inputs.crbegin(); input != inputs.crend(); ++input) {
+        const auto found = newest.constFind(resultBaseName(*input));
+        if (found == newest.constEnd())
+            continue;
+        for (const QString& name : *found) {
+            if (!name.isEmpty())
+                return QDir(folder).filePath(name);
+        }
+    }
+    return {};
+}

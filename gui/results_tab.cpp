@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "Results" tab's widgets and what its buttons do.
+#include "results_tab.h"
+
+#include "profile_chart_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+cResultsTab::cResultsTab(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tabResults"));
+
+    title = new QLabel(tr("No results shown: open a result document (File > Open Results) or run an analysis."));
+    title->setObjectName(QStringLiteral("labelResultsTitle"));
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    warningsLabel = new QLabel;
+    warningsLabel->setObjectName(QStringLiteral("labelResultsWarnings"));
+    warningsLabel->setWordWrap(true);
+    warningsLabel->setStyleSheet(QStringLiteral("color: #a05000"));
+    warningsLabel->hide();
+
+    attributeBox = new QComboBox;
+    attributeBox->setObjectName(QStringLiteral("comboBoxResultsAttribute"));
+    attributeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* attributeLabel = new QLabel(tr("Profile:"));
+    attributeLabel->setBuddy(attributeBox);
+    exportPngButton = new QPushButton(tr("Export PNG..."));
+    exportPngButton->setObjectName(QStringLiteral("pushButtonResultsExportPng"));
+    exportSvgButton = new QPushButton(tr("Export SVG..."));
+    exportSvgButton->setObjectName(QStringLiteral("pushButtonResultsExportSvg"));
+    copyButton = new QPushButton(tr("Copy Table"));
+    copyButton->setObjectName(QStringLiteral("pushButtonResultsCopy"));
+    copyButton->setToolTip(tr("Copy the selected rows (or all rows) as tab-separated text"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(attributeLabel);
+    controls->addWidget(attributeBox);
+    controls->addStretch(1);
+    controls->addWidget(exportPngButton);
+    controls->addWidget(exportSvgButton);
+    controls->addWidget(copyButton);
+
+    chart = new cProfileChartView;
+    chart->setObjectName(QStringLiteral("chartViewResultsProfile"));
+    chart->setMinimumHeight(220);
+    hover = new QLabel;
+    hover->setObjectName(QStringLiteral("labelResultsHover"));
+    hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hover->setText(tr("Point at the profile to see a residue's values."));
+    connect(chart, &cProfileChartView::hoverTextChanged, this, [this](const QString& text) {
+        hover->setText(text.isEmpty() ? tr("Point at the profile to see a residue's values.")
+                                      : QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
+    });
+
+    tableModel = new cResidueTableModel(this);
+    sorted = new QSortFilterProxyModel(this);
+    sorted->setSourceModel(tableModel);
+    sorted->setSortRole(residueSortRole);
+    table = new QTableView;
+    table->setObjectName(QStringLiteral("tableViewResultsResidues"));
+    table->setModel(sorted);
+    table->setSortingEnabled(true);
+    table->sortByColumn(-1, Qt::AscendingOrder);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    auto* copyAction = new QAction(tr("Copy"), table);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyAction, &QAction::triggered, this, &cResultsTab::copyTable);
+    table->addAction(copyAction);
+    table->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto* upper = new QWidget;
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(chart, 1);
+    upperLayout->addWidget(hover);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(upper);
+    splitter->addWidget(table);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(warningsLabel);
+    layout->addLayout(controls);
+    layout->addWidget(splitter, 1);
+
+    connect(attributeBox, &QComboBox::currentIndexChanged, this, &cResultsTab::showChosenAttribute);
+    connect(exportPngButton, &QPushButton::clicked, this, &cResultsTab::exportPng);
+    connect(exportSvgButton, &QPushButton::clicked, this, &cResultsTab::exportSvg);
+    connect(copyButton, &QPushButton::clicked, this, &cResultsTab::copyTable);
+    for (QWidget* widget : { static_cast<QWidget*>(attributeBox), static_cast<QWidget*>(exportPngButton),
+             static_cast<QWidget*>(exportSvgButton), static_cast<QWidget*>(copyButton) })
+        widget->setEnabled(false);
+}
+
+bool cResultsTab::openResults(const QString& path, QString* error)
+{
+    cResultSet loaded;
+    if (!loaded.load(path, error))
+        return false;
+
+    const QVariant previous = attributeBox->currentData();
+    tableModel->setResults(loaded);
+    {
+        // Filled without drawing for every added entry; the profile is drawn once below.
+        const QSignalBlocker blocker(attributeBox);
+        attributeBox->clear();
+        for (const eResultAttribute attribute : loaded.availableAttributes())
+            attributeBox->addItem(resultAttributeName(attribute), static_cast<int>(attribute));
+        const int kept = attributeBox->findData(previous);
+        attributeBox->setCurrentIndex(kept >= 0 ? kept : 0);
+    }
+    showChosenAttribute();
+
+    QStringList names;
+    for (const QString& file : loaded.files())
+        names << QFileInfo(file).fileName();
+    const QString structure = loaded.pdbId().isEmpty() ? tr("(no id)") : loaded.pdbId();
+    title->setText(tr("%1 — %2").arg(structure, names.join(QStringLiteral(", "))));
+    title->setToolTip(QFileInfo(loaded.openedFile()).absolutePath());
+    warningsLabel->setText(loaded.warnings().join(QLatin1Char('\n')));
+    warningsLabel->setVisible(!loaded.warnings().isEmpty());
+    const bool anything = !loaded.residues().empty();
+    attributeBox->setEnabled(attributeBox->count() > 0);
+    exportPngButton->setEnabled(attributeBox->count() > 0);
+    exportSvgButton->setEnabled(attributeBox->count() > 0);
+    copyButton->setEnabled(anything);
+    emit resultsOpened(loaded.openedFile());
+    return true;
+}
+
+QString cResultsTab::resultsFolder() const
+{
+    return results().isEmpty() ? QString() : QFileInfo(results().openedFile()).absolutePath();
+}
+
+void cResultsTab::showChosenAttribute()
+{
+    if (attributeBox->currentIndex() < 0) {
+        chart->showProfile(cResultSet(), eResultAttribute::asaTotal);
+        return;
+    }
+    chart->showProfile(results(), static_cast<eResultAttribute>(attributeBox->currentData().toInt()));
+}
+
+void cResultsTab::copyTable()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(tabSeparatedText(*sorted, rows));
+}
+
+void cResultsTab::exportPng() { exportPicture(QStringLiteral("png"), tr("PNG images (*.png)")); }
+
+void cResultsTab::exportSvg() { exportPicture(QStringLiteral("svg"), tr("SVG drawings (*.svg)")); }
+
+void cResultsTab::exportPicture(const QString& suffix, const QString& filter)
+{
+    if (!fileDialogs || results().isEmpty())
+        return;
+    QString folder = lastExportFolder.isEmpty() ? resultsFolder() : lastExportFolder;
+    const QString suggested = folder + QLatin1Char('/') + QFileInfo(results().openedFile()).completeBaseName()
+        + QLatin1Char('_') + attributeBox->currentText().toLower().replace(QLatin1Char(' '), QLatin1Char('_'))
+        + QLatin1Char('.') + suffix;
+    QString path = fileDialogs->saveFileName(this, tr("Export Profile"), suggested, filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
+    lastExportFolder = QFileInfo(path).absolutePath();
+    QString error;
+    const bool written
+        = suffix == QLatin1String("svg") ? chart->exportSvg(path, &error) : chart->exportPng(path, &error);
+    if (!written)
+        QMessageBox::warning(this, tr("Export Profile"), error);
+}
