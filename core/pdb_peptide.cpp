@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The PDB reader and the copy of a structure.
-//
-// The reader keeps residue and chain windows as counts while it appends atoms and residues, and
-// points the windows and the atoms' back-pointers once both arrays have their final size, so a
-// structure of any size is read without a pointer into an array that later moves.
+// The PDB reader and the copy of a structure. The reader cuts each line into its fixed columns
+// and hands the atom records to the shared record builder.
 #include "pdb_peptide.h"
 
 #include "string_operation.h"
+#include "structure_builder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -99,137 +96,51 @@ constexpr std::size_t shortestHeaderRecord = 66;
 // Lines this short are skipped whatever they hold.
 constexpr std::size_t longestSkippedLine = 5;
 
-// Residue name (columns 18-20), "_" and atom name (columns 13-16).
-constexpr std::size_t longestRadiusKey = 3 + 1 + 4;
-
-// Radius of an atom whose key the radii table lacks, and of a terminal OXT oxygen without one.
-constexpr double defaultRadiusA = 1.6;
-constexpr double terminalOxygenRadiusA = 1.4;
-
-// The radii table as a hash map that also remembers the keys it lacks: a structure asks for
-// the same few hundred keys again and again.
-class cRadiusLookup {
-public:
-    explicit cRadiusLookup(const tRadiiTable& radii)
-    {
-        known.reserve(radii.size());
-        for (const auto& [key, radius] : radii)
-            known.emplace(key, sEntry { radius, true });
-    }
-
-    bool find(std::string_view key, double& radius)
-    {
-        auto found = known.find(key);
-        if (found == known.end())
-            found = known.emplace(std::string(key), sEntry { 0, false }).first;
-        radius = found->second.radius;
-        return found->second.inTable;
-    }
-
-private:
-    struct sEntry {
-        double radius;
-        bool inTable;
-    };
-    // Looked up by string_view without building a key string.
-    struct sHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
-    };
-    std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
-};
-
 // Room set aside before reading a stream of known size: about one atom per standard 80-column
-// line and eight atoms per residue, up to a few million atoms. Larger structures grow the
-// arrays; the windows are pointed only after reading, so growth is safe.
+// line, up to a few million atoms. Larger structures grow the arrays.
 constexpr std::size_t typicalLineBytes = 81;
-constexpr std::size_t typicalResidueAtoms = 8;
 constexpr std::size_t largestReservedAtoms = std::size_t(1) << 22;
 
-struct sClosedChain {
-    std::string pdbId;
-    std::string chainId;
-    unsigned residueCount;
-    unsigned atomCount;
-};
+// The element symbol, right-aligned in columns 77-78 where a line reaches them; blanks are not
+// part of it.
+std::string_view elementColumns(std::string_view line)
+{
+    constexpr std::size_t elementStart = 76;
+    if (line.size() <= elementStart)
+        return {};
+    std::string_view element = line.substr(elementStart, 2);
+    if (element.front() == ' ')
+        element.remove_prefix(1);
+    if (!element.empty() && element.back() == ' ')
+        element.remove_suffix(1);
+    return element;
+}
 
 } // namespace
 
-unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound)
+unsigned cPdbPeptide::loadFromStream(
+    std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound, const sReadingOptions& options)
 {
-    std::set<std::string> nucleicAcidNames;
-    std::set<std::string> aminoAcidNames;
-    createNucleicAcidNamesSet(nucleicAcidNames);
-    createAminoAcidNamesSet(aminoAcidNames);
+    cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
-    cRadiusLookup radiusLookup(radii);
-
-    atoms.clear();
-    residues.clear();
-    chains.clear();
     input.clear();
     input.seekg(0, std::ios::end);
     const std::streamoff streamSize = input.fail() ? -1 : std::streamoff(input.tellg());
     input.seekg(0);
     if (input.fail())
         input.clear(); // not seekable: read from where it stands
-    if (streamSize > 0) {
-        atoms.reserve(std::min(static_cast<std::size_t>(streamSize) / typicalLineBytes, largestReservedAtoms));
-        residues.reserve(atoms.capacity() / typicalResidueAtoms);
-    }
+    if (streamSize > 0)
+        builder.reserveAtoms(std::min(static_cast<std::size_t>(streamSize) / typicalLineBytes, largestReservedAtoms));
 
-    std::string currentResidueName;
-    std::string currentResidueId;
-    std::string currentChainId;
-    std::size_t residueFirstAtom = 0;
-    std::size_t chainFirstAtom = 0;
-    std::size_t chainFirstResidue = 0;
-    bool firstAtom = true;
     unsigned lineNumber = 0;
-    std::vector<sClosedChain> closedChains;
-
-    const std::string noText;
-
-    auto closeResidue = [&](std::size_t endAtom) {
-        eResidueType type = RT_UNDEFINED;
-        if (nucleicAcidNames.count(currentResidueName))
-            type = RT_NUCLEIC_ACID;
-        else if (aminoAcidNames.count(currentResidueName))
-            type = RT_AMINO_ACID;
-        residues.emplace_back(
-            currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), type);
-    };
-    auto closeChain = [&](std::size_t endAtom) {
-        closedChains.push_back({ pdbId, currentChainId == " " ? std::string("*") : currentChainId,
-            static_cast<unsigned>(residues.size() - chainFirstResidue),
-            static_cast<unsigned>(endAtom - chainFirstAtom) });
-    };
-    // Points the windows of every closed residue and chain into the final arrays.
-    auto linkWindows = [&]() {
-        std::size_t atomOffset = 0;
-        for (cChainResidue& residue : residues) {
-            residue.atoms = atoms.data() + atomOffset;
-            for (unsigned i = 0; i < residue.atomCount; ++i)
-                atoms[atomOffset + i].residue = &residue;
-            atomOffset += residue.atomCount;
-        }
-        chains.reserve(closedChains.size());
-        std::size_t residueOffset = 0;
-        atomOffset = 0;
-        for (const sClosedChain& closed : closedChains) {
-            chains.emplace_back(closed.pdbId, closed.chainId, residues.data() + residueOffset, closed.residueCount,
-                atoms.data() + atomOffset, closed.atomCount);
-            residueOffset += closed.residueCount;
-            atomOffset += closed.atomCount;
-        }
-    };
     auto stopAt = [&](unsigned rejectedLine) {
-        linkWindows();
+        builder.abandon();
         return rejectedLine;
     };
 
     cLineReader reader(input, streamSize);
     std::string_view line;
+    sAtomRecord record;
     while (reader.next(line)) {
         // END also ends the first model at its ENDMDL.
         if (startsWith(line, "END"))
@@ -238,85 +149,34 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
         if (line.size() <= longestSkippedLine)
             continue;
 
-        if (startsWith(line, "ATOM")) {
+        const bool atomRecord = startsWith(line, "ATOM");
+        const bool heteroRecord = !atomRecord && startsWith(line, "HETATM");
+        if (atomRecord || heteroRecord) {
             if (line.size() < shortestCoordinateRecord)
                 return stopAt(lineNumber);
-            const std::string_view atomName = trimmed(columns(line, 13, 16));
-            const std::string_view atomId = trimmed(columns(line, 7, 11));
-            const std::string_view residueName = trimmed(columns(line, 18, 20));
-            const std::string_view chainId = columns(line, 22, 22);
-            const std::string_view residueId = trimmed(columns(line, 23, 27));
-
-            // The radius belongs to the name as read, before a leading N becomes NXT. Both names
-            // are at most four characters, so the key fits its buffer.
-            char radiusKey[longestRadiusKey];
-            std::size_t keyLength = 0;
-            for (char c : residueName)
-                radiusKey[keyLength++] = c;
-            radiusKey[keyLength++] = '_';
-            for (char c : atomName)
-                radiusKey[keyLength++] = c;
-            const std::string_view key(radiusKey, keyLength);
-            double radius = 0;
-            if (!radiusLookup.find(key, radius)) {
-                if (atomName == "OXT") {
-                    radius = terminalOxygenRadiusA;
-                } else {
-                    radius = defaultRadiusA;
-                    radiiNotFound.emplace(key);
-                }
-            }
-
-            double x = 0;
-            double y = 0;
-            double z = 0;
-            if (!readDecimal(trimmed(columns(line, 31, 38)), x) || !readDecimal(trimmed(columns(line, 39, 46)), y)
-                || !readDecimal(trimmed(columns(line, 47, 54)), z))
+            record.residueName = trimmed(columns(line, 18, 20));
+            if (!builder.readsRecord(heteroRecord, record.residueName))
+                continue;
+            record.hetero = heteroRecord;
+            record.atomId = trimmed(columns(line, 7, 11));
+            record.atomName = trimmed(columns(line, 13, 16));
+            record.alternateLocation = columns(line, 17, 17);
+            record.chainId = columns(line, 22, 22);
+            record.residueId = trimmed(columns(line, 23, 27));
+            record.element = elementColumns(line);
+            if (!readDecimal(trimmed(columns(line, 31, 38)), record.x)
+                || !readDecimal(trimmed(columns(line, 39, 46)), record.y)
+                || !readDecimal(trimmed(columns(line, 47, 54)), record.z))
                 return stopAt(lineNumber);
-
-            const bool newChain = caseInvarCompare(chainId, currentChainId) != 0;
-            cResidueAtom& atom = atoms.emplace_back(noText, noText, x, y, z, radius);
-            atom.atomName = newChain && atomName == "N" ? std::string_view("NXT") : atomName;
-            atom.atomId = atomId;
-            const std::size_t appended = atoms.size() - 1;
-
-            if (firstAtom) {
-                currentResidueName = residueName;
-                currentResidueId = residueId;
-                currentChainId = chainId;
-            }
-            if (caseInvarCompare(residueId, currentResidueId) != 0 || caseInvarCompare(chainId, currentChainId) != 0) {
-                closeResidue(appended);
-                currentResidueName = residueName;
-                currentResidueId = residueId;
-                residueFirstAtom = appended;
-            }
-            firstAtom = false;
-            if (caseInvarCompare(chainId, currentChainId) != 0) {
-                closeChain(appended);
-                currentChainId = chainId;
-                chainFirstResidue = residues.size();
-                chainFirstAtom = appended;
-            }
+            builder.addAtom(record);
         } else if (startsWith(line, "HEADER")) {
             if (line.size() < shortestHeaderRecord)
                 return stopAt(lineNumber);
             pdbId = columns(line, 63, 66);
-        } else if (startsWith(line, "HETATM")) {
-            if (line.size() < shortestCoordinateRecord)
-                return stopAt(lineNumber);
         }
     }
 
-    closeResidue(atoms.size());
-    closeChain(atoms.size());
-    linkWindows();
-    setMinMaxPoints(atoms.data(), static_cast<unsigned>(atoms.size()), &maxPoint, &minPoint);
-    asaTotal = 0;
-    asaSideChain = 0;
-    asaBackbone = 0;
-    asaPolar = 0;
-    asaNonPolar = 0;
+    builder.finish();
     return 0;
 }
 

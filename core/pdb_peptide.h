@@ -7,6 +7,7 @@
 #include "compute_options.h"
 #include "contact_table.h"
 #include "protein_chain.h"
+#include "reading_options.h"
 #include "residue_atom.h"
 #include "residue_contact.h"
 #include "slice_parameters.h"
@@ -25,9 +26,10 @@ public:
     cPdbPeptide(const cPdbPeptide& other);
     cPdbPeptide& operator=(const cPdbPeptide&) = delete;
 
-    // Reads the first model; 0 when the input was read to its end, otherwise the number of the
-    // line that stopped reading.
-    unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound);
+    // Reads the first model of a PDB file; 0 when the input was read to its end, otherwise the
+    // number of the line that stopped reading.
+    unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
+        const sReadingOptions& options = {});
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Builds a structure from atom records handed over one by one, whatever file format they were
+// read from: radii from the radii table, residues and chains delimited as the records arrive,
+// the leading nitrogen of every chain named NXT, windows and back-pointers set once the arrays
+// have their final size.
+#pragma once
+
+#include "addition.h"
+#include "reading_options.h"
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class cPdbPeptide;
+
+// One atom record as a reader found it. The texts are views into the reader's own buffer and
+// need to stay valid only for the call that receives the record.
+struct sAtomRecord {
+    // HETATM rather than ATOM.
+    bool hetero = false;
+    // Serial number as text.
+    std::string_view atomId;
+    std::string_view atomName;
+    // Alternate location; empty or a blank for none.
+    std::string_view alternateLocation;
+    std::string_view residueName;
+    // A blank chain is stored as "*".
+    std::string_view chainId;
+    // Sequence number followed by the insertion code, as one text ("52", "52A").
+    std::string_view residueId;
+    // Element symbol; empty where the file has none.
+    std::string_view element;
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+// The radii table as a hash map that also remembers the keys it lacks: a structure asks for
+// the same few hundred keys again and again.
+class cRadiusLookup {
+public:
+    explicit cRadiusLookup(const tRadiiTable& radii);
+
+    // False when the table has no such key; radius is then 0.
+    bool find(std::string_view key, double& radius);
+
+private:
+    struct sEntry {
+        double radius;
+        bool inTable;
+    };
+    // Looked up by string_view without building a key string.
+    struct sHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
+    };
+    std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
+};
+
+class cStructureBuilder {
+public:
+    // Empties the structure's atoms, residues and chains. Chains take the structure's pdbId as
+    // it stands when they are closed, so a reader sets it as soon as it meets it.
+    cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii, std::set<std::string>& radiiNotFound,
+        const sReadingOptions& options = {});
+
+    // Room for about this many atoms; growing beyond it is safe.
+    void reserveAtoms(std::size_t expectedAtoms);
+
+    // Whether a record of this group and residue name can become an atom. A reader may skip
+    // the rest of a record for which this is false; addAtom drops such a record anyway.
+    bool readsRecord(bool hetero, std::string_view residueName) const;
+
+    void addAtom(const sAtomRecord& record);
+
+    // Closes the last residue and chain, sets the corners and clears the area sums.
+    void finish();
+    // For a read that stopped early: points the windows of the residues and chains closed so
+    // far; atoms after the last closed residue keep no residue.
+    void abandon();
+
+private:
+    struct sClosedChain {
+        std::string pdbId;
+        std::string chainId;
+        unsigned residueCount;
+        unsigned atomCount;
+    };
+
+    double radiusOf(std::string_view residueName, std::string_view atomName);
+    void closeResidue(std::size_t endAtom);
+    void closeChain(std::size_t endAtom);
+    void linkWindows();
+
+    cPdbPeptide& structure;
+    cRadiusLookup radiusLookup;
+    std::set<std::string>& radiiNotFound;
+    sReadingOptions options;
+    std::set<std::string> nucleicAcidNames;
+    std::set<std::string> aminoAcidNames;
+
+    std::string currentResidueName;
+    std::string currentResidueId;
+    std::string currentChainId;
+    std::size_t residueFirstAtom = 0;
+    std::size_t chainFirstAtom = 0;
+    std::size_t chainFirstResidue = 0;
+    bool firstAtom = true;
+    std::vector<sClosedChain> closedChains;
+    std::string longKey;
+};
