@@ -28,6 +28,8 @@ void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; 
 
 void cAnalysisRun::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
 
+void cAnalysisRun::setStructureReadOptions(const sStructureReadOptions& options) { readOptions = options; }
+
 void cAnalysisRun::setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
 void cAnalysisRun::setAppendSystemReasons(bool append) { appendSystemReasons = append; }
@@ -111,47 +113,53 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         return outcome;
     };
 
-    sInputRead read
-        = readInput(path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); });
-    if (!read.structure) {
+    sInputRead read = readInput(
+        path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); }, readOptions);
+    if (read.models.empty()) {
         if (appendSystemReasons && !read.reason.isEmpty())
             read.error += QStringLiteral(": ") + read.reason;
         sendStatus(Qt::red, read.error);
         outcome.reason = read.error;
         return settle(eInputStatus::failed);
     }
-    cPdbPeptide& structure = *read.structure;
-    outcome.atomCount = structure.atoms.size();
+    for (const auto& model : read.models)
+        outcome.atomCount += model->atoms.size();
     if (!read.radiiNotFound.empty())
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 
-    const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString());
-    for (sAnalysisStage& stage : plan(structure, path, resultStem)) {
-        if (stage.compute)
-            stage.compute(structure, options);
-        // Stopped inside the computation: its values are incomplete, so nothing is written.
-        if (stopRequested())
-            return settle(eInputStatus::stopped);
-        for (const sResultFile& result : stage.resultFiles) {
-            QString reason;
-            const eResultFileOutcome written = writeResultFile(
-                result.fileName,
-                [&](std::ostream& output) {
-                    result.write(output);
-                    return !stopRequested();
-                },
-                &reason);
-            if (written == eResultFileOutcome::interrupted)
+    for (std::size_t modelIndex = 0; modelIndex < read.models.size(); ++modelIndex) {
+        cPdbPeptide& structure = *read.models[modelIndex];
+        const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString())
+            + modelResultSuffix(readOptions, modelIndex);
+        for (sAnalysisStage& stage : plan(structure, path, resultStem)) {
+            if (stage.compute)
+                stage.compute(structure, options);
+            // Stopped inside the computation: its values are incomplete, so nothing is written.
+            if (stopRequested())
                 return settle(eInputStatus::stopped);
-            if (written == eResultFileOutcome::notCreated) {
-                QString text = couldNotCreateText(result.fileName);
-                if (appendSystemReasons && !reason.isEmpty())
-                    text += QStringLiteral(": ") + reason;
-                sendStatus(Qt::red, text);
-                if (outcome.reason.isEmpty())
-                    outcome.reason = text;
+            for (const sResultFile& result : stage.resultFiles) {
+                QString reason;
+                const eResultFileOutcome written = writeResultFile(
+                    result.fileName,
+                    [&](std::ostream& output) {
+                        result.write(output);
+                        return !stopRequested();
+                    },
+                    &reason);
+                if (written == eResultFileOutcome::interrupted)
+                    return settle(eInputStatus::stopped);
+                if (written == eResultFileOutcome::notCreated) {
+                    QString text = couldNotCreateText(result.fileName);
+                    if (appendSystemReasons && !reason.isEmpty())
+                        text += QStringLiteral(": ") + reason;
+                    sendStatus(Qt::red, text);
+                    if (outcome.reason.isEmpty())
+                        outcome.reason = text;
+                }
             }
         }
+        // Each model's atoms are released once its results are written.
+        read.models[modelIndex].reset();
     }
     if (!outcome.reason.isEmpty())
         return settle(eInputStatus::failed);

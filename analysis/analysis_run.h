@@ -8,6 +8,7 @@
 #include "compute_options.h"
 #include "pdb_peptide.h"
 #include "status_message.h"
+#include "structure_input.h"
 
 #include <QMetaType>
 #include <QString>
@@ -66,6 +67,8 @@ public:
     // time at the start of each run) and the threads of the per-atom computations (0: all).
     void setTimeStamp(const QString& stamp);
     void setComputeThreadCount(unsigned threads);
+    // Which models of each input are analysed (the first by default).
+    void setStructureReadOptions(const sStructureReadOptions& options);
     // A stop seen besides the thread's own interruption (the batch tool's signals): a run called
     // directly on the calling thread cannot be interrupted through QThread. Null: none.
     void setStopFlag(const std::atomic<bool>* flag);
@@ -118,6 +121,7 @@ private:
     QString analyzedPrefix;
     QString fixedTimeStamp;
     unsigned computeThreadCount = 0;
+    sStructureReadOptions readOptions;
     const std::atomic<bool>* stopFlag = nullptr;
     bool appendSystemReasons = false;
     int failedFiles = 0;

@@ -38,8 +38,7 @@ void cResidueTableModel::setResults(const cResultSet& results)
             && resultSet.hasAttribute(attribute, eResultMode::unbound))
             columns << sColumn { eColumnKind::asaChange };
     }
-    const bool bothModes = resultSet.hasAttribute(eResultAttribute::asaTotal, eResultMode::bound)
-        && resultSet.hasAttribute(eResultAttribute::asaTotal, eResultMode::unbound);
+    const bool bothModes = resultSet.hasMode(eResultMode::bound) && resultSet.hasMode(eResultMode::unbound);
     if (bothModes || resultSet.hasInteraction())
         columns << sColumn { eColumnKind::interface };
     endResetModel();

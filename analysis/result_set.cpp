@@ -389,8 +389,15 @@ bool cResultSet::isInterface(const sResultResidue& residue) const
 {
     if (residue.binding)
         return true;
-    const double change = asaChange(residue);
-    return !std::isnan(change) && change != 0;
+    // Documents written without areas still hold the relative areas, which change with them.
+    for (const eResultAttribute attribute : { eResultAttribute::asaTotal, eResultAttribute::relativeAsaTotal }) {
+        if (!hasAttribute(attribute, eResultMode::bound) || !hasAttribute(attribute, eResultMode::unbound))
+            continue;
+        const sResultValue& bound = residue.value(attribute, eResultMode::bound);
+        const sResultValue& unbound = residue.value(attribute, eResultMode::unbound);
+        return bound.defined() && unbound.defined() && bound.number != unbound.number;
+    }
+    return false;
 }
 
 double cResultSet::asaChange(const sResultResidue& residue) const

@@ -101,8 +101,9 @@ public:
     // Chain ids in order of first appearance.
     QStringList chains() const;
 
-    // An interface residue: its total area differs between the two modes (the partner chains
-    // cover part of it), or an interaction document marks it as binding.
+    // An interface residue: its total area (or, where the documents hold no areas, its relative
+    // area) differs between the two modes, as the partner chains cover part of it; or an
+    // interaction document marks it as binding.
     bool isInterface(const sResultResidue& residue) const;
     // unbound − bound total area, NaN where one of them is missing.
     double asaChange(const sResultResidue& residue) const;

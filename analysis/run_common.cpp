@@ -150,12 +150,13 @@ bool outputFolderIsWritable(const QString& folder, QString& reason)
     return false;
 }
 
-sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened)
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
+    const sStructureReadOptions& options)
 {
-    sInputRead read;
     QString reason;
     std::unique_ptr<cInputStream> input = openPdbInput(path, &reason);
     if (!input) {
+        sInputRead read;
         read.error = couldNotOpenText(path);
         // Pipes, devices and folders are refused by this program, not by the system: the line
         // says so in every case.
@@ -166,22 +167,12 @@ sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::f
         return read;
     }
     opened();
-    auto structure = std::make_unique<cPdbPeptide>();
-    const unsigned errorLine = structure->loadFromStream(*input, radii, read.radiiNotFound);
+    sInputRead read = readStructureModels(*input, path, radii, options);
     // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
     // what was read would pass for a smaller structure.
     if (!input->failure().empty()) {
+        read.models.clear();
         read.error = couldNotOpenText(path) + QStringLiteral(": ") + QString::fromStdString(input->failure());
-        return read;
     }
-    if (errorLine != 0) {
-        read.error = pdbErrorText(path, errorLine);
-        return read;
-    }
-    if (structure->atoms.empty()) {
-        read.error = noAtomsText(path);
-        return read;
-    }
-    read.structure = std::move(structure);
     return read;
 }

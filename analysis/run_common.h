@@ -6,6 +6,7 @@
 #include "addition.h"
 #include "input_stream.h"
 #include "pdb_peptide.h"
+#include "structure_input.h"
 
 #include <QFile>
 #include <QString>
@@ -82,14 +83,11 @@ bool outputFolderIsWritable(const QString& folder, QString& reason);
 // run are formatted by QTextStream). A failed write leaves the standard stream failed.
 void writeThroughTextStream(std::ostream& output, const std::function<void(QTextStream&)>& fill);
 
-// The opening and reading of one input file, the one way in for both runs.
-struct sInputRead {
-    std::unique_ptr<cPdbPeptide> structure; // null when the file was not read
-    QString error; // the red line that says why, when it was not
-    QString reason; // the operating system's reason behind a failed open, not yet in `error`
-    std::set<std::string> radiiNotFound;
-};
+// The opening and reading of one input file, the one way in for both runs: one structure per
+// model read (readStructureModels), none when the file was not read.
+using sInputRead = sStructureModels;
 
-// Opens the file (openPdbInput), calls `opened` once it is open and reads it with the radii.
-// A file without a single ATOM record is refused (noAtomsText).
-sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened);
+// Opens the file (openPdbInput), calls `opened` once it is open and reads it, PDB or mmCIF as
+// its content says, with the radii. A file without a single ATOM record is refused.
+sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
+    const sStructureReadOptions& options = {});

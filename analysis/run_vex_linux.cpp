@@ -4,6 +4,7 @@
 #include "csv_writer.h"
 #include "run_common.h"
 
+#include <algorithm>
 #include <iomanip>
 
 namespace {
@@ -12,6 +13,17 @@ namespace {
 // terms within their radii plus 1.125 A, and residue pairs are searched 6 A farther out.
 constexpr double merixVdwThresholdA = 1.125;
 constexpr double merixSearchThresholdA = 6.0;
+
+// Chain ids of mmCIF files have up to four characters. The tables give the chain column the
+// width of the structure's longest id, so that the columns after it stay aligned; with the
+// one-character ids of PDB files the lines are as they always were.
+int chainColumnWidth(const cPdbPeptide& peptide)
+{
+    std::size_t width = 1;
+    for (const cProteinChain& chain : peptide.chains)
+        width = std::max(width, chain.chainId.size());
+    return static_cast<int>(width);
+}
 
 } // namespace
 
@@ -175,10 +187,12 @@ void cRunVEX::writeTableHead(std::ostream& output, cPdbPeptide& peptide)
 void cRunVEX::writeContactsTable(std::ostream& output, cPdbPeptide& peptide)
 {
     writeTableHead(output, peptide);
+    const int chainWidth = chainColumnWidth(peptide);
     for (const cResidueContact& contact : peptide.residueContacts) {
-        output << contact.chainId1 << std::setw(6) << contact.residueId1 << std::setw(5) << contact.residueName1
-               << std::setw(3) << contact.chainId2 << std::setw(6) << contact.residueId2 << std::setw(5)
-               << contact.residueName2 << std::setw(20) << getInteractionCriterionString(contact.interactionCriterion);
+        output << std::left << std::setw(chainWidth) << contact.chainId1 << std::right << std::setw(6)
+               << contact.residueId1 << std::setw(5) << contact.residueName1 << std::setw(chainWidth + 2)
+               << contact.chainId2 << std::setw(6) << contact.residueId2 << std::setw(5) << contact.residueName2
+               << std::setw(20) << getInteractionCriterionString(contact.interactionCriterion);
         for (const eContactType type : contact.contactTypes)
             output << std::setw(18) << getContactTypeString(type);
         output << '\n';
@@ -189,12 +203,14 @@ void cRunVEX::writeHotSpotsTable(std::ostream& output, cPdbPeptide& peptide)
 {
     writeTableHead(output, peptide);
     const std::string criterionText = getInteractionCriterionString(interactionCriterion);
+    const int chainWidth = chainColumnWidth(peptide);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
             const cChainResidue& residue = chain.residues[k];
             if (residue.bindingStatus)
-                output << chain.chainId << std::setw(6) << residue.residueId << std::setw(5) << residue.residueName
-                       << std::setw(18) << criterionText << '\n';
+                output << std::left << std::setw(chainWidth) << chain.chainId << std::right << std::setw(6)
+                       << residue.residueId << std::setw(5) << residue.residueName << std::setw(18) << criterionText
+                       << '\n';
         }
     }
 }
@@ -203,11 +219,13 @@ void cRunVEX::writeResidueBindingStatusTable(std::ostream& output, cPdbPeptide& 
 {
     writeTableHead(output, peptide);
     const std::string criterionText = getInteractionCriterionString(interactionCriterion);
+    const int chainWidth = chainColumnWidth(peptide);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
             const cChainResidue& residue = chain.residues[k];
-            output << chain.chainId << std::setw(6) << residue.residueId << std::setw(5) << residue.residueName
-                   << std::setw(3) << (residue.bindingStatus ? 1 : 0) << std::setw(18) << criterionText << '\n';
+            output << std::left << std::setw(chainWidth) << chain.chainId << std::right << std::setw(6)
+                   << residue.residueId << std::setw(5) << residue.residueName << std::setw(3)
+                   << (residue.bindingStatus ? 1 : 0) << std::setw(18) << criterionText << '\n';
         }
     }
 }

@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Throughput of the PDB reader against gemmi's, on one real entry tiled to at least 100 000
-// atoms and held in memory, so that neither reader waits for the disk.
+// Throughput of the PDB and mmCIF readers against gemmi's, on real entries tiled to at least
+// 100 000 atoms (PDB) and 250 000 atoms (mmCIF) and held in memory, so that no reader waits for
+// the disk.
 //
 //   build/bench/bench_pdb_reader --benchmark_repetitions=15
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
 // Interleaving the repetitions of both readers keeps a busy machine from favouring either.
 //
-// ZELKON_BENCH_PDB and ZELKON_BENCH_RADII replace the entry and the radii file. Both readers
-// report bytes per second; the counter "atoms" is the number of atoms each one built.
+// ZELKON_BENCH_PDB, ZELKON_BENCH_MMCIF (plain or gzipped) and ZELKON_BENCH_RADII replace the
+// entries and the radii file. Every reader reports bytes per second; the counter "atoms" is the
+// number of atoms each one built. gemmi's mmCIF figure is its read_structure on a .cif file: the
+// CIF document, then its structure model.
 #include "gemmi_reader.h"
 
 #include "addition.h"
+#include "mmcif_reader.h"
 #include "pdb_peptide.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,7 @@
 namespace {
 
 constexpr std::size_t minimumAtoms = 100000;
+constexpr std::size_t minimumMmcifAtoms = 250000;
 
 const char* setting(const char* variable, const char* fallback)
 {
@@ -86,6 +92,29 @@ std::string tiledEntry(const std::string& entry)
 const std::string& benchmarkText()
 {
     static const std::string text = tiledEntry(fileText(setting("ZELKON_BENCH_PDB", ZELKON_BENCH_DEFAULT_ENTRY)));
+    return text;
+}
+
+std::string gunzippedFileText(const std::string& path)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) {
+        std::fprintf(stderr, "bench_pdb_reader: cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    std::string text;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(read));
+    gzclose(file);
+    return text;
+}
+
+const std::string& benchmarkMmcifText()
+{
+    static const std::string text = tiledMmcifEntry(
+        gunzippedFileText(setting("ZELKON_BENCH_MMCIF", ZELKON_BENCH_DEFAULT_MMCIF_ENTRY)), minimumMmcifAtoms);
     return text;
 }
 
@@ -159,9 +188,43 @@ void gemmiReadPdbFromMemory(benchmark::State& state)
     state.counters["atoms"] = static_cast<double>(atoms);
 }
 
+// The text is handed over as a copy, as a run hands over the file it has read.
+void zelkonReadMmcif(benchmark::State& state)
+{
+    const std::string& text = benchmarkMmcifText();
+    const tRadiiTable& radii = benchmarkRadii();
+    std::size_t atoms = 0;
+    for (auto _ : state) {
+        cMmcifFile file;
+        sStructureReadError error;
+        std::set<std::string> radiiNotFound;
+        cPdbPeptide peptide;
+        if (!file.parse(text, error) || !file.loadModel(0, peptide, radii, radiiNotFound, error))
+            state.SkipWithError(error.message.c_str());
+        atoms = peptide.atoms.size();
+        benchmark::DoNotOptimize(peptide.atoms.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["atoms"] = static_cast<double>(atoms);
+}
+
+void gemmiReadMmcifStructure(benchmark::State& state)
+{
+    const std::string& text = benchmarkMmcifText();
+    std::size_t atoms = 0;
+    for (auto _ : state) {
+        atoms = gemmiMmcifAtomCount(text.data(), text.size());
+        benchmark::DoNotOptimize(atoms);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["atoms"] = static_cast<double>(atoms);
+}
+
 } // namespace
 
 BENCHMARK(zelkonLoadFromStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(gemmiReadPdbFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(zelkonReadMmcif)->Unit(benchmark::kMillisecond);
+BENCHMARK(gemmiReadMmcifStructure)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -21,7 +21,8 @@ QString orBundled(const QString& path, const char* bundledName)
 // Runs one file with the status lines collected, on the calling thread, into resultDirectory.
 template <typename tRun, typename tConfigured>
 sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp, const QString& path,
-    QString resultDirectory, unsigned computeThreads, std::vector<cStatusMessage>& lines)
+    QString resultDirectory, unsigned computeThreads, const sStructureReadOptions& readOptions,
+    std::vector<cStatusMessage>& lines)
 {
     tRun run;
     QObject::connect(
@@ -31,6 +32,7 @@ sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp
     run.setOutputDirectoryName(resultDirectory);
     run.setTimeStamp(timeStamp);
     run.setComputeThreadCount(computeThreads);
+    run.setStructureReadOptions(readOptions);
     run.setAppendSystemReasons(true);
     run.setStopFlag(&batchStopFlag());
     run.run();
@@ -63,7 +65,7 @@ public:
     sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
         std::vector<cStatusMessage>& lines) const override
     {
-        return analyseOne<cRunQOR>(configured, stamp, path, resultDirectory, computeThreads, lines);
+        return analyseOne<cRunQOR>(configured, stamp, path, resultDirectory, computeThreads, readOptions, lines);
     }
 };
 
@@ -96,7 +98,7 @@ public:
     sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
         std::vector<cStatusMessage>& lines) const override
     {
-        return analyseOne<cRunVEX>(configured, stamp, path, resultDirectory, computeThreads, lines);
+        return analyseOne<cRunVEX>(configured, stamp, path, resultDirectory, computeThreads, readOptions, lines);
     }
 };
 
@@ -114,6 +116,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         settings.hydroFile = orBundled(settings.hydroFile, "kyte_doolittle.hpb");
         auto batch = std::make_unique<cStructureBatch>();
         batch->stamp = timeStamp;
+        batch->readOptions = invocation.readOptions;
         problem = configureStructureRun(settings, invocation.inputFiles.size(), batch->configured);
         if (!problem)
             return batch;
@@ -130,6 +133,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         }
         auto batch = std::make_unique<cInteractionBatch>();
         batch->stamp = timeStamp;
+        batch->readOptions = invocation.readOptions;
         problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, batch->configured);
         if (!problem)
             return batch;

@@ -6,6 +6,7 @@
 #include "analysis_run.h"
 #include "batch_settings.h"
 #include "status_message.h"
+#include "structure_input.h"
 
 #include <QString>
 
@@ -25,6 +26,8 @@ public:
     virtual QStringList resultSuffixes() const = 0;
     virtual QString outputDirectory() const = 0;
     virtual QString timeStamp() const = 0;
+
+    sStructureReadOptions readOptions;
 };
 
 // Checks the settings in the window's order and reads the parameter files. On failure returns

@@ -251,6 +251,17 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
             }
             continue;
         }
+        if (name == QLatin1String("--models")) {
+            const std::optional<QString> value = takeValue();
+            if (!value)
+                return std::nullopt;
+            if (*value != QLatin1String("all") && *value != QLatin1String("first")) {
+                error = QStringLiteral("option --models: \"%1\" is neither all nor first").arg(*value);
+                return std::nullopt;
+            }
+            invocation.readOptions.allModels = *value == QLatin1String("all");
+            continue;
+        }
         if (name == QLatin1String("--contact-table") && command == eBatchCommand::interaction) {
             const std::optional<QString> value = takeValue();
             if (!value)
@@ -327,8 +338,9 @@ QString batchUsage()
         = QStringLiteral("Usage: zelkon-batch structure [options] [FILE...]\n"
                          "       zelkon-batch interaction [options] [FILE...]\n"
                          "\n"
-                         "Analyses PDB files (also .pdb.gz and .ent.gz) without the window and writes the same\n"
-                         "result files. FILE arguments come first, then the entries of every --list.\n"
+                         "Analyses PDB and mmCIF files (also .pdb.gz, .ent.gz, .cif.gz and .mmcif.gz) without the\n"
+                         "window and writes the same result files; the format is told by the content. FILE\n"
+                         "arguments come first, then the entries of every --list.\n"
                          "\n"
                          "General options:\n"
                          "  --config FILE          read the settings from a configuration file written by the\n"
@@ -340,6 +352,9 @@ QString batchUsage()
                          "                         stamp of this run there, so that every shard and retry shares it\n"
                          "  -j, --jobs N           files analysed at once (default: the CPUs this process may use,\n"
                          "                         after its CPU affinity and cgroup quota)\n"
+                         "  --models all|first     analyse every model of an ensemble, each model's result\n"
+                         "                         names ending in _m1, _m2, ... before the suffix (default:\n"
+                         "                         the first model only)\n"
                          "\n"
                          "Many machines:\n"
                          "  --shard K/N            analyse only part K of N of the inputs (1 <= K <= N); parts\n"

@@ -6,6 +6,7 @@
 #include "input_shard.h"
 #include "output_layout.h"
 #include "run_settings.h"
+#include "structure_input.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ struct sBatchInvocation {
     QStringList inputFiles; // FILE arguments, then the entries of every --list
     QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
     QString timeStamp; // empty: now
+    sStructureReadOptions readOptions; // --models
     QString timeStampFile; // --timestamp-file: the stamp read from there, or now written there
     unsigned jobs = 0; // 0: the CPUs this process may use
     std::optional<sInputShard> shard; // --shard K/N: only that part of the inputs

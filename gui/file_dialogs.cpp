@@ -22,3 +22,9 @@ sFileDialogs sFileDialogs::standard()
     };
     return dialogs;
 }
+
+QString structureFileFilter()
+{
+    return QStringLiteral("Protein Data Bank files (*.pdb *.ent *.cif *.mmcif *.pdb.gz *.ent.gz *.cif.gz *.mmcif.gz);; "
+                          "All files(*.*)");
+}

@@ -21,3 +21,7 @@ struct sFileDialogs {
     // The toolkit's own dialogs.
     static sFileDialogs standard();
 };
+
+// The filter of the dialogs that add input files: PDB and mmCIF files, plain or compressed as
+// the archive distributes them, then every file (the format is told by the content).
+QString structureFileFilter();

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QCursor>
 #include <QImage>
 #include <QLegend>
 #include <QLineSeries>
@@ -97,6 +98,7 @@ void cProfileChartView::showProfile(const cResultSet& shown, eResultAttribute at
     xAxis->setStartValue(0.5);
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText(yTitle);
+    yAxis->setLabelFormat(QStringLiteral("%g"));
     profile->addAxis(xAxis, Qt::AlignBottom);
     profile->addAxis(yAxis, Qt::AlignLeft);
 
@@ -242,7 +244,9 @@ void cProfileChartView::mouseMoveEvent(QMouseEvent* event)
 void cProfileChartView::leaveEvent(QEvent* event)
 {
     QChartView::leaveEvent(event);
-    setHovered({});
+    // The tool tip's own window under the pointer also makes the view lose the pointer.
+    if (!viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos())))
+        setHovered({});
 }
 
 void cProfileChartView::setHovered(const QString& text)

@@ -63,6 +63,12 @@ cResultsTab::cResultsTab(QWidget* parent)
     hover = new QLabel;
     hover->setObjectName(QStringLiteral("labelResultsHover"));
     hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A residue's values can be a long line: they wrap rather than widen the window.
+    // Two lines always, so that the chart keeps its size (and its points stay under the pointer).
+    hover->setWordWrap(true);
+    hover->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    hover->setFixedHeight(2 * hover->fontMetrics().lineSpacing() + 4);
+    hover->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     hover->setText(tr("Point at the profile to see a residue's values."));
     connect(chart, &cProfileChartView::hoverTextChanged, this, [this](const QString& text) {
         hover->setText(text.isEmpty() ? tr("Point at the profile to see a residue's values.")
@@ -134,6 +140,7 @@ bool cResultsTab::openResults(const QString& path, QString* error)
         attributeBox->setCurrentIndex(kept >= 0 ? kept : 0);
     }
     showChosenAttribute();
+    table->resizeColumnsToContents();
 
     QStringList names;
     for (const QString& file : loaded.files())

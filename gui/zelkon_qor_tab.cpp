@@ -13,15 +13,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace {
-
-const QString pdbFileFilter = QStringLiteral("Protein Data Bank files (*.pdb *.ent);; All files(*.*)");
-
-} // namespace
-
 void zelkon::addInputFiles(QStringList& files, QString& inputDirectory, QListWidget* list)
 {
-    const QStringList chosen = dialogs.openFileNames(this, tr("Choose PDB file(s)"), inputDirectory, pdbFileFilter);
+    const QStringList chosen
+        = dialogs.openFileNames(this, tr("Choose PDB file(s)"), inputDirectory, structureFileFilter());
     if (chosen.isEmpty())
         return;
     inputDirectory = QFileInfo(chosen.first()).path();

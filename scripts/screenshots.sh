@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Starts the window under a virtual X server (Debian's xvfb), shows each tab with an example
-# run and saves the pictures into docs/.
+# Starts the window under a virtual X server (Debian's xvfb), shows each tab with a run over the
+# bundled examples (copied into a fresh folder under /tmp) and saves the pictures into docs/.
 #   scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 

@@ -20,8 +20,8 @@ for arg in "$@"; do
 done
 [ -n "$build_dir" ] || build_dir="$here/build"
 
-# gemmi writes the structure files; Debian's package does not pull in the PEGTL and stb headers
-# it includes.
+# gemmi reads mmCIF and writes the structure files; Debian's gemmi-dev does not pull in the PEGTL
+# and stb headers it includes.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev
     zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev)
 if [ "$with_tests" = 1 ]; then

@@ -72,8 +72,13 @@ struct sUnusableInputs {
         writeBytes(folder.filePath("binary.pdb"), binary);
         writeCutGzip(folder.filePath("cut.pdb.gz"), protease);
         QDir(folder.path()).mkpath("folder.pdb");
+        // mmCIF whatever the name says; its second atom's quoted name is never closed (line 7).
+        writeBytes(folder.filePath("broken.pdb"),
+            "# atoms\ndata_BROKEN\nloop_\n_atom_site.auth_atom_id\n_atom_site.Cartn_x\nCA 1.0\n'CB 2.0\n");
+        writeBytes(folder.filePath("notes.cif"), "Structures to look at:\n1abc, 2xyz\n");
         bad = QStringList { folder.filePath("empty.pdb"), folder.filePath("hetatm.pdb"), folder.filePath("binary.pdb"),
-            folder.filePath("cut.pdb.gz"), folder.filePath("folder.pdb") };
+            folder.filePath("cut.pdb.gz"), folder.filePath("folder.pdb"), folder.filePath("broken.pdb"),
+            folder.filePath("notes.cif") };
         good = folder.filePath("good.pdb");
         writeBytes(good, testEntry("1ubq.pdb"));
         output = folder.filePath("out");
@@ -120,11 +125,24 @@ TEST(UnusableInputs, StructureRunReportsEachAndGoesOn)
 
     expectOneRedLineEach(messages, inputs);
     EXPECT_EQ(run.failedFileCount(), inputs.bad.size());
-    bool noAtomsReported = false;
-    for (const cStatusMessage& message : messages)
-        noAtomsReported
-            |= message.text == "There are no ATOM records in PDB file " + inputs.folder.filePath("hetatm.pdb");
-    EXPECT_TRUE(noAtomsReported);
+    // What each red line says: only a PDB file without ATOM records is told it has none.
+    const struct {
+        const char* file;
+        QString text;
+    } reasons[] = {
+        { "hetatm.pdb", "There are no ATOM records in PDB file %1" },
+        { "empty.pdb", "File %1 is neither a PDB nor an mmCIF file" },
+        { "binary.pdb", "File %1 is neither a PDB nor an mmCIF file" },
+        { "notes.cif", "File %1 is neither a PDB nor an mmCIF file" },
+        { "broken.pdb", "There was an error in mmCIF file %1 at line 7: unterminated 'string'" },
+    };
+    for (const auto& reason : reasons) {
+        const QString expected = reason.text.arg(inputs.folder.filePath(reason.file));
+        bool sent = false;
+        for (const cStatusMessage& message : messages)
+            sent |= message.colour == QColor(Qt::red) && message.text == expected;
+        EXPECT_TRUE(sent) << expected.toStdString();
+    }
 }
 
 TEST(UnusableInputs, InteractionRunReportsEachAndGoesOn)

@@ -258,7 +258,7 @@ void tst_StructureTab::addFilesAppendsInDialogOrder()
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
     const QString first = QStringLiteral("/data/set1/b.pdb");
-    const QString second = QStringLiteral("/data/set2/a.ent");
+    const QString second = QStringLiteral("/data/set2/a.cif.gz");
     fixture.answer(QStringList { first, second });
     fixture.answer(QStringList { first });
     fixture.answer(QStringList());
@@ -275,7 +275,9 @@ void tst_StructureTab::addFilesAppendsInDialogOrder()
     const QList<sDialogScript::sCall>& calls = fixture.dialogCalls();
     QCOMPARE(calls.size(), 3);
     QCOMPARE(calls.at(0).caption, QStringLiteral("Choose PDB file(s)"));
-    QCOMPARE(calls.at(0).filter, QStringLiteral("Protein Data Bank files (*.pdb *.ent);; All files(*.*)"));
+    QCOMPARE(calls.at(0).filter,
+        QStringLiteral("Protein Data Bank files (*.pdb *.ent *.cif *.mmcif *.pdb.gz *.ent.gz *.cif.gz *.mmcif.gz);; "
+                       "All files(*.*)"));
     QCOMPARE(calls.at(0).start, QString());
     QCOMPARE(calls.at(1).start, QStringLiteral("/data/set1"));
     QCOMPARE(calls.at(2).start, QStringLiteral("/data/set1"));

@@ -1,22 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Shows the window with an example state and saves one picture of each tab:
+// Shows the window with the bundled example structures and saves one picture of each tab:
 //   zelkon_screenshots OUTPUT_DIR
-// The structure tab is taken during a run (progress in the status bar), the interaction tab
-// after a finished run.
+// The examples and parameter files are copied into a fresh folder under /tmp first, so that the
+// pictures show short paths of no particular machine. The structure tab is taken after its run,
+// the Results tab with that run's last result and the pointer over an interface residue, the
+// interaction tab after its run.
 #include "window_test_support.h"
 
 #include "crunqor_linux.h"
+#include "profile_chart_view.h"
+#include "results_tab.h"
 #include "run_vex_linux.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScatterSeries>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -24,11 +34,31 @@ namespace {
 
 bool save(zelkon& window, const QString& path)
 {
-    QTest::qWait(200);
+    QTest::qWait(300);
     if (window.grab().save(path))
         return true;
     qWarning("cannot write %s", qPrintable(path));
     return false;
+}
+
+bool copyInto(const QString& source, const QString& folder)
+{
+    return QDir().mkpath(folder) && QFile::copy(source, folder + QLatin1Char('/') + QFileInfo(source).fileName());
+}
+
+// Moves the pointer (as mouse events) onto the first interface mark of the profile.
+void pointAtInterface(cProfileChartView* view)
+{
+    const QScatterSeries* marks = view->interfaceSeries();
+    if (!marks || marks->count() == 0)
+        return;
+    const QPointF value = marks->at(marks->count() / 3);
+    const QPoint position = view->mapFromScene(
+        view->chart()->mapToScene(view->chart()->mapToPosition(value, const_cast<QScatterSeries*>(marks))));
+    QCursor::setPos(view->viewport()->mapToGlobal(position));
+    QMouseEvent move(QEvent::MouseMove, QPointF(position), QPointF(view->viewport()->mapToGlobal(position)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
 }
 
 } // namespace
@@ -41,53 +71,80 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString outputDirectory = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QTemporaryDir neutral(QStringLiteral("/tmp/zelkon-XXXXXX"));
+    const QString source = QStringLiteral(ZELKON_SOURCE_DIR "/data/");
+    const QString examples = neutral.filePath(QStringLiteral("examples"));
+    const QString parameters = neutral.filePath(QStringLiteral("parameters"));
+    const QString results = neutral.filePath(QStringLiteral("results"));
+    const QStringList entries { QStringLiteral("1ubq.pdb"), QStringLiteral("1a0q.pdb"), QStringLiteral("1hpv.pdb") };
+    bool copied = neutral.isValid() && QDir().mkpath(results);
+    for (const QString& entry : entries)
+        copied = copied && copyInto(source + QStringLiteral("examples/") + entry, examples);
+    for (const QString& file :
+        { QStringLiteral("protor.radii"), QStringLiteral("standard.asa"), QStringLiteral("kyte_doolittle.hpb") })
+        copied = copied && copyInto(source + file, parameters);
+    if (!copied) {
+        qWarning("cannot prepare the example folder %s", qPrintable(neutral.path()));
+        return 1;
+    }
+
     cWindowFixture fixture;
     zelkon& window = fixture.open();
     const Ui_zelkonMainWindow& ui = fixture.ui();
-    const QString data = QStringLiteral(ZELKON_SOURCE_DIR "/data/");
-    const QString entries = QStringLiteral(ZELKON_TEST_DATA_DIR "/");
-    QDir().mkpath(fixture.path(QStringLiteral("results")));
-    QFile::copy(data + QStringLiteral("aa_contacts.txt"), fixture.path(QStringLiteral("aa_contacts.txt")));
+    QFile::copy(source + QStringLiteral("aa_contacts.txt"), fixture.path(QStringLiteral("aa_contacts.txt")));
     window.resize(1050, 735);
     window.show();
 
-    fixture.answer(QStringList { entries + QStringLiteral("1ubq.pdb"), entries + QStringLiteral("1hpv.pdb"),
-        entries + QStringLiteral("1a0q.pdb"), entries + QStringLiteral("1tii.pdb") });
+    QStringList inputs;
+    for (const QString& entry : entries)
+        inputs << examples + QLatin1Char('/') + entry;
+    fixture.answer(inputs);
     ui.pushButtonQORFileOpen->click();
-    ui.checkBoxCalcRASA->click();
-    ui.checkBoxCalcDPX->click();
-    ui.checkBoxCalcCX->click();
-    ui.checkBoxCalcHydro->click();
-    ui.checkBoxQORAnalyzeBound->click();
-    ui.checkBoxQORAnalyseChain->click();
-    ui.checkBoxQORXMLOutput->click();
-    ui.checkBoxQORTableOutput->click();
-    ui.lineEditQOROutputDir->setText(fixture.path(QStringLiteral("results")));
-    ui.lineEditRadiiFile->setText(data + QStringLiteral("protor.radii"));
-    ui.lineEditStandardASA->setText(data + QStringLiteral("standard.asa"));
-    ui.lineEditHydrophobicityFile->setText(data + QStringLiteral("kyte_doolittle.hpb"));
+    ui.checkBoxCalcRASA->setChecked(true);
+    ui.checkBoxCalcDPX->setChecked(true);
+    ui.checkBoxCalcCX->setChecked(true);
+    ui.checkBoxCalcHydro->setChecked(true);
+    ui.checkBoxWriteASA->setChecked(true);
+    ui.checkBoxQORAnalyzeBound->setChecked(true);
+    ui.checkBoxQORAnalyseChain->setChecked(true);
+    ui.checkBoxQORXMLOutput->setChecked(true);
+    ui.checkBoxQORTableOutput->setChecked(true);
+    ui.lineEditQOROutputDir->setText(results);
+    ui.lineEditRadiiFile->setText(parameters + QStringLiteral("/protor.radii"));
+    ui.lineEditStandardASA->setText(parameters + QStringLiteral("/standard.asa"));
+    ui.lineEditHydrophobicityFile->setText(parameters + QStringLiteral("/kyte_doolittle.hpb"));
     ui.tabWidgetModuleChoice->setCurrentIndex(0);
     ui.pushButtonQORRUN->click();
-    if (!QTest::qWaitFor([&] { return paneText(ui.textBrowserQORDisplay).count(QLatin1Char('\n')) >= 3; }, 60000))
-        qWarning("the structure run has not got far");
+    if (!QTest::qWaitFor(
+            [&] { return window.structureRun()->isFinished() && ui.pushButtonQORRUN->isEnabled(); }, 120000))
+        qWarning("the structure run has not finished");
     const bool structureSaved = save(window, outputDirectory + QStringLiteral("/structure-analyser.png"));
-    ui.pushButtonQORStop->click();
 
-    fixture.answer(QStringList { entries + QStringLiteral("1tii.pdb"), entries + QStringLiteral("1a0q.pdb") });
+    // The run's last result (1hpv, both modes) in the Results tab.
+    cResultsTab* resultsTab = window.resultsView();
+    ui.tabWidgetModuleChoice->setCurrentWidget(resultsTab);
+    QTest::qWait(300);
+    pointAtInterface(resultsTab->chartView());
+    const bool resultsSaved
+        = !resultsTab->results().isEmpty() && save(window, outputDirectory + QStringLiteral("/results.png"));
+    if (resultsTab->results().isEmpty())
+        qWarning("the Results tab shows nothing");
+
+    fixture.answer(QStringList { examples + QStringLiteral("/1hpv.pdb"), examples + QStringLiteral("/1a0q.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     ui.radioButtonNYMOskel->click();
-    ui.checkBoxWriteContacts->click();
-    ui.checkBoxWriteHotSpotResidues->click();
-    ui.checkBoxWriteResiueBindingState->click();
-    ui.checkBoxVEXXmlOutput->click();
-    ui.checkBoxVEXTableOutput->click();
-    ui.lineEditVEXOutputDir->setText(fixture.path(QStringLiteral("results")));
-    ui.lineEditVEXRadiiFile->setText(data + QStringLiteral("protor.radii"));
+    ui.checkBoxWriteContacts->setChecked(true);
+    ui.checkBoxWriteHotSpotResidues->setChecked(true);
+    ui.checkBoxWriteResiueBindingState->setChecked(true);
+    ui.checkBoxVEXXmlOutput->setChecked(true);
+    ui.checkBoxVEXTableOutput->setChecked(true);
+    ui.lineEditVEXOutputDir->setText(results);
+    ui.lineEditVEXRadiiFile->setText(parameters + QStringLiteral("/protor.radii"));
     ui.tabWidgetModuleChoice->setCurrentIndex(1);
     ui.pushButtonVEXRun->click();
     if (!QTest::qWaitFor(
             [&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); }, 120000))
         qWarning("the interaction run has not finished");
     const bool interactionSaved = save(window, outputDirectory + QStringLiteral("/interaction-analyser.png"));
-    return structureSaved && interactionSaved ? 0 : 1;
+    return structureSaved && resultsSaved && interactionSaved ? 0 : 1;
 }

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading one opened structure file, PDB or mmCIF as its content says, into one structure per
+// model read, with the red line that says why when it cannot be read.
+#pragma once
+
+#include "addition.h"
+#include "pdb_peptide.h"
+
+#include <QString>
+
+#include <istream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// How an input is read, beyond the radii.
+struct sStructureReadOptions {
+    // Every model of an ensemble, each as its own structure; otherwise the first model only.
+    bool allModels = false;
+};
+
+struct sStructureModels {
+    // One per model read, in file order; empty when the file could not be read.
+    std::vector<std::unique_ptr<cPdbPeptide>> models;
+    QString error; // the red line that says why, when it could not
+    QString reason; // the operating system's reason behind a failed open, not yet in `error`
+    std::set<std::string> radiiNotFound;
+};
+
+// Reads the opened file (path only names it in the messages). A file that is neither PDB nor
+// mmCIF, a line that stops either reader, and a file whose models hold no atom are refused.
+sStructureModels readStructureModels(
+    std::istream& input, const QString& path, const tRadiiTable& radii, const sStructureReadOptions& options);
+
+// Texts of the red lines of reading that are not the PDB reader's.
+QString notStructureText(const QString& path);
+QString mmcifErrorText(const QString& path, unsigned lineNumber, const QString& reason);
+QString noMmcifAtomsText(const QString& path);
+
+// The part of each model's result names that tells the models apart: "_m" and the model's
+// place in the file (from 1) when every model is read, otherwise nothing.
+QString modelResultSuffix(const sStructureReadOptions& options, std::size_t modelIndex);

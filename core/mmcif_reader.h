@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The PDBx/mmCIF reader: the atom_site table of a coordinate file onto the same records as a PDB
+// file gives. Only this reader's source includes gemmi.
+#pragma once
+
+#include "addition.h"
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+
+class cPdbPeptide;
+
+// Why a file could not be read; line 0 when no line is to blame.
+struct sStructureReadError {
+    unsigned line = 0;
+    std::string message;
+};
+
+class cMmcifFile {
+public:
+    cMmcifFile();
+    ~cMmcifFile();
+    cMmcifFile(const cMmcifFile&) = delete;
+    cMmcifFile& operator=(const cMmcifFile&) = delete;
+
+    // Parses a whole mmCIF text, which the object keeps. False for a text that is not valid CIF,
+    // or whose atom_site table lacks the coordinates; `error` then says why and where.
+    bool parse(std::string text, sStructureReadError& error);
+
+    // The models of the atom_site table (pdbx_PDB_model_num), in the order their first atoms
+    // come; one model when the column is absent, none when the file has no atom_site table.
+    std::size_t modelCount() const;
+    // The model's number as the file gives it ("1" when the file has no model column).
+    std::string modelNumber(std::size_t modelIndex) const;
+
+    // Fills a newly constructed structure with the atoms of one model, as the PDB reader would
+    // for the same atoms. False, with `error` naming the line, for a value that cannot be used.
+    bool loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
+        std::set<std::string>& radiiNotFound, sStructureReadError& error) const;
+
+private:
+    struct sContent;
+    std::unique_ptr<sContent> content;
+};

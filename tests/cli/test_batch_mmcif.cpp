@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// mmCIF input from outside, as a user runs the batch tool: an archive entry gives in mmCIF the
+// result files it gives in PDB, byte for byte; chain ids of four characters keep the tables
+// aligned; --models all writes every model's results under its own name.
+#include "batch_tool.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <zlib.h>
+
+namespace {
+
+QByteArray gunzip(const QString& path)
+{
+    QByteArray text;
+    gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return text;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, read);
+    gzclose(file);
+    return text;
+}
+
+const QStringList structureOptions { "--calc-asa", "--calc-rasa", "--calc-dpx", "--calc-cx", "--calc-hydro",
+    "--analyze-bound", "--analyze-unbound", "--write-xml", "--write-table", "--timestamp", "202612181200" };
+
+QStringList interactionOptions(int criterion)
+{
+    QStringList options { "--contact-criterion", QString::number(criterion), "--write-binding-residues",
+        "--write-binding-state", "--write-xml", "--write-table", "--timestamp", "202612181200" };
+    if (criterion != 3)
+        options << "--write-contacts";
+    return options;
+}
+
+// Runs the tool with the options on one input into a fresh folder under `root` and returns it.
+QString runInto(
+    const QString& root, const QString& name, const QString& command, QStringList options, const QString& input)
+{
+    const QString output = root + "/" + name;
+    QDir().mkpath(output);
+    const sToolResult result
+        = runBatchTool(QStringList { command } + options + QStringList { "--output-dir", output, input });
+    EXPECT_EQ(result.exitCode, 0) << name.toStdString() << ": " << result.err.toStdString();
+    return output;
+}
+
+void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
+{
+    const QStringList expected = filesIn(expectedFolder);
+    EXPECT_FALSE(expected.isEmpty()) << expectedFolder.toStdString();
+    EXPECT_EQ(filesIn(actualFolder), expected) << actualFolder.toStdString();
+    for (const QString& name : expected)
+        EXPECT_EQ(readWholeFile(actualFolder + "/" + name), readWholeFile(expectedFolder + "/" + name))
+            << (actualFolder + "/" + name).toStdString();
+}
+
+// 1LCD, lac repressor headpiece on an operator half-site: one protein and two DNA chains, three
+// NMR models. The PDB copy starts at its TITLE records, so it gets back the HEADER record of the
+// archive's file and both carry the identifier; every other byte is the archive's.
+class TwinEntry : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        pdbInput = folder.filePath("pdb/1lcd.pdb");
+        cifInput = folder.filePath("cif/1lcd.cif.gz");
+        QDir().mkpath(folder.filePath("pdb"));
+        QDir().mkpath(folder.filePath("cif"));
+        const QByteArray header = "HEADER    GENE REGULATION/DNA                     16-JUL-93   1LCD              \n";
+        writeTextFile(pdbInput, header + gunzip(testData("1lcd.pdb.gz")));
+        ASSERT_TRUE(QFile::copy(testData("1lcd.cif.gz"), cifInput));
+    }
+
+    QTemporaryDir folder;
+    QString pdbInput;
+    QString cifInput;
+};
+
+TEST_F(TwinEntry, GivesTheSameResultsInBothFormats)
+{
+    const QString root = folder.filePath("out");
+    expectSameFiles(runInto(root, "structure_pdb", "structure", structureOptions, pdbInput),
+        runInto(root, "structure_cif", "structure", structureOptions, cifInput));
+    for (int criterion = 1; criterion <= 4; ++criterion) {
+        SCOPED_TRACE(criterion);
+        const QString name = QStringLiteral("interaction_%1_").arg(criterion);
+        expectSameFiles(runInto(root, name + "pdb", "interaction", interactionOptions(criterion), pdbInput),
+            runInto(root, name + "cif", "interaction", interactionOptions(criterion), cifInput));
+    }
+}
+
+TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
+{
+    const QString root = folder.filePath("out");
+    const QString firstOnly = runInto(root, "first", "structure", structureOptions, cifInput);
+    const QString everyModel
+        = runInto(root, "all", "structure", structureOptions + QStringList { "--models", "all" }, cifInput);
+    QStringList expected;
+    for (const char* model : { "_m1", "_m2", "_m3" })
+        for (const char* suffix : { "_bound.tbl", "_bound.xml", "_unbound.tbl", "_unbound.xml" })
+            expected << QStringLiteral("1lcd_202612181200") + model + suffix;
+    expected.sort();
+    EXPECT_EQ(filesIn(everyModel), expected);
+    // Model 1 is what a run without the option reads; the other models have other coordinates.
+    for (const char* suffix : { "_bound.tbl", "_bound.xml", "_unbound.tbl", "_unbound.xml" }) {
+        const QByteArray first = readWholeFile(firstOnly + "/1lcd_202612181200" + suffix);
+        EXPECT_EQ(readWholeFile(everyModel + "/1lcd_202612181200_m1" + suffix), first) << suffix;
+        EXPECT_NE(readWholeFile(everyModel + "/1lcd_202612181200_m2" + suffix), first) << suffix;
+    }
+    const sToolResult refused = runBatchTool({ "structure", "--calc-asa", "--models", "some", cifInput });
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("--models")) << refused.err.toStdString();
+}
+
+// Two short strands 4 A apart, one with a chain id of four characters as large mmCIF entries
+// have them.
+QByteArray twoStrandsWithALongChainId()
+{
+    QByteArray text = "data_LONG\n_entry.id LONG\nloop_\n_atom_site.group_PDB\n_atom_site.id\n"
+                      "_atom_site.type_symbol\n_atom_site.auth_atom_id\n_atom_site.auth_comp_id\n"
+                      "_atom_site.auth_asym_id\n_atom_site.auth_seq_id\n_atom_site.pdbx_PDB_ins_code\n"
+                      "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+    const struct {
+        const char* name;
+        double x, y;
+    } backbone[] = { { "N", 0, 0 }, { "CA", 1.458, 0 }, { "C", 2.009, 1.42 }, { "O", 1.251, 2.393 } };
+    int serial = 0;
+    for (const char* chain : { "ABCD", "B" }) {
+        const double z = chain[1] ? 0.0 : 4.0;
+        for (int residue = 1; residue <= 3; ++residue) {
+            for (const auto& atom : backbone) {
+                text += QStringLiteral("ATOM %1 %2 %3 GLY %4 %5 ? %6 %7 %8 1\n")
+                            .arg(++serial)
+                            .arg(QChar(atom.name[0]))
+                            .arg(atom.name)
+                            .arg(chain)
+                            .arg(residue * 10)
+                            .arg(atom.x + 3.8 * residue, 0, 'f', 3)
+                            .arg(atom.y, 0, 'f', 3)
+                            .arg(z, 0, 'f', 3)
+                            .toLatin1();
+            }
+        }
+    }
+    return text + "#\n";
+}
+
+TEST(MmcifChains, FourCharacterIdsStayWholeAndAligned)
+{
+    QTemporaryDir folder;
+    const QString input = folder.filePath("long.cif");
+    writeTextFile(input, twoStrandsWithALongChainId());
+    const QString structure = runInto(folder.path(), "structure", "structure",
+        { "--calc-asa", "--analyze-bound", "--write-xml", "--write-table", "--timestamp", "202612181200" }, input);
+    const QString interaction = runInto(folder.path(), "interaction", "interaction",
+        { "--contact-criterion", "1", "--write-contacts", "--write-binding-residues", "--write-binding-state",
+            "--write-xml", "--write-table", "--timestamp", "202612181200" },
+        input);
+
+    EXPECT_TRUE(readWholeFile(structure + "/long_202612181200_bound.xml").contains("<serial_id>ABCD</serial_id>"));
+    EXPECT_TRUE(
+        readWholeFile(interaction + "/long_202612181200_contacts.xml").contains("<chain_id_1>ABCD</chain_id_1>"));
+
+    const QList<QByteArray> residueIds { "10", "20", "30" };
+    // Structure table: the chain cell is ten wide, right-aligned.
+    int structureRows = 0;
+    for (const QByteArray& line : readWholeFile(structure + "/long_202612181200_bound.tbl").split('\n')) {
+        if (line.startsWith("      ABCD") || line.startsWith("         B")) {
+            ++structureRows;
+            EXPECT_TRUE(residueIds.contains(line.mid(10 + 5 * 16, 11).trimmed())) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(structureRows, 6);
+
+    // Interaction tables: the chain column is as wide as the longest id, so that the residue
+    // columns start at the same place on every line, whichever chain a line names.
+    const struct {
+        const char* suffix;
+        int rows;
+    } tables[] = { { "_contacts.tbl", 0 }, { "_binding_residues.tbl", 0 }, { "_binding_status.tbl", 6 } };
+    for (const auto& table : tables) {
+        SCOPED_TRACE(table.suffix);
+        QList<QByteArray> rows;
+        for (const QByteArray& line : readWholeFile(interaction + "/long_202612181200" + table.suffix).split('\n'))
+            if (line.startsWith("ABCD ") || line.startsWith("B    "))
+                rows << line;
+        EXPECT_GE(rows.size(), std::max(table.rows, 2));
+        for (const QByteArray& row : rows) {
+            // chain (4), residue id (6), residue name (5)
+            EXPECT_TRUE(residueIds.contains(row.mid(4, 6).trimmed())) << row.toStdString();
+            EXPECT_EQ(row.mid(10, 5).trimmed(), "GLY") << row.toStdString();
+            if (QByteArray(table.suffix) == "_contacts.tbl") {
+                // then the second chain (right-aligned in 6), its residue id and name
+                const QByteArray partner = row.mid(15, 6).trimmed();
+                EXPECT_TRUE(partner == "ABCD" || partner == "B") << row.toStdString();
+                EXPECT_TRUE(residueIds.contains(row.mid(21, 6).trimmed())) << row.toStdString();
+                EXPECT_EQ(row.mid(27, 5).trimmed(), "GLY") << row.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
