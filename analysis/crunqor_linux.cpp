@@ -377,7 +377,7 @@ bool cRunQOR::structureValueComputed() const
 }
 
 std::vector<sResultFile> cRunQOR::resultFiles(
-    cPdbPeptide& structure, const QString& inputPath, const QString& resultStem, const char* analysisType)
+    cPdbPeptide& structure, const sInputSource& source, const QString& resultStem, const char* analysisType)
 {
     const QString stem = resultStem + QLatin1Char('_') + QLatin1String(analysisType);
     std::vector<sResultFile> files;
@@ -393,13 +393,15 @@ std::vector<sResultFile> cRunQOR::resultFiles(
                          } });
     if (csvOutput)
         files.push_back({ stem + QStringLiteral(".csv"),
-            [this, &structure, analysisType, source = inputPath.toUtf8().toStdString()](std::ostream& output) {
+            [this, &structure, analysisType, sourceFile = source.path.toUtf8().toStdString()](std::ostream& output) {
                 const sStructureCsvColumns columns { writeAsa, calcRasa, calcDpx, calcCx, calcHydrophobicity,
                     &hydrophobicities };
-                writeStructureCsv(output, structure, source, analysisType, columns);
+                writeStructureCsv(output, structure, sourceFile, analysisType, columns);
             } });
     if (structureOutput) {
-        const eStructureFileFormat format = eStructureFileFormat::pdb;
+        // The format the input was read in, so that its own tools read the file back.
+        const eStructureFileFormat format
+            = source.format == eStructureFormat::mmcif ? eStructureFileFormat::mmcif : eStructureFileFormat::pdb;
         const QString fileName = stem + QLatin1String(structureFileSuffix(format).data());
         files.push_back(
             { fileName, [this, &structure, format, fileName](std::ostream& output) {
@@ -415,7 +417,7 @@ std::vector<sResultFile> cRunQOR::resultFiles(
     return files;
 }
 
-std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const QString& inputPath, const QString& resultStem)
+std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
     // The bound files are complete before the unbound mode overwrites the same atoms and
     // residues with the values of each chain taken alone.
@@ -423,10 +425,10 @@ std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const QString&
     if (analyseBound)
         stages.push_back(
             { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeBound(peptide, options); },
-                resultFiles(structure, inputPath, resultStem, "bound") });
+                resultFiles(structure, source, resultStem, "bound") });
     if (analyseChain)
         stages.push_back(
             { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeUnbound(peptide, options); },
-                resultFiles(structure, inputPath, resultStem, "unbound") });
+                resultFiles(structure, source, resultStem, "unbound") });
     return stages;
 }

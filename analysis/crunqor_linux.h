@@ -46,13 +46,13 @@ public:
 
 protected:
     std::vector<sAnalysisStage> plan(
-        cPdbPeptide& structure, const QString& inputPath, const QString& resultStem) override;
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem) override;
 
 private:
     void computeBound(cPdbPeptide& structure, const sComputeOptions& options);
     void computeUnbound(cPdbPeptide& structure, const sComputeOptions& options);
     std::vector<sResultFile> resultFiles(
-        cPdbPeptide& structure, const QString& inputPath, const QString& resultStem, const char* analysisType);
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem, const char* analysisType);
     bool structureValueComputed() const;
 
     double rSolvent = 0;

@@ -253,7 +253,7 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
     }
 }
 
-std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const QString& inputPath, const QString& resultStem)
+std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
     struct sOutput {
         bool wanted;
@@ -303,8 +303,8 @@ std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const QString&
                 break;
             case eFormat::csv:
                 stage.resultFiles.push_back({ fileName,
-                    [this, &structure, write = output.writeCsv, source = inputPath.toUtf8().toStdString()](
-                        std::ostream& file) { write(file, structure, source, interactionCriterion); } });
+                    [this, &structure, write = output.writeCsv, sourceFile = source.path.toUtf8().toStdString()](
+                        std::ostream& file) { write(file, structure, sourceFile, interactionCriterion); } });
                 break;
             }
         }

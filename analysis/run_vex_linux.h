@@ -44,7 +44,7 @@ public:
 
 protected:
     std::vector<sAnalysisStage> plan(
-        cPdbPeptide& structure, const QString& inputPath, const QString& resultStem) override;
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem) override;
 
 private:
     void writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName);

@@ -141,6 +141,33 @@ TEST(ResultFormats, StructureValueNotComputedIsUndefinedOnEveryAtom)
         EXPECT_EQ(column, " -1.00");
 }
 
+// An mmCIF input gives an mmCIF structure file, which its own tools read back.
+TEST(ResultFormats, StructureFileTakesTheFormatOfTheInput)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    cRunQOR run;
+    run.setOutputTypes(false, false);
+    run.setStructureOutput(true, eStructureValue::asa);
+    run.setAnalysisTypes(true, false);
+    run.setASAAttributes(true, 1.4, 0.25, true);
+    QString output = directory.path();
+    tRadiiTable radii = bundledRadii();
+    QStringList files { QStringLiteral(ZELKON_TEST_DATA_DIR "/1a8o.cif.gz"), fixturePath };
+    run.setFilesfForAnalysis(files);
+    run.setOutputDirectoryName(output);
+    run.setRadii(radii);
+    run.setTimeStamp(stamp);
+    run.run();
+    EXPECT_EQ(run.failedFileCount(), 0);
+    EXPECT_EQ(writtenFiles(directory),
+        (QStringList { QStringLiteral("1a8o_") + stamp + "_bound.cif",
+            QStringLiteral("structure_fixture_") + stamp + "_bound.pdb" }));
+    const std::string cif = fileText(directory, QStringLiteral("1a8o_") + stamp + "_bound.cif");
+    EXPECT_EQ(cif.rfind("data_", 0), 0u);
+    EXPECT_NE(cif.find("_atom_site.B_iso_or_equiv"), std::string::npos);
+}
+
 // Each chosen kind once per format, XML documents first, then tables, then CSV tables.
 TEST(ResultFormats, InteractionRunWritesACsvTableOfEachChosenKind)
 {
