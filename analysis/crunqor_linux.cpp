@@ -10,11 +10,6 @@
 
 namespace {
 
-QString latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The five areas in the order every "asa" and "relative_asa" element lists them.
 void writeAreas(cXmlWriter& writer, const char* name, int indent, double total, double backbone, double sideChain,
     double nonPolar, double polar)
@@ -42,21 +37,11 @@ void writeIndex(cXmlWriter& writer, const char* name, int indent, double average
     writer.writeEnd(name, indent, true);
 }
 
-// One table cell. The width stays in force afterwards, so the line end that follows the last
-// cell of a line is padded to that cell's width.
-template <typename T> void cell(QTextStream& stream, int width, const T& value)
-{
-    stream.setFieldWidth(width);
-    stream << value;
-}
-
 // A path the writers print: UTF-8, or Latin-1 bytes where it is not valid UTF-8.
 QString pathText(const std::string& path)
 {
     return decodeSettingsText(QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
 }
-
-void endLine(QTextStream& stream) { stream << QLatin1Char('\n'); }
 
 } // namespace
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$here/scripts/setup.sh" "$here/build"
+"$here/scripts/setup.sh"
 if [ ! -x "$here/build/gui/zelkon" ]; then
     echo "The window was not built; see the cmake output above." >&2
     exit 1

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build needs (and, with --test, what the tests need), then
-# configures and builds into the given folder.
+# configures through a preset of CMakePresets.json and builds: "default" into build/ ("ci", the
+# same with warnings as errors, when CI=true), "sanitize" into build-asan/, "bench" into
+# build-bench/. A BUILD_DIR given replaces the preset's folder.
 #   scripts/setup.sh [--test] [--sanitize] [--bench] [BUILD_DIR]
 set -euo pipefail
 
@@ -18,7 +20,6 @@ for arg in "$@"; do
         *) build_dir=$arg ;;
     esac
 done
-[ -n "$build_dir" ] || build_dir="$here/build"
 
 # gemmi reads mmCIF and writes the structure files; Debian's gemmi-dev does not pull in the PEGTL
 # and stb headers it includes.
@@ -47,8 +48,26 @@ fi
 
 # Warnings fail CI in the ordinary build; GCC's sanitizer instrumentation gives false
 # maybe-uninitialized warnings inside the standard library, so that build only reports them.
-werror=OFF
-[ "${CI:-}" = "true" ] && [ "$sanitize" = OFF ] && werror=ON
-cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELKON_SANITIZE="$sanitize" -DZELKON_WERROR="$werror" -DZELKON_BUILD_BENCH="$with_bench" > /dev/null
+preset=default
+extra=()
+if [ "$sanitize" = ON ]; then
+    preset=sanitize
+    [ "$with_bench" = OFF ] || extra+=(-DZELKON_BUILD_BENCH=ON)
+elif [ "$with_bench" = ON ]; then
+    preset=bench
+elif [ "${CI:-}" = "true" ]; then
+    preset=ci
+fi
+if [ -n "$build_dir" ]; then
+    build_dir=$(realpath -m "$build_dir")
+    extra+=(-B "$build_dir")
+fi
+(cd "$here" && cmake --preset "$preset" "${extra[@]}" > /dev/null)
+if [ -z "$build_dir" ]; then
+    case "$preset" in
+        sanitize) build_dir="$here/build-asan" ;;
+        bench) build_dir="$here/build-bench" ;;
+        *) build_dir="$here/build" ;;
+    esac
+fi
 cmake --build "$build_dir" --parallel "$(nproc)"

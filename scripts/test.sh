@@ -7,12 +7,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
-"$here/scripts/setup.sh" --test "$here/build"
+"$here/scripts/setup.sh" --test
 # The sources keep one format; this fails first, with the list of files to format.
 "$here/scripts/check-format.sh"
 (cd "$here/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
-"$here/scripts/setup.sh" --test --sanitize "$here/build-asan"
+"$here/scripts/setup.sh" --test --sanitize
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"

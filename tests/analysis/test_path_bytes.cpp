@@ -38,8 +38,9 @@ TEST_P(PathBytes, RoundTripsAndPrintsEscaped)
     EXPECT_EQ(pathToBytes(path), row.bytes);
     EXPECT_EQ(printableText(path), row.printed);
     // Valid UTF-8 means exactly what Qt makes of it.
-    if (!QString::fromUtf8(row.bytes).contains(QChar::ReplacementCharacter))
+    if (!QString::fromUtf8(row.bytes).contains(QChar::ReplacementCharacter)) {
         EXPECT_EQ(path, QFile::decodeName(row.bytes));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PathBytes, testing::ValuesIn(nameCases),
