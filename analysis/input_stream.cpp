@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,7 +52,10 @@ protected:
             failure = systemErrorText(errno);
         if (got <= 0)
             return traits_type::eof();
-        setg(buffer.data(), buffer.data(), buffer.data() + got);
+        const std::size_t admitted = admit(buffer.data(), static_cast<std::size_t>(got));
+        if (admitted == 0)
+            return traits_type::eof();
+        setg(buffer.data(), buffer.data(), buffer.data() + admitted);
         return traits_type::to_int_type(*gptr());
     }
 
@@ -126,7 +130,10 @@ protected:
                 break;
             }
             if (produced > 0) {
-                setg(decompressed.data(), decompressed.data(), decompressed.data() + produced);
+                const std::size_t admitted = admit(decompressed.data(), produced);
+                if (admitted == 0)
+                    break;
+                setg(decompressed.data(), decompressed.data(), decompressed.data() + admitted);
                 return traits_type::to_int_type(*gptr());
             }
         }
@@ -152,6 +159,28 @@ bool endsWithGz(const std::string& path)
 }
 
 } // namespace
+
+std::size_t cSourceBuffer::admit(const char* bytes, std::size_t size)
+{
+    const char* next = bytes;
+    const char* end = bytes + size;
+    while (next < end) {
+        const void* lineFeed = std::memchr(next, '\n', static_cast<std::size_t>(end - next));
+        const char* stop = lineFeed ? static_cast<const char*>(lineFeed) : end;
+        lineLength += static_cast<std::size_t>(stop - next);
+        if (lineLength > maxLineBytes) {
+            overlongLine = lineNumber;
+            failure = "Line " + std::to_string(lineNumber) + " is longer than 1 MiB";
+            return static_cast<std::size_t>(next - bytes);
+        }
+        if (!lineFeed)
+            break;
+        ++lineNumber;
+        lineLength = 0;
+        next = stop + 1;
+    }
+    return size;
+}
 
 std::uint64_t decompressedSizeCap(std::uint64_t compressedSize)
 {

@@ -4,6 +4,7 @@
 // up to a cap on the decompressed size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -19,6 +20,21 @@ std::uint64_t decompressedSizeCap(std::uint64_t compressedSize);
 class cSourceBuffer : public std::streambuf {
 public:
     std::string failure;
+    // The number of a line longer than maxLineBytes; reading stopped before it. 0: none.
+    std::uint64_t overlongLine = 0;
+
+    // PDB records have 80 columns and mmCIF lines rarely more than a few hundred: a longer
+    // line is not a structure, and reading on would hold all of it in memory.
+    static constexpr std::size_t maxLineBytes = std::size_t(1) << 20;
+
+protected:
+    // Counts the lines of bytes just read; returns how many of them may be handed on (all, or
+    // those before a line that passes the cap).
+    std::size_t admit(const char* bytes, std::size_t size);
+
+private:
+    std::uint64_t lineNumber = 1;
+    std::size_t lineLength = 0;
 };
 
 // A stream over a file; reading stops at a failure, whose reason failure() then gives. A
@@ -27,6 +43,7 @@ class cInputStream : public std::istream {
 public:
     explicit cInputStream(std::unique_ptr<cSourceBuffer> buffer);
     const std::string& failure() const { return source->failure; }
+    std::uint64_t overlongLine() const { return source->overlongLine; }
 
 private:
     std::unique_ptr<cSourceBuffer> source;

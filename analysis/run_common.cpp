@@ -170,6 +170,11 @@ sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::f
     sInputRead read = readStructureModels(*input, path, radii, options);
     // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
     // what was read would pass for a smaller structure.
+    if (input->overlongLine() != 0) {
+        read.error = pdbErrorText(path, static_cast<unsigned>(input->overlongLine()))
+            + QStringLiteral(": the line is longer than 1 MiB");
+        return read;
+    }
     if (!input->failure().empty()) {
         read.models.clear();
         read.error = couldNotOpenText(path) + QStringLiteral(": ") + QString::fromStdString(input->failure());

@@ -50,8 +50,8 @@ std::string headOf(std::istream& input)
     return head;
 }
 
-void readPdb(
-    std::istream& input, std::string head, const QString& path, const tRadiiTable& radii, sStructureModels& read)
+void readPdb(std::istream& input, std::string head, const QString& path, const tRadiiTable& radii,
+    const sReadingOptions& rules, sStructureModels& read)
 {
     // A file that fits in the head is read from it; a longer one from its start again.
     input.clear();
@@ -65,7 +65,8 @@ void readPdb(
         source = chained.get();
     }
     auto structure = std::make_unique<cPdbPeptide>();
-    if (const unsigned errorLine = structure->loadFromStream(*source, radii, read.radiiNotFound); errorLine != 0) {
+    if (const unsigned errorLine = structure->loadFromStream(*source, radii, read.radiiNotFound, rules);
+        errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
         return;
     }
@@ -89,7 +90,7 @@ void readMmcif(std::istream& input, std::string text, const QString& path, const
     const std::size_t modelCount = options.allModels ? file.modelCount() : std::min<std::size_t>(file.modelCount(), 1);
     for (std::size_t model = 0; model < modelCount; ++model) {
         auto structure = std::make_unique<cPdbPeptide>();
-        if (!file.loadModel(model, *structure, radii, read.radiiNotFound, error)) {
+        if (!file.loadModel(model, *structure, radii, read.radiiNotFound, error, options.rules)) {
             read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
             read.models.clear();
             return;
@@ -119,7 +120,7 @@ sStructureModels readStructureModels(
         readMmcif(input, std::move(head), path, radii, options, read);
         break;
     case eStructureFormat::pdb:
-        readPdb(input, std::move(head), path, radii, read);
+        readPdb(input, std::move(head), path, radii, options.rules, read);
         break;
     case eStructureFormat::unknown:
         read.error = notStructureText(path);

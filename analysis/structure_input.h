@@ -20,6 +20,8 @@
 struct sStructureReadOptions {
     // Every model of an ensemble, each as its own structure; otherwise the first model only.
     bool allModels = false;
+    // Which records become atoms (--all-altlocs, --keep-hydrogens, --hetatm).
+    sReadingOptions rules;
 };
 
 struct sStructureModels {

@@ -226,6 +226,19 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
             invocation.outputLayout = *layout;
             continue;
         }
+        if (!attached) {
+            bool sReadingOptions::*readingRule = nullptr;
+            if (name == QLatin1String("--all-altlocs"))
+                readingRule = &sReadingOptions::allAlternateLocations;
+            else if (name == QLatin1String("--keep-hydrogens"))
+                readingRule = &sReadingOptions::keepHydrogens;
+            else if (name == QLatin1String("--hetatm"))
+                readingRule = &sReadingOptions::heteroAsAtoms;
+            if (readingRule) {
+                invocation.readOptions.rules.*readingRule = true;
+                continue;
+            }
+        }
         if (name == QLatin1String("--skip-existing") && !attached) {
             invocation.skipExisting = true;
             continue;
@@ -367,6 +380,13 @@ QString batchUsage()
                          "  --output-layout L      flat (default), or divided: results in subfolders named by\n"
                          "                         the 2nd and 3rd characters of the entry id (pdb1ubq.ent.gz: ub/)\n"
                          "  -q, --quiet            print only errors\n"
+                         "\n"
+                         "Reading structures:\n"
+                         "  --all-altlocs          keep every alternate location (default: the first one met in\n"
+                         "                         each residue, and every atom without one)\n"
+                         "  --keep-hydrogens       keep hydrogen and deuterium atoms (default: left out)\n"
+                         "  --hetatm               read HETATM records other than water as ATOM records\n"
+                         "                         (default: skipped)\n"
                          "  -h, --help             show this help\n"
                          "  --version              show the version\n"
                          "\n"

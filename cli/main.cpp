@@ -76,6 +76,10 @@ int main(int argc, char** argv)
         return exitAllAnalysed;
     }
 
+    // From here on files are written (the stamp file, the folder check, the results): a signal
+    // is a stop, and a second one removes the temporary files before the process ends.
+    installStopSignals();
+
     // One stamp for every file, taken once at the start as the window's run does; a stamp file
     // carries it over to the other shards and to later retries.
     QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
@@ -124,7 +128,6 @@ int main(int argc, char** argv)
     const bool terminal = stderrIsTerminal();
     options.colour = terminal && !std::getenv("NO_COLOR");
     options.progress = terminal && !invocation->quiet;
-    installStopSignals();
     options.stop = &batchStopFlag();
     // The whole list has been checked for being empty; one of its shards may well be.
     const QStringList files

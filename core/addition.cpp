@@ -18,7 +18,8 @@ bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool isUpperOrDigit(char c) { return isUpper(c) || (c >= '0' && c <= '9'); }
 
-bool isAtomPartChar(char c) { return isUpperOrDigit(c) || c == '*'; }
+// The prime of current nucleotide names (C1') and the asterisk that older files use for it.
+bool isAtomPartChar(char c) { return isUpperOrDigit(c) || c == '*' || c == '\''; }
 
 template <typename Predicate> bool allOf(std::string_view text, Predicate predicate)
 {
@@ -57,7 +58,7 @@ bool isResidueName(std::string_view key) { return !key.empty() && key.size() <= 
 
 } // namespace
 
-// (([A-Z0-9]{0,3}_[A-Z0-9*]{1,4})|([A-Z0-9*]{1,6}))[ \s\t]+([-+]?[0-9]*\.?[0-9]+)
+// (([A-Z0-9]{0,3}_[A-Z0-9*']{1,4})|([A-Z0-9*']{1,6}))[ \s\t]+([-+]?[0-9]*\.?[0-9]+)
 bool matchesRadiiLine(std::string_view line)
 {
     std::string_view key;
@@ -126,7 +127,11 @@ int readParameterLines(std::istream& input, Table& table, ParseLine parseLine)
 
 } // namespace
 
-void createNucleicAcidNamesSet(std::set<std::string>& names) { names.insert({ "A", "C", "G", "T", "U" }); }
+// Ribonucleotides by their one-letter names, deoxyribonucleotides by the current two-letter ones.
+void createNucleicAcidNamesSet(std::set<std::string>& names)
+{
+    names.insert({ "A", "C", "G", "T", "U", "DA", "DC", "DG", "DT", "DU" });
+}
 
 void createAminoAcidNamesSet(std::set<std::string>& names)
 {

@@ -31,7 +31,7 @@ std::set<std::string> checkForStandardPeptides(std::map<std::string, sAsa> table
 
 // Whole-line tests of the three line patterns (case-sensitive, anchored at both ends; white space
 // between fields is any run of isFieldSpace characters):
-//   radii:            (([A-Z0-9]{0,3}_[A-Z0-9*]{1,4})|([A-Z0-9*]{1,6}))[ \s\t]+([-+]?[0-9]*\.?[0-9]+)
+//   radii:            (([A-Z0-9]{0,3}_[A-Z0-9*']{1,4})|([A-Z0-9*']{1,6}))[ \s\t]+([-+]?[0-9]*\.?[0-9]+)
 //   standard ASA:     ([A-Z]{1,3})([ \s\t]+[-+]?[0-9]*\.?[0-9]+){5}
 //   hydrophobicity:   ([A-Z]{1,3})[ \s\t]+([-+]?[0-9]*\.?[0-9]+)
 bool matchesRadiiLine(std::string_view line);

@@ -2,6 +2,7 @@
 // Residue attributes from the values of its atoms: areas by atom class, relative areas against
 // a standard residue, hydrophobicity, and the statistics of the depth and protrusion indices.
 #include "chain_residue.h"
+#include "residue_aliases.h"
 #include "residue_atom.h"
 
 #include <cmath>
@@ -142,9 +143,26 @@ void cChainResidue::setAsa()
     }
 }
 
+namespace {
+
+// A residue's entry in a table by residue name; a variant such as HID without an entry of its
+// own takes that of its standard residue.
+template <typename Table> typename Table::const_iterator findResidueEntry(const Table& table, const std::string& name)
+{
+    auto found = table.find(name);
+    if (found == table.end()) {
+        const std::string_view standardName = standardResidueName(name);
+        if (standardName != name)
+            found = table.find(std::string(standardName));
+    }
+    return found;
+}
+
+} // namespace
+
 void cChainResidue::setRelativeAsa(const tStandardAsaTable& standardAsa)
 {
-    const auto found = standardAsa.find(residueName);
+    const auto found = findResidueEntry(standardAsa, residueName);
     if (found == standardAsa.end())
         return;
     const sAsa& standard = found->second;
@@ -158,7 +176,7 @@ void cChainResidue::setRelativeAsa(const tStandardAsaTable& standardAsa)
 
 void cChainResidue::setHydrophobicity(const tHydrophobicityTable& hydrophobicities)
 {
-    const auto found = hydrophobicities.find(residueName);
+    const auto found = findResidueEntry(hydrophobicities, residueName);
     if (found != hydrophobicities.end())
         hydrophobicity = found->second;
 }

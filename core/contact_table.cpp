@@ -2,6 +2,7 @@
 #include "contact_table.h"
 
 #include "chain_residue.h"
+#include "residue_aliases.h"
 #include "residue_atom.h"
 #include "string_operation.h"
 
@@ -137,7 +138,14 @@ int createStringContactMap(std::istream& input, tContactMap& contactMap)
 bool doTheyFormContact(const cChainResidue& first, const cChainResidue& second, const tContactMap& contactMap,
     std::set<eContactType>& contactTypes)
 {
-    const auto found = contactMap.find(contactKey(first.residueName, second.residueName));
+    auto found = contactMap.find(contactKey(first.residueName, second.residueName));
+    if (found == contactMap.end()) {
+        // Variants such as HID meet the entries of their standard residues.
+        const std::string firstStandard(standardResidueName(first.residueName));
+        const std::string secondStandard(standardResidueName(second.residueName));
+        if (firstStandard != first.residueName || secondStandard != second.residueName)
+            found = contactMap.find(contactKey(firstStandard, secondStandard));
+    }
     if (found == contactMap.end())
         return false;
     bool added = false;

@@ -6,6 +6,7 @@
 
 #include "pdb_peptide.h"
 #include "string_operation.h"
+#include "structure_builder.h"
 
 #include <gemmi/cif.hpp>
 
@@ -185,9 +186,6 @@ void splitGemmiMessage(const std::string& what, sStructureReadError& error)
     error.message = std::string(message);
 }
 
-constexpr double defaultRadiusA = 1.6;
-constexpr double terminalOxygenRadiusA = 1.4;
-
 } // namespace
 
 struct cMmcifFile::sContent {
@@ -302,54 +300,37 @@ std::string cMmcifFile::modelNumber(std::size_t modelIndex) const
 }
 
 bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
-    std::set<std::string>& radiiNotFound, sStructureReadError& error) const
+    std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options) const
 {
     const sContent& c = *content;
     peptide.pdbId = c.entryId;
-    peptide.atoms.clear();
-    peptide.residues.clear();
-    peptide.chains.clear();
+    cStructureBuilder builder(peptide, radii, radiiNotFound, options);
     if (modelIndex >= c.models.size())
         return true;
     const std::string* model = c.positions[COLUMN_MODEL] >= 0 ? &c.models[modelIndex] : nullptr;
+    builder.reserveAtoms(c.rowCount / c.models.size());
 
-    std::set<std::string> nucleicAcidNames;
-    std::set<std::string> aminoAcidNames;
-    createNucleicAcidNamesSet(nucleicAcidNames);
-    createAminoAcidNamesSet(aminoAcidNames);
-    std::unordered_map<std::string, double> radiusOfKey;
-
-    struct sWindow {
-        std::string name;
-        std::string id;
-        std::size_t count;
-    };
-    std::vector<sWindow> residueWindows;
-    struct sChainWindow {
-        std::string id;
-        std::size_t residues;
-        std::size_t atoms;
-    };
-    std::vector<sChainWindow> chainWindows;
-    std::string currentChain;
-    std::string currentResidueId;
+    // The same records as the PDB reader forms them, through the same builder and its rules.
     std::string residueId;
-    std::string key;
-    bool first = true;
-    peptide.atoms.reserve(c.rowCount / c.models.size());
-
+    sAtomRecord record;
     for (std::size_t row = 0; row < c.rowCount; ++row) {
         if (model && *c.cell(row, COLUMN_MODEL) != *model)
             continue;
-        if (valueText(c.cell(row, COLUMN_GROUP)) == "HETATM")
+        const bool hetero = valueText(c.cell(row, COLUMN_GROUP)) == "HETATM";
+        record.residueName = valueText(c.cell(row, COLUMN_AUTH_COMP, COLUMN_LABEL_COMP));
+        if (!builder.readsRecord(hetero, record.residueName))
             continue;
-        const std::string_view atomName = valueText(c.cell(row, COLUMN_AUTH_ATOM, COLUMN_LABEL_ATOM));
-        const std::string_view residueName = valueText(c.cell(row, COLUMN_AUTH_COMP, COLUMN_LABEL_COMP));
-        std::string_view chainId = valueText(c.cell(row, COLUMN_AUTH_ASYM, COLUMN_LABEL_ASYM));
-        if (chainId.empty())
-            chainId = " ";
+        record.hetero = hetero;
+        record.atomName = valueText(c.cell(row, COLUMN_AUTH_ATOM, COLUMN_LABEL_ATOM));
+        record.chainId = valueText(c.cell(row, COLUMN_AUTH_ASYM, COLUMN_LABEL_ASYM));
+        if (record.chainId.empty())
+            record.chainId = " ";
         residueId = valueText(c.cell(row, COLUMN_AUTH_SEQ, COLUMN_LABEL_SEQ));
         residueId += valueText(c.cell(row, COLUMN_INSERTION));
+        record.residueId = residueId;
+        record.atomId = valueText(c.cell(row, COLUMN_ID));
+        record.alternateLocation = valueText(c.cell(row, COLUMN_ALTLOC));
+        record.element = valueText(c.cell(row, COLUMN_ELEMENT));
 
         double coordinates[3];
         for (int axis = 0; axis < 3; ++axis) {
@@ -359,69 +340,15 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
                 error.line = c.lineOf(row, column);
                 error.message = "_atom_site." + atomSiteTags[static_cast<std::size_t>(column)] + " '"
                     + std::string(number) + "' is not a number";
+                builder.abandon();
                 return false;
             }
         }
-
-        key.assign(residueName);
-        key += '_';
-        key += atomName;
-        auto found = radiusOfKey.find(key);
-        if (found == radiusOfKey.end()) {
-            double radius = defaultRadiusA;
-            if (auto inTable = radii.find(key); inTable != radii.end())
-                radius = inTable->second;
-            else if (atomName == "OXT")
-                radius = terminalOxygenRadiusA;
-            else
-                radiiNotFound.insert(key);
-            found = radiusOfKey.emplace(key, radius).first;
-        }
-
-        const bool newChain = first || caseInvarCompare(chainId, currentChain) != 0;
-        const bool newResidue = newChain || caseInvarCompare(residueId, currentResidueId) != 0;
-        peptide.atoms.emplace_back(std::string(newChain && atomName == "N" ? "NXT" : atomName),
-            std::string(valueText(c.cell(row, COLUMN_ID))), coordinates[0], coordinates[1], coordinates[2],
-            found->second);
-        if (newChain) {
-            chainWindows.push_back({ chainId == " " ? std::string("*") : std::string(chainId), 0, 0 });
-            currentChain = chainId;
-        }
-        if (newResidue) {
-            residueWindows.push_back({ std::string(residueName), residueId, 0 });
-            ++chainWindows.back().residues;
-            currentResidueId = residueId;
-        }
-        ++residueWindows.back().count;
-        ++chainWindows.back().atoms;
-        first = false;
+        record.x = coordinates[0];
+        record.y = coordinates[1];
+        record.z = coordinates[2];
+        builder.addAtom(record);
     }
-
-    peptide.residues.reserve(residueWindows.size());
-    std::size_t atomOffset = 0;
-    for (const sWindow& window : residueWindows) {
-        eResidueType type = RT_UNDEFINED;
-        if (nucleicAcidNames.count(window.name))
-            type = RT_NUCLEIC_ACID;
-        else if (aminoAcidNames.count(window.name))
-            type = RT_AMINO_ACID;
-        cChainResidue& residue = peptide.residues.emplace_back(
-            window.name, window.id, peptide.atoms.data() + atomOffset, static_cast<unsigned>(window.count), type);
-        for (std::size_t i = 0; i < window.count; ++i)
-            peptide.atoms[atomOffset + i].residue = &residue;
-        atomOffset += window.count;
-    }
-    peptide.chains.reserve(chainWindows.size());
-    std::size_t residueOffset = 0;
-    atomOffset = 0;
-    for (const sChainWindow& window : chainWindows) {
-        peptide.chains.emplace_back(peptide.pdbId, window.id, peptide.residues.data() + residueOffset,
-            static_cast<unsigned>(window.residues), peptide.atoms.data() + atomOffset,
-            static_cast<unsigned>(window.atoms));
-        residueOffset += window.residues;
-        atomOffset += window.atoms;
-    }
-    setMinMaxPoints(
-        peptide.atoms.data(), static_cast<unsigned>(peptide.atoms.size()), &peptide.maxPoint, &peptide.minPoint);
+    builder.finish();
     return true;
 }

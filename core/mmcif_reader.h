@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addition.h"
+#include "reading_options.h"
 
 #include <cstddef>
 #include <memory>
@@ -38,7 +39,7 @@ public:
     // Fills a newly constructed structure with the atoms of one model, as the PDB reader would
     // for the same atoms. False, with `error` naming the line, for a value that cannot be used.
     bool loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
-        std::set<std::string>& radiiNotFound, sStructureReadError& error) const;
+        std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options = {}) const;
 
 private:
     struct sContent;

@@ -11,8 +11,9 @@
 
 namespace {
 
-// Representative atoms (one per residue) of residues in contact can lie this much farther
-// apart than the criterion's own distance: roughly the reach of two long side chains.
+// Residue pairs whose representative atoms (one per residue) lie within the criterion's own
+// distance plus this margin are always compared atom by atom: roughly the reach of two long
+// side chains. Pairs of larger residues (nucleotides) are compared out to their own reach.
 constexpr double representativeMarginA = 15.0;
 
 // The second atom of a residue; the alpha carbon in the usual N, CA, C, O order.
@@ -21,6 +22,63 @@ constexpr unsigned representativeAtomIndex = 1;
 bool hasRepresentativeAtom(const cChainResidue& residue) { return residue.atomCount > representativeAtomIndex; }
 
 bool isKnownKind(const cChainResidue& residue) { return residue.residueType != RT_UNDEFINED; }
+
+double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
+{
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    const double dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// How far a residue extends from its representative atom: to the farthest atom centre, and to
+// the farthest sphere surface (centre distance plus radius). Two residues can only touch when
+// their representatives lie within the criterion's distance plus both reaches.
+struct sResidueReach {
+    double centres = 0;
+    double spheres = 0;
+};
+
+sResidueReach residueReach(const cChainResidue& residue)
+{
+    const cResidueAtom& representative = residue.atoms[representativeAtomIndex];
+    sResidueReach reach;
+    reach.spheres = representative.radius;
+    for (unsigned i = 0; i < residue.atomCount; ++i) {
+        const double distance = centreDistance(representative, residue.atoms[i]);
+        reach.centres = std::max(reach.centres, distance);
+        reach.spheres = std::max(reach.spheres, distance + residue.atoms[i].radius);
+    }
+    return reach;
+}
+
+// The largest centre distance of two residues' representatives at which the criterion can still
+// find a contact: some atom pair within centreRange of each other, or within the sum of their
+// radii plus sphereRange (a negative range for a test the criterion does not make).
+struct sContactReach {
+    double centreRange = -1;
+    double sphereRange = -1;
+
+    double between(const sResidueReach& a, const sResidueReach& b) const
+    {
+        double range = -1;
+        if (centreRange >= 0)
+            range = centreRange + a.centres + b.centres;
+        if (sphereRange >= 0)
+            range = std::max(range, sphereRange + a.spheres + b.spheres);
+        return range;
+    }
+};
+
+double largestTableDistance(const tContactMap& table)
+{
+    double largest = 0;
+    for (const auto& [key, entries] : table) {
+        for (const sResidueAtomContact& entry : entries)
+            largest = std::max(largest, entry.distance);
+    }
+    return largest;
+}
 
 // Distance from a point to the chain's bounding box of atom centres (0 inside it). A chain
 // whose box lies beyond the query range has no representative atom within it either.
@@ -50,24 +108,46 @@ void cPdbPeptide::resolveContacts(eInteractionCriterion criterion, double thresh
     const tContactMap noEntries;
     const tContactMap& table = contactMap ? *contactMap : noEntries;
 
+    sContactReach contactReach;
+    switch (criterion) {
+    case IC_MAXIMUM_DISTANCE:
+        contactReach.centreRange = threshold;
+        break;
+    case IC_PRISM:
+        contactReach.sphereRange = threshold;
+        break;
+    default:
+        contactReach.centreRange = largestTableDistance(table);
+        contactReach.sphereRange = vdwThreshold;
+        break;
+    }
+    const double marginRange = threshold + representativeMarginA;
+
     // One grid per chain over the representative atoms, each spanning the whole structure's box
-    // with the cell size of the whole structure.
+    // with the cell size of the whole structure; the reach of every residue with a
+    // representative, and the largest of each chain.
     const unsigned structureAtomCount = static_cast<unsigned>(atoms.size());
     std::vector<std::vector<cResidueAtom>> representatives(chains.size());
+    std::vector<sResidueReach> reaches(residues.size());
+    std::vector<sResidueReach> chainReaches(chains.size());
     std::vector<std::unique_ptr<cAtomGrid>> grids;
     grids.reserve(chains.size());
     for (std::size_t c = 0; c < chains.size(); ++c) {
         const cProteinChain& chain = chains[c];
         for (unsigned k = 0; k < chain.residueCount; ++k) {
             const cChainResidue& residue = chain.residues[k];
-            if (hasRepresentativeAtom(residue))
-                representatives[c].push_back(residue.atoms[representativeAtomIndex]);
+            if (!hasRepresentativeAtom(residue))
+                continue;
+            representatives[c].push_back(residue.atoms[representativeAtomIndex]);
+            const sResidueReach reach = residueReach(residue);
+            reaches[&residue - residues.data()] = reach;
+            chainReaches[c].centres = std::max(chainReaches[c].centres, reach.centres);
+            chainReaches[c].spheres = std::max(chainReaches[c].spheres, reach.spheres);
         }
         grids.push_back(std::make_unique<cAtomGrid>(representatives[c].data(), structureAtomCount, maxPoint, minPoint,
             static_cast<int>(representatives[c].size())));
     }
 
-    const double searchRange = threshold + representativeMarginA;
     std::vector<cResidueAtom> neighbours;
     std::set<eContactType> contactTypes;
     for (std::size_t i = 0; i < chains.size(); ++i) {
@@ -79,7 +159,9 @@ void cPdbPeptide::resolveContacts(eInteractionCriterion criterion, double thresh
             if (!hasRepresentativeAtom(residue) || !isKnownKind(residue))
                 continue;
             const cResidueAtom& centre = residue.atoms[representativeAtomIndex];
+            const sResidueReach& reach = reaches[&residue - residues.data()];
             for (std::size_t j = i + 1; j < chains.size(); ++j) {
+                const double searchRange = std::max(marginRange, contactReach.between(reach, chainReaches[j]));
                 if (representatives[j].empty() || distanceToBox(centre, chains[j]) > searchRange)
                     continue;
                 const cProteinChain& other = chains[j];
@@ -87,6 +169,10 @@ void cPdbPeptide::resolveContacts(eInteractionCriterion criterion, double thresh
                 for (const cResidueAtom& neighbour : neighbours) {
                     cChainResidue& partner = *neighbour.residue;
                     if (!isKnownKind(partner))
+                        continue;
+                    const double pairRange
+                        = std::max(marginRange, contactReach.between(reach, reaches[&partner - residues.data()]));
+                    if (centreDistance(centre, neighbour) > pairRange)
                         continue;
                     bool inContact = false;
                     switch (criterion) {

@@ -7,6 +7,7 @@
 #include "structure_builder.h"
 
 #include "pdb_peptide.h"
+#include "residue_aliases.h"
 #include "string_operation.h"
 
 namespace {
@@ -21,6 +22,30 @@ constexpr std::size_t shortRadiusKey = 16;
 
 // About eight atoms per residue, to size the residue array with the atom array.
 constexpr std::size_t typicalResidueAtoms = 8;
+
+bool isWater(std::string_view residueName)
+{
+    return residueName == "HOH" || residueName == "DOD" || residueName == "WAT";
+}
+
+// mmCIF writes "." or "?" where a PDB file leaves the column blank.
+bool isBlankLocation(std::string_view location)
+{
+    return location.empty() || location == " " || location == "." || location == "?";
+}
+
+// Hydrogen or deuterium by the element symbol; without one, by the name, whose element letter
+// follows any leading digits (1HB, 2HG1 in older files).
+bool isHydrogen(std::string_view element, std::string_view atomName)
+{
+    if (!element.empty())
+        return element.size() == 1
+            && (element[0] == 'H' || element[0] == 'D' || element[0] == 'h' || element[0] == 'd');
+    std::size_t first = 0;
+    while (first < atomName.size() && atomName[first] >= '0' && atomName[first] <= '9')
+        ++first;
+    return first < atomName.size() && (atomName[first] == 'H' || atomName[first] == 'D');
+}
 
 } // namespace
 
@@ -60,33 +85,57 @@ void cStructureBuilder::reserveAtoms(std::size_t expectedAtoms)
     structure.residues.reserve(structure.atoms.capacity() / typicalResidueAtoms);
 }
 
-bool cStructureBuilder::readsRecord(bool hetero, std::string_view) const { return !hetero; }
+bool cStructureBuilder::readsRecord(bool hetero, std::string_view residueName) const
+{
+    return !hetero || (options.heteroAsAtoms && !isWater(residueName));
+}
+
+std::string_view cStructureBuilder::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
+{
+    const std::size_t keyLength = residueName.size() + 1 + atomName.size();
+    if (keyLength > shortRadiusKey) {
+        longKey.assign(residueName);
+        longKey += '_';
+        longKey.append(atomName);
+        return longKey;
+    }
+    std::size_t length = 0;
+    for (char c : residueName)
+        shortKey[length++] = c;
+    shortKey[length++] = '_';
+    for (char c : atomName)
+        shortKey[length++] = c;
+    return std::string_view(shortKey, length);
+}
 
 double cStructureBuilder::radiusOf(std::string_view residueName, std::string_view atomName)
 {
     char shortKey[shortRadiusKey];
-    std::string_view key;
-    const std::size_t keyLength = residueName.size() + 1 + atomName.size();
-    if (keyLength <= shortRadiusKey) {
-        std::size_t length = 0;
-        for (char c : residueName)
-            shortKey[length++] = c;
-        shortKey[length++] = '_';
-        for (char c : atomName)
-            shortKey[length++] = c;
-        key = std::string_view(shortKey, length);
-    } else {
-        longKey.assign(residueName);
-        longKey += '_';
-        longKey.append(atomName);
-        key = longKey;
-    }
+    const std::string_view key = radiusKey(residueName, atomName, shortKey);
     double radius = 0;
     if (radiusLookup.find(key, radius))
         return radius;
+    // A variant such as HID takes the radii of its standard residue unless the table has its own.
+    const std::string_view standardName = standardResidueName(residueName);
+    if (standardName != residueName) {
+        char standardKey[shortRadiusKey];
+        if (radiusLookup.find(radiusKey(standardName, atomName, standardKey), radius))
+            return radius;
+    }
+    // A radii file of the older spelling names the sugar atoms C1*, not C1'.
+    if (atomName.find('\'') != std::string_view::npos) {
+        std::string asteriskName(atomName);
+        for (char& c : asteriskName) {
+            if (c == '\'')
+                c = '*';
+        }
+        char asteriskKey[shortRadiusKey];
+        if (radiusLookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
+            return radius;
+    }
     if (atomName == "OXT")
         return terminalOxygenRadiusA;
-    radiiNotFound.emplace(key);
+    radiiNotFound.emplace(radiusKey(residueName, atomName, shortKey));
     return defaultRadiusA;
 }
 
@@ -94,12 +143,32 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
 {
     if (!readsRecord(record.hetero, record.residueName))
         return;
+    // The bundled radii are united-atom radii: hydrogens are part of their heavy atom.
+    if (!options.keepHydrogens && isHydrogen(record.element, record.atomName))
+        return;
+
+    // Chain ids compare exactly (A and a are two chains of a large complex); residue ids ignore
+    // letter case.
+    const bool newChain = firstAtom || record.chainId != currentChainId;
+    const bool newResidue = newChain || caseInvarCompare(record.residueId, currentResidueId) != 0;
+
+    // One conformer: the first alternate location met in each residue, and every atom without
+    // one.
+    if (!options.allAlternateLocations) {
+        if (newResidue)
+            residueLocation.clear();
+        if (!isBlankLocation(record.alternateLocation)) {
+            if (residueLocation.empty())
+                residueLocation = record.alternateLocation;
+            else if (record.alternateLocation != residueLocation)
+                return;
+        }
+    }
 
     // The radius belongs to the name as read, before a leading N becomes NXT.
     const double radius = radiusOf(record.residueName, record.atomName);
 
     std::vector<cResidueAtom>& atoms = structure.atoms;
-    const bool newChain = caseInvarCompare(record.chainId, currentChainId) != 0;
     static const std::string noText;
     cResidueAtom& atom = atoms.emplace_back(noText, noText, record.x, record.y, record.z, radius);
     atom.atomName = newChain && record.atomName == "N" ? std::string_view("NXT") : record.atomName;
@@ -110,16 +179,16 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
         currentChainId = record.chainId;
+        firstAtom = false;
+        return;
     }
-    if (caseInvarCompare(record.residueId, currentResidueId) != 0
-        || caseInvarCompare(record.chainId, currentChainId) != 0) {
+    if (newResidue) {
         closeResidue(appended);
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
         residueFirstAtom = appended;
     }
-    firstAtom = false;
-    if (caseInvarCompare(record.chainId, currentChainId) != 0) {
+    if (newChain) {
         closeChain(appended);
         currentChainId = record.chainId;
         chainFirstResidue = structure.residues.size();
@@ -129,10 +198,12 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
 
 void cStructureBuilder::closeResidue(std::size_t endAtom)
 {
+    // Variants are of their standard residue's kind; the residue keeps the name as read.
+    const std::string standardName(standardResidueName(currentResidueName));
     eResidueType type = RT_UNDEFINED;
-    if (nucleicAcidNames.count(currentResidueName))
+    if (nucleicAcidNames.count(standardName))
         type = RT_NUCLEIC_ACID;
-    else if (aminoAcidNames.count(currentResidueName))
+    else if (aminoAcidNames.count(standardName))
         type = RT_AMINO_ACID;
     structure.residues.emplace_back(
         currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), type);

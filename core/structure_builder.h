@@ -92,6 +92,7 @@ private:
         unsigned atomCount;
     };
 
+    std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
     double radiusOf(std::string_view residueName, std::string_view atomName);
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
@@ -107,6 +108,8 @@ private:
     std::string currentResidueName;
     std::string currentResidueId;
     std::string currentChainId;
+    // The alternate location kept in the current residue; empty until one is met.
+    std::string residueLocation;
     std::size_t residueFirstAtom = 0;
     std::size_t chainFirstAtom = 0;
     std::size_t chainFirstResidue = 0;

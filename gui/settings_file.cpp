@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_file.h"
 
+#include "atomic_file.h"
+#include "run_common.h"
+
 #include <QFile>
 
 #include <cctype>
@@ -56,15 +59,17 @@ bool readLatin1Lines(const QString& path, QStringList& lines)
 
 bool writeLatin1Lines(const QString& path, const QStringList& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Through a temporary file renamed over the name: a window killed while it saves leaves
+    // the previous complete file, never a cut one that would shift every later line.
+    cAtomicFile file;
+    if (!file.open(toLocal8BitPath(path)))
         return false;
-    QByteArray data;
     for (const QString& line : lines) {
-        data += line.toLatin1();
-        data += '\n';
+        const QByteArray bytes = line.toLatin1();
+        file.stream().write(bytes.constData(), bytes.size());
+        file.stream().put('\n');
     }
-    return file.write(data) == data.size() && file.flush();
+    return file.commit();
 }
 
 bool settingsFlag(const QString& line)

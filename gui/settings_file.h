@@ -14,8 +14,8 @@ QStringList splitLatin1Lines(const QByteArray& data);
 // The lines of a file; false when it cannot be opened for reading.
 bool readLatin1Lines(const QString& path, QStringList& lines);
 
-// Writes every line followed by a line feed, truncating the file; false when it cannot be
-// opened for writing.
+// Writes every line followed by a line feed into a temporary file that replaces the file once
+// complete (cAtomicFile); false when it cannot be written.
 bool writeLatin1Lines(const QString& path, const QStringList& lines);
 
 // A flag line: its leading base-10 integer (leading blanks skipped, no digits give 0); true

@@ -146,12 +146,14 @@ TEST(BundledData, ParameterFilesReadCleanlyAndCoverTheTwentyAminoAcids)
 }
 
 // The reader reports every atom whose key the radii lack; for a standard residue that would be
-// a yellow line in every run.
+// a yellow line in every run. Hydrogens are left out by the reader; 1lcd has DNA under the
+// current names (DA, C1').
 TEST(BundledData, RadiiLeaveNoHeavyAtomOfAStandardResidueWithoutARadius)
 {
     const tRadiiTable radii = bundledRadii();
-    std::set<std::string> aminoAcids;
-    createAminoAcidNamesSet(aminoAcids);
+    std::set<std::string> standardResidues;
+    createAminoAcidNamesSet(standardResidues);
+    createNucleicAcidNamesSet(standardResidues);
     std::vector<std::string> paths = pdbFilesIn(testDataDirectory);
     for (const std::string& path : pdbFilesIn(dataDirectory + "/examples"))
         paths.push_back(path);
@@ -164,10 +166,7 @@ TEST(BundledData, RadiiLeaveNoHeavyAtomOfAStandardResidueWithoutARadius)
         ASSERT_FALSE(peptide->atoms.empty()) << path;
         for (const std::string& key : radiiNotFound) {
             const std::string residueName = key.substr(0, key.find('_'));
-            const std::string atomName = key.substr(key.find('_') + 1);
-            const bool hydrogen
-                = !atomName.empty() && (atomName[0] == 'H' || std::isdigit(static_cast<unsigned char>(atomName[0])));
-            EXPECT_FALSE(aminoAcids.count(residueName) && !hydrogen) << path << ": no radius for " << key;
+            EXPECT_FALSE(standardResidues.count(residueName)) << path << ": no radius for " << key;
         }
     }
 }

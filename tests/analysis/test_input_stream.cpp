@@ -126,8 +126,11 @@ TEST_F(InputStream, ArchivesExpandingPastTheCapAreRefused)
     EXPECT_EQ(decompressedSizeCap(1000000), 64000000u);
     EXPECT_EQ(decompressedSizeCap(std::uint64_t(1) << 40), std::uint64_t(4) << 30);
 
-    // 64 members of 1 MiB of blanks: about 70 KB on the disk, 64 MiB unpacked, cap 4.5 MB.
-    const std::string member = gzipMember(std::string(1 << 20, ' '));
+    // 64 members of 1 MiB of blank lines: about 70 KB on the disk, 64 MiB unpacked, cap 4.5 MB.
+    std::string blankLines;
+    while (blankLines.size() < (1u << 20))
+        blankLines += std::string(80, ' ') + '\n';
+    const std::string member = gzipMember(blankLines);
     std::string bomb;
     for (int i = 0; i < 64; ++i)
         bomb += member;
@@ -135,6 +138,40 @@ TEST_F(InputStream, ArchivesExpandingPastTheCapAreRefused)
     const sReadOutcome outcome = readThrough(path("bomb.pdb.gz"));
     EXPECT_NE(outcome.failure.find("decompresses to more than"), std::string::npos) << outcome.failure;
     EXPECT_LE(outcome.text.size(), decompressedSizeCap(bomb.size()));
+}
+
+// A line without an end must not grow without bound: reading stops at it and names it.
+TEST_F(InputStream, LinesPastTheCapStopTheReadingAndAreNamed)
+{
+    // A thousand lines of letters that compress little, so that the compressed file's cap
+    // lies beyond the long line.
+    std::string firstLines;
+    unsigned state = 12345;
+    for (int line = 0; line < 1000; ++line) {
+        for (int column = 0; column < 100; ++column) {
+            state = state * 1103515245u + 12345u;
+            firstLines += static_cast<char>('A' + (state >> 16) % 26);
+        }
+        firstLines += '\n';
+    }
+    const std::string endless(cSourceBuffer::maxLineBytes + 100000, 'x');
+    writeBytes(path("long.pdb"), firstLines + endless);
+    writeBytes(path("long.pdb.gz"), gzipMember(firstLines + endless + "\nEND\n"));
+    writeBytes(path("at-cap.pdb"), std::string(cSourceBuffer::maxLineBytes, 'x') + "\nEND\n");
+    for (const char* name : { "long.pdb", "long.pdb.gz" }) {
+        SCOPED_TRACE(name);
+        std::string reason;
+        std::unique_ptr<cInputStream> input = openStructureInput(path(name).toStdString(), reason);
+        ASSERT_TRUE(input);
+        std::ostringstream text;
+        text << input->rdbuf();
+        EXPECT_EQ(input->overlongLine(), 1001u);
+        EXPECT_EQ(input->failure(), "Line 1001 is longer than 1 MiB");
+        EXPECT_LE(text.str().size(), firstLines.size() + cSourceBuffer::maxLineBytes);
+    }
+    const sReadOutcome atCap = readThrough(path("at-cap.pdb"));
+    EXPECT_EQ(atCap.failure, "");
+    EXPECT_EQ(atCap.text.size(), cSourceBuffer::maxLineBytes + 5);
 }
 
 } // namespace

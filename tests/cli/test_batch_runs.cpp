@@ -147,6 +147,34 @@ TEST_F(BatchRuns, CompressedEntriesGiveTheResultsOfThePlainOnes)
     expectSameFiles(scratch.filePath(QStringLiteral("plain")), scratch.filePath(QStringLiteral("compressed")));
 }
 
+// 1lcd (lac repressor headpiece on DNA, NMR) carries polar hydrogens, a sodium ion and waters:
+// by default every heavy atom has its bundled radius; --keep-hydrogens brings the hydrogens
+// back (without radii), --hetatm the ion but not the waters.
+TEST_F(BatchRuns, ReadingOptionsReachTheReader)
+{
+    auto run = [&](const QStringList& options, const QString& output) {
+        return runBatchTool(QStringList { "structure", "--calc-asa", "--analyze-bound", "--write-table", "--output-dir",
+                                folder(output), "--timestamp", stamp }
+            + options + QStringList { testData("1lcd.pdb") });
+    };
+    const sToolResult plain = run({}, QStringLiteral("plain"));
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains(QLatin1String("The following radii"))) << plain.err.toStdString();
+
+    const sToolResult hydrogens = run({ "--keep-hydrogens", "--all-altlocs" }, QStringLiteral("hydrogens"));
+    EXPECT_EQ(hydrogens.exitCode, 0) << hydrogens.err.toStdString();
+    EXPECT_TRUE(hydrogens.err.contains(QLatin1String("DA_H61; "))) << hydrogens.err.toStdString();
+
+    const sToolResult hetero = run({ "--hetatm" }, QStringLiteral("hetero"));
+    EXPECT_EQ(hetero.exitCode, 0) << hetero.err.toStdString();
+    EXPECT_TRUE(hetero.err.contains(QLatin1String("radii file: NA_NA; \n"))) << hetero.err.toStdString();
+    EXPECT_FALSE(hetero.err.contains(QLatin1String("HOH"))) << hetero.err.toStdString();
+
+    const QString table = QStringLiteral("/1lcd_") + stamp + QStringLiteral("_bound.tbl");
+    EXPECT_NE(readWholeFile(scratch.filePath(QStringLiteral("plain")) + table),
+        readWholeFile(scratch.filePath(QStringLiteral("hydrogens")) + table));
+}
+
 TEST_F(BatchRuns, ContactTableIsReadFromTheWorkingDirectoryFirst)
 {
     // A table there that is too short to hold an entry in its second line must be the one read.

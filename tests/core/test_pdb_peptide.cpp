@@ -113,9 +113,9 @@ TEST_P(Fixture, Read)
 INSTANTIATE_TEST_SUITE_P(Pdb, Fixture,
     testing::Values(sFixture { "two_models.pdb", 0, 8, { 4, 4 }, { "A" } },
         sFixture { "insertion_codes.pdb", 0, 20, { 4, 4, 8, 4 }, { "A" } },
-        sFixture { "blank_chain.pdb", 0, 20, { 4, 4, 4, 4, 4 }, { "*", "A", "B" } },
+        sFixture { "blank_chain.pdb", 0, 20, { 4, 4, 4, 4, 4 }, { "*", "A", "a", "B" } },
         sFixture { "ligands_and_waters.pdb", 0, 8, { 4, 4 }, { "A" } },
-        sFixture { "alternate_locations.pdb", 0, 8, { 4, 4 }, { "A" } },
+        sFixture { "alternate_locations.pdb", 0, 7, { 4, 3 }, { "A" } },
         sFixture { "leading_nitrogen.pdb", 0, 16, { 4, 4, 4, 4 }, { "A", "B", "C" } },
         sFixture { "no_end_record.pdb", 0, 8, { 4, 4 }, { "A" } },
         sFixture { "crlf_line_ends.pdb", 0, 8, { 4, 4 }, { "A", "B" } },
@@ -193,21 +193,22 @@ TEST(PdbReader, ReadsFieldsRadiiAndCorners)
 
 TEST(PdbReader, ResidueAndChainBoundaries)
 {
-    // Residues change with the identifier or the chain only, case-blind; names play no part.
+    // Residues change with the identifier (case-blind) or the chain; names play no part. Chain
+    // ids compare exactly.
     const std::string text = atomLine(1, "N", "ALA", 'A', "52") + atomLine(2, "CA", "ALA", 'A', "52")
         + atomLine(3, "N", "ALA", 'A', "52A") + atomLine(4, "CA", "ALA", 'A', "52a") // 52a joins 52A
         + atomLine(5, "N", "GLY", 'A', "53") + atomLine(6, "CA", "SER", 'A', "53") // one residue, GLY
-        + atomLine(7, "CA", "SER", 'a', "53") // chain a is chain A
+        + atomLine(7, "CA", "SER", 'a', "53") // chain a is a chain of its own
         + atomLine(8, "N", "ALA", ' ', "1") + atomLine(9, "CA", "ALA", ' ', "1") // blank chain is *
         + atomLine(10, "N", "LYS", 'B', "1");
     cPdbPeptide peptide;
     ASSERT_EQ(readText(peptide, text).stoppedAt, 0u);
-    EXPECT_EQ(residueIds(peptide), (Ids { "52", "52A", "53", "1", "1" }));
-    EXPECT_EQ(residueSizes(peptide), (Sizes { 2, 2, 3, 2, 1 }));
+    EXPECT_EQ(residueIds(peptide), (Ids { "52", "52A", "53", "53", "1", "1" }));
+    EXPECT_EQ(residueSizes(peptide), (Sizes { 2, 2, 2, 1, 2, 1 }));
     EXPECT_EQ(peptide.residues[2].residueName, "GLY");
-    EXPECT_EQ(chainIds(peptide), (Ids { "A", "*", "B" }));
+    EXPECT_EQ(chainIds(peptide), (Ids { "A", "a", "*", "B" }));
     EXPECT_EQ(peptide.chains[0].residueCount, 3u);
-    EXPECT_EQ(peptide.chains[0].atomCount, 7u);
+    EXPECT_EQ(peptide.chains[0].atomCount, 6u);
     EXPECT_EQ(peptide.atoms[0].atomName, "NXT");
     EXPECT_EQ(peptide.atoms[2].atomName, "N");
     EXPECT_EQ(peptide.atoms[4].atomName, "N");
@@ -234,10 +235,10 @@ TEST(PdbReader, FirstModelOnlyAndLastAtomKept)
             model + atomLine(3, "O", "HOH", 'W', "101", 1, 1, 1, "HETATM")
                 + atomLine(4, "ZN", "ZN", 'A', "2", 1, 1, 1, "HETATM"),
             2, { 2 } },
-        { "alternate locations stay in one residue",
+        { "only the first alternate location is kept",
             model + "ATOM      3  CB AALA A   1       1.000   1.000   1.000  0.50  0.00           C\n"
                 + "ATOM      4  CB BALA A   1       1.100   1.000   1.000  0.50  0.00           C\n",
-            4, { 4 } },
+            3, { 3 } },
     };
     for (const sCase& c : cases) {
         cPdbPeptide peptide;
@@ -250,14 +251,18 @@ TEST(PdbReader, FirstModelOnlyAndLastAtomKept)
 
 TEST(PdbReader, HydrogensAndMissingRadii)
 {
-    // Hydrogens are atoms like any other; without a table entry they get 1.6 and are reported.
+    // Kept on request, hydrogens are atoms like any other; without a table entry they get 1.6
+    // and are reported.
     const std::string text = atomLine(1, "N", "ALA", 'A', "1") + atomLine(2, "H", "ALA", 'A', "1")
         + atomLine(3, "HA", "ALA", 'A', "1") + atomLine(4, "OXT", "ALA", 'A', "1")
         + atomLine(5, "OXT", "GLY", 'A', "2");
     cPdbPeptide peptide;
     std::set<std::string> radiiNotFound { "EARLIER_KEY" }; // added to, never cleared
     std::istringstream input(text);
-    ASSERT_EQ(peptide.loadFromStream(input, { { "ALA_N", 1.65 }, { "ALA_OXT", 1.3 } }, radiiNotFound), 0u);
+    sReadingOptions keepHydrogens;
+    keepHydrogens.keepHydrogens = true;
+    ASSERT_EQ(
+        peptide.loadFromStream(input, { { "ALA_N", 1.65 }, { "ALA_OXT", 1.3 } }, radiiNotFound, keepHydrogens), 0u);
     ASSERT_EQ(peptide.atoms.size(), 5u);
     EXPECT_DOUBLE_EQ(peptide.atoms[1].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
@@ -278,7 +283,7 @@ TEST(PdbReader, ResidueTypes)
         types.push_back(residue.residueType);
     EXPECT_EQ(types,
         (std::vector<eResidueType> {
-            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID, RT_UNDEFINED, RT_UNDEFINED }));
+            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID, RT_UNDEFINED, RT_NUCLEIC_ACID }));
 }
 
 TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)

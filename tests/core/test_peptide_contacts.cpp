@@ -170,20 +170,21 @@ TEST(PeptideContacts, DistanceBoundaries)
     }
 }
 
-TEST(PeptideContacts, RepresentativesBeyondTheMarginAreNeverTested)
+TEST(PeptideContacts, RepresentativesBeyondTheMarginAreTestedWithinTheirReach)
 {
-    // N atoms 4 A apart in both cases; the alpha carbons lie 2 * reach apart, against a search
-    // range of 4 + 15 A.
+    // The alpha carbons lie 2 * reach + separation apart, against a margin of 4 + 15 A: pairs
+    // beyond it are still compared when their atoms can reach each other.
     const struct {
         double reach;
+        double separation;
         bool inContact;
-    } cases[] = { { 7.5, true }, { 8.0, false } };
+    } cases[] = { { 7.5, 4.0, true }, { 8.0, 4.0, true }, { 12.0, 4.0, true }, { 12.0, 4.01, false } };
     for (const auto& row : cases) {
-        SCOPED_TRACE(2 * row.reach);
+        SCOPED_TRACE(2 * row.reach + row.separation);
         auto peptide = buildPeptide("5FIX",
             {
                 { "A", "1", "LYS", { { "N", 0, 0, 0 }, { "CA", -row.reach, 0, 0 } } },
-                { "B", "1", "LYS", { { "N", 4, 0, 0 }, { "CA", 4 + row.reach, 0, 0 } } },
+                { "B", "1", "LYS", { { "N", row.separation, 0, 0 }, { "CA", row.separation + row.reach, 0, 0 } } },
             });
         peptide->resolveThresholdContacts(4.0);
         EXPECT_EQ(peptide->residueContacts.size(), row.inContact ? 2u : 0u);
@@ -294,11 +295,13 @@ template <typename tReach> std::set<tPairKey> bruteForcePairs(const cPdbPeptide&
 
 } // namespace
 
-// 1hpv (HIV-1 protease dimer with an inhibitor) and 1tii (nine chains): the grid and the
-// representative-atom margin must not lose a single pair the exhaustive search finds.
+// 1hpv (HIV-1 protease dimer with an inhibitor), 1tii (nine chains) and 1lcd (lac repressor
+// headpiece on a DNA half-operator, current nucleotide names): the grid and the representative
+// atoms must not lose a single pair the exhaustive search finds. In 1lcd the representatives of
+// paired nucleotides (OP1) lie about 20 A apart while their bases touch.
 TEST(PeptideContacts, RealEntriesAgreeWithBruteForce)
 {
-    for (const char* entry : { "1hpv.pdb", "1tii.pdb" }) {
+    for (const char* entry : { "1hpv.pdb", "1tii.pdb", "1lcd.pdb" }) {
         SCOPED_TRACE(entry);
         auto distance = loadEntry(entry);
         distance->resolveThresholdContacts(4.5);

@@ -70,7 +70,7 @@ TEST(NameTables, ContentsAndRepeatedFilling)
 {
     std::set<std::string> nucleic;
     createNucleicAcidNamesSet(nucleic);
-    EXPECT_EQ(nucleic, (std::set<std::string> { "A", "C", "G", "T", "U" }));
+    EXPECT_EQ(nucleic, (std::set<std::string> { "A", "C", "G", "T", "U", "DA", "DC", "DG", "DT", "DU" }));
 
     std::set<std::string> amino { "HOH" };
     createAminoAcidNamesSet(amino);

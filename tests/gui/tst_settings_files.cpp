@@ -7,11 +7,14 @@
 #include "settings_file.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -37,6 +40,7 @@ private slots:
     void saveListNaming();
     void emptyListRoundTrip();
     void loadListReplaces();
+    void savingReplacesLinksAndLeavesNoTemporaryFile();
 };
 
 void tst_SettingsFiles::lineParsing_data()
@@ -463,6 +467,34 @@ void tst_SettingsFiles::loadListReplaces()
     QVERIFY(window.vexInputFiles().isEmpty());
     QCOMPARE(ui.listWidgetVEXFileListDisplay->count(), 0);
     QVERIFY(paneText(ui.textBrowserVEXDisplay).isEmpty());
+}
+
+// The settings are saved through a temporary file renamed over the name: a link there is
+// replaced, its target outside the folder stays as it was, and nothing else is left behind.
+void tst_SettingsFiles::savingReplacesLinksAndLeavesNoTemporaryFile()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("kept.set"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not the window's\n");
+    }
+    cWindowFixture fixture;
+    const QString settings = fixture.path(QStringLiteral("qor_program_settings.set"));
+    QVERIFY(QFile::link(target, settings));
+    fixture.open();
+    fixture.close();
+    QVERIFY(!QFileInfo(settings).isSymLink());
+    QCOMPARE(fileLines(settings).size(), 23);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not the window's\n"));
+    const QStringList names
+        = QDir(fixture.path(QString())).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(names,
+        (QStringList { QStringLiteral("qor_program_settings.set"), QStringLiteral("vex_program_settings.set") }));
 }
 
 QTEST_MAIN(tst_SettingsFiles)
