@@ -32,8 +32,11 @@ constexpr sResidueAlias residueAliases[] = {
 
 std::string_view standardResidueName(std::string_view residueName)
 {
+    // Every alias has three letters; the byte comparisons keep this off the reader's profile.
+    if (residueName.size() != 3)
+        return residueName;
     for (const sResidueAlias& entry : residueAliases) {
-        if (entry.alias == residueName)
+        if (entry.alias[0] == residueName[0] && entry.alias[1] == residueName[1] && entry.alias[2] == residueName[2])
             return entry.standard;
     }
     return residueName;

@@ -31,7 +31,16 @@ bool isWater(std::string_view residueName)
 // mmCIF writes "." or "?" where a PDB file leaves the column blank.
 bool isBlankLocation(std::string_view location)
 {
-    return location.empty() || location == " " || location == "." || location == "?";
+    return location.empty()
+        || (location.size() == 1 && (location[0] == ' ' || location[0] == '.' || location[0] == '?'));
+}
+
+// Text equality without a library call for the one-character ids of PDB files.
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    return a.size() == 1 ? a[0] == b[0] : a == b;
 }
 
 // Hydrogen or deuterium by the element symbol; without one, by the name, whose element letter
@@ -149,7 +158,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
 
     // Chain ids compare exactly (A and a are two chains of a large complex); residue ids ignore
     // letter case.
-    const bool newChain = firstAtom || record.chainId != currentChainId;
+    const bool newChain = firstAtom || !sameText(record.chainId, currentChainId);
     const bool newResidue = newChain || caseInvarCompare(record.residueId, currentResidueId) != 0;
 
     // One conformer: the first alternate location met in each residue, and every atom without
@@ -160,7 +169,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         if (!isBlankLocation(record.alternateLocation)) {
             if (residueLocation.empty())
                 residueLocation = record.alternateLocation;
-            else if (record.alternateLocation != residueLocation)
+            else if (!sameText(record.alternateLocation, residueLocation))
                 return;
         }
     }

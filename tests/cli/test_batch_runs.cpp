@@ -283,19 +283,20 @@ TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
     shell.setProcessEnvironment(environment);
     shell.start(QStringLiteral("bash"),
         { "-euc",
-            "split -n l/2 -d all.fls shard_\n"
-            "stamp="
-                + stamp
-                + "\n"
-                  "parallel --will-cite --jobs 2 \"$ZELKON_BATCH\" structure --config qor.cfg"
-                  " --timestamp \"$stamp\" --jobs 1 --quiet --list {} ::: shard_*\n" });
+            "parallel --will-cite --jobs 2 --joblog shards.log \"$ZELKON_BATCH\" structure --config qor.cfg"
+            " --list all.fls --output-dir shared_out --timestamp-file stamp --skip-existing --jobs 1 --quiet"
+            " --shard {}/3 --status-file status-{}.tsv ::: 1 2 3\n" });
     ASSERT_TRUE(shell.waitForFinished(300000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    EXPECT_EQ(QDir(scratch.path()).entryList({ QStringLiteral("shard_*") }).size(), 2);
+    // The job log has a header and one line per shard; every status file its rows and counts.
+    EXPECT_EQ(readWholeFile(scratch.filePath(QStringLiteral("shards.log"))).count('\n'), 4);
+    EXPECT_TRUE(readWholeFile(scratch.filePath(QStringLiteral("status-3.tsv")))
+                    .endsWith("# 1 analysed, 0 failed, 0 skipped\n"));
+    const QString sharedStamp = QString::fromLatin1(readWholeFile(scratch.filePath(QStringLiteral("stamp"))).trimmed());
 
     const QString single = folder(QStringLiteral("single_out"));
     const sToolResult one = runBatchTool({ "structure", "--config", scratch.filePath(QStringLiteral("qor.cfg")),
-        "--output-dir", single, "--timestamp", stamp, "--list", scratch.filePath(QStringLiteral("all.fls")) });
+        "--output-dir", single, "--timestamp", sharedStamp, "--list", scratch.filePath(QStringLiteral("all.fls")) });
     EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
     // Four entries of four files each: ubiquitin.pdb.gz and 1ubq.pdb have different base names.
     EXPECT_EQ(filesIn(single).size(), 16);

@@ -4,6 +4,7 @@
 // nucleotide names.
 #include "pdb_fixture.h"
 
+#include "mmcif_reader.h"
 #include "pdb_peptide.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,51 @@ TEST(ReadingRules, CurrentNucleotideNames)
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.87);
     EXPECT_DOUBLE_EQ(peptide.atoms[4].radius, 1.86);
     EXPECT_TRUE(radiiNotFound.empty());
+}
+
+// The mmCIF reader feeds the same builder: conformers (label_alt_id), hydrogens (type_symbol),
+// chains by auth_asym_id exactly, HETATM on request, water never.
+TEST(ReadingRules, MmcifFollowsTheSameRules)
+{
+    std::string text = "data_TEST\n#\nloop_\n";
+    for (const char* tag : { "group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+             "label_asym_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y", "Cartn_z", "auth_seq_id",
+             "auth_comp_id", "auth_asym_id", "auth_atom_id", "pdbx_PDB_model_num" })
+        text += std::string("_atom_site.") + tag + "\n";
+    text += "ATOM 1 N N . LEU A 1 ? 0 0 0 1 LEU A N 1\n"
+            "ATOM 2 C CA . LEU A 1 ? 1 0 0 1 LEU A CA 1\n"
+            "ATOM 3 C CB A LEU A 1 ? 2 0 0 1 LEU A CB 1\n"
+            "ATOM 4 C CB B LEU A 1 ? 2.2 0 0 1 LEU A CB 1\n"
+            "ATOM 5 H HA . LEU A 1 ? 1.5 0 0 1 LEU A HA 1\n"
+            "ATOM 6 N N . ALA B 1 ? 5 0 0 1 ALA a N 1\n"
+            "ATOM 7 C CA . ALA B 1 ? 6 0 0 1 ALA a CA 1\n"
+            "HETATM 8 SE SE . MSE C . ? 9 0 0 2 MSE a SE 1\n"
+            "HETATM 9 O O . HOH D . ? 12 0 0 3 HOH a O 1\n"
+            "#\n";
+    sReadingOptions everything;
+    everything.allAlternateLocations = true;
+    everything.keepHydrogens = true;
+    everything.heteroAsAtoms = true;
+    const struct {
+        const char* name;
+        sReadingOptions options;
+        Names atoms;
+    } cases[] = {
+        { "defaults", {}, { "NXT", "CA", "CB", "NXT", "CA" } },
+        { "every option", everything, { "NXT", "CA", "CB", "CB", "HA", "NXT", "CA", "SE" } },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        cMmcifFile file;
+        sStructureReadError error;
+        ASSERT_TRUE(file.parse(text, error)) << error.message;
+        cPdbPeptide peptide;
+        std::set<std::string> radiiNotFound;
+        ASSERT_TRUE(file.loadModel(0, peptide, {}, radiiNotFound, error, row.options)) << error.message;
+        EXPECT_EQ(atomNames(peptide), row.atoms);
+        EXPECT_EQ(chainIds(peptide), (Names { "A", "a" }));
+        EXPECT_EQ(pdbfixture::windowProblem(peptide), "");
+    }
 }
 
 } // namespace
