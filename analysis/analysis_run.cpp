@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+#include <future>
+#include <vector>
+
 cAnalysisRun::cAnalysisRun(QObject* parent, QString analysingPrefix, QString analyzedPrefix)
     : QThread(parent)
     , analysingPrefix(std::move(analysingPrefix))
@@ -99,6 +103,49 @@ void cAnalysisRun::run()
     emit progressChanged(filesDone, fileCount, QString());
 }
 
+bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, sInputOutcome& outcome)
+{
+    // The files of a stage only read the structure: they are written side by side, and settled
+    // in their order.
+    struct sWritten {
+        eResultFileOutcome outcome = eResultFileOutcome::written;
+        QString reason;
+    };
+    auto writeOne = [this](const sResultFile& result) {
+        sWritten written;
+        written.outcome = writeResultFile(
+            result.fileName,
+            [&](std::ostream& output) {
+                result.write(output);
+                return !stopRequested();
+            },
+            &written.reason);
+        return written;
+    };
+    std::vector<std::future<sWritten>> pending;
+    for (std::size_t f = 1; f < stage.resultFiles.size(); ++f)
+        pending.push_back(std::async(std::launch::async, writeOne, std::cref(stage.resultFiles[f])));
+    std::vector<sWritten> results;
+    if (!stage.resultFiles.empty())
+        results.push_back(writeOne(stage.resultFiles.front()));
+    for (std::future<sWritten>& written : pending)
+        results.push_back(written.get());
+
+    for (std::size_t f = 0; f < results.size(); ++f) {
+        if (results[f].outcome == eResultFileOutcome::interrupted)
+            return false;
+        if (results[f].outcome == eResultFileOutcome::notCreated) {
+            QString text = couldNotCreateText(stage.resultFiles[f].fileName);
+            if (appendSystemReasons && !results[f].reason.isEmpty())
+                text += QStringLiteral(": ") + results[f].reason;
+            sendStatus(Qt::red, text);
+            if (outcome.reason.isEmpty())
+                outcome.reason = text;
+        }
+    }
+    return true;
+}
+
 sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options)
 {
     QElapsedTimer timer;
@@ -136,28 +183,8 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
             if (stage.compute)
                 stage.compute(structure, options);
             // Stopped inside the computation: its values are incomplete, so nothing is written.
-            if (stopRequested())
+            if (stopRequested() || !writeStageFiles(stage, outcome))
                 return settle(eInputStatus::stopped);
-            for (const sResultFile& result : stage.resultFiles) {
-                QString reason;
-                const eResultFileOutcome written = writeResultFile(
-                    result.fileName,
-                    [&](std::ostream& output) {
-                        result.write(output);
-                        return !stopRequested();
-                    },
-                    &reason);
-                if (written == eResultFileOutcome::interrupted)
-                    return settle(eInputStatus::stopped);
-                if (written == eResultFileOutcome::notCreated) {
-                    QString text = couldNotCreateText(result.fileName);
-                    if (appendSystemReasons && !reason.isEmpty())
-                        text += QStringLiteral(": ") + reason;
-                    sendStatus(Qt::red, text);
-                    if (outcome.reason.isEmpty())
-                        outcome.reason = text;
-                }
-            }
         }
         // Each model's atoms are released once its results are written.
         read.models[modelIndex].reset();

@@ -124,6 +124,9 @@ protected:
 private:
     sInputOutcome analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options);
     void finishInput(sInputOutcome& outcome);
+    // Writes the result files of a stage and reports those that could not be created; false
+    // when the run was stopped while they were written.
+    bool writeStageFiles(const sAnalysisStage& stage, sInputOutcome& outcome);
 
     QString analysingPrefix;
     QString analyzedPrefix;

@@ -7,7 +7,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 corpus=${1:?corpus folder}
-mkdir -p "$corpus"/{pdb_reader,analysis,radii_reader,standard_asa_reader,hydrophobicity_reader,contact_table,settings,batch_config}
+mkdir -p "$corpus"/{pdb_reader,analysis,radii_reader,standard_asa_reader,hydrophobicity_reader,contact_table,settings,batch_config,result_documents}
 
 # PDB excerpts: the HEADER line, then a run of coordinate records starting at a given record;
 # the second excerpt straddles the first chain break, the third holds the HETATM records and END.
@@ -71,3 +71,16 @@ printf 'contact_criterion:\t3\ndelta_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nr
     > "$corpus/batch_config/interaction_asa_change"
 printf 'contact_criterion:\t2\nthreshold:\t0.5\nradii_filename:\t\nwrite_contacts:\t1\nwrite_binding_residues:\t0\nwrite_binding_state:\t0\nwrite_xml:\t0\nwrite_table:\t1\noutput_dir:\t/tmp/out\n' \
     > "$corpus/batch_config/interaction_prism"
+
+# Result documents as the runs write them: a structure document with a residue left untyped and
+# an infinite protrusion index, and the three interaction documents.
+xml_head='<?xml version="1.0" encoding="us-ascii"?>'
+namespaces='xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xmlns="http://zelkon.org/nym/namespaces/PDB"'
+printf '%s\n<cPdbPeptide %s>\n  <pdb_id>1ABC</pdb_id>\n  <analysis_type>bound</analysis_type>\n  <radii_file>protor.radii</radii_file>\n  <chains>\n    <chain>\n      <serial_id>A</serial_id>\n      <residues>\n        <residue>\n          <name>ALA</name>\n          <serial_id>1</serial_id>\n          <asa>\n            <total>83.2615</total>\n          </asa>\n          <relative_asa>\n            <total>57.005</total>\n          </relative_asa>\n          <protrusion_index>\n            <average>inf</average>\n            <average_deviation>-nan</average_deviation>\n          </protrusion_index>\n          <hydrophobicity>1.8</hydrophobicity>\n        </residue>\n        <residue>\n          <name>UNK</name>\n          <serial_id>2A</serial_id>\n          <asa>\n            <total>-1</total>\n          </asa>\n          <hydrophobicity>0</hydrophobicity>\n        </residue>\n      </residues>\n    </chain>\n  </chains>\n</cPdbPeptide>' \
+    "$xml_head" "$namespaces" > "$corpus/result_documents/structure"
+printf '%s\n<peptideResidueContacts %s>\n  <pdb_id>1ABC</pdb_id>\n  <radii_filename>protor.radii</radii_filename>\n  <contacts>\n    <contact>\n      <interaction_criterion>MERIX</interaction_criterion>\n      <chain_id_1>A</chain_id_1>\n      <residue_id_1>1</residue_id_1>\n      <residue_name_1>PRO</residue_name_1>\n      <chain_id_2>B</chain_id_2>\n      <residue_id_2>97</residue_id_2>\n      <residue_name_2>LEU</residue_name_2>\n      <contact_types>\n        <contact_type>vanDerWaals</contact_type>\n      </contact_types>\n    </contact>\n  </contacts>\n</peptideResidueContacts>' \
+    "$xml_head" "$namespaces" > "$corpus/result_documents/contacts"
+printf '%s\n<peptideResidueBindingStatus %s>\n  <pdb_id>1ABC</pdb_id>\n  <residues>\n    <residue>\n      <interaction_criterion>PRISM</interaction_criterion>\n      <chain_id>A</chain_id>\n      <residue_id>1</residue_id>\n      <residue_name>PRO</residue_name>\n      <binding_status>1</binding_status>\n    </residue>\n  </residues>\n</peptideResidueBindingStatus>' \
+    "$xml_head" "$namespaces" > "$corpus/result_documents/binding_status"
+printf '%s\n<peptideBindingResidues %s>\n  <pdb_id>1ABC</pdb_id>\n  <binding_residues>\n    <binding_residue>\n      <interaction_criterion>Halvik</interaction_criterion>\n      <chain_id>A</chain_id>\n      <residue_id>7</residue_id>\n      <residue_name>SER</residue_name>\n    </binding_residue>\n  </binding_residues>\n</peptideBindingResidues>' \
+    "$xml_head" "$namespaces" > "$corpus/result_documents/binding_residues"

@@ -108,6 +108,7 @@ private slots:
     void initTestCase();
     void modelRowsEqualTheTables();
     void interfaceAndBindingMarks();
+    void missingAndInfiniteValues();
     void profileHasOneSeriesPerChainAndMode_data();
     void profileHasOneSeriesPerChainAndMode();
     void pointerOverPointShowsResidue();
@@ -239,6 +240,69 @@ void tst_ResultsView::interfaceAndBindingMarks()
         QCOMPARE(set.isInterface(residue), residue.binding || change != 0);
     }
     QVERIFY(changed > 20);
+}
+
+// A small pair of documents written by hand: a value not computed (−1) is an empty cell that
+// sorts below every number and has no point on the profile; an infinite protrusion index stays
+// "inf" in the table and has no point either; a hydrophobicity of −1 is a value; a numbering that
+// restarts within a chain keeps its residues apart; without areas, the relative areas tell the
+// interface; character references in names are read as characters.
+void tst_ResultsView::missingAndInfiniteValues()
+{
+    auto document = [](const char* mode, const char* firstRelative, const char* firstProtrusion) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"us-ascii\"?>\n"
+                          "<cPdbPeptide xmlns=\"http://zelkon.org/nym/namespaces/PDB\">\n"
+                          "  <pdb_id>T&#233;ST</pdb_id>\n  <analysis_type>")
+            + mode
+            + "</analysis_type>\n  <chains>\n    <chain>\n      <serial_id>A</serial_id>\n      <residues>\n"
+              "        <residue><name>ALA</name><serial_id>1</serial_id><relative_asa><total>"
+            + firstRelative + "</total></relative_asa><protrusion_index><average>" + firstProtrusion
+            + "</average></protrusion_index><hydrophobicity>-1</hydrophobicity></residue>\n"
+              "        <residue><name>UNK</name><serial_id>2</serial_id><relative_asa><total>-1</total>"
+              "</relative_asa><protrusion_index><average>-1</average></protrusion_index>"
+              "<hydrophobicity>0</hydrophobicity></residue>\n"
+              "        <residue><name>GLY</name><serial_id>1</serial_id><relative_asa><total>80.5</total>"
+              "</relative_asa><protrusion_index><average>1.25</average></protrusion_index>"
+              "<hydrophobicity>-0.4</hydrophobicity></residue>\n"
+              "      </residues>\n    </chain>\n  </chains>\n</cPdbPeptide>";
+    };
+    QTemporaryDir folder;
+    QFile bound(folder.filePath(QStringLiteral("t_202612181200_bound.xml")));
+    QFile unbound(folder.filePath(QStringLiteral("t_202612181200_unbound.xml")));
+    QVERIFY(bound.open(QIODevice::WriteOnly) && bound.write(document("bound", "50", "inf")) > 0);
+    QVERIFY(unbound.open(QIODevice::WriteOnly) && unbound.write(document("unbound", "60", "2.5")) > 0);
+    bound.close();
+    unbound.close();
+
+    cResultsTab tab;
+    QString error;
+    QVERIFY2(tab.openResults(bound.fileName(), &error), qPrintable(error));
+    const cResultSet& set = tab.results();
+    QCOMPARE(set.pdbId(), QStringLiteral("TéST"));
+    QCOMPARE(set.residues().size(), std::size_t(3));
+    QCOMPARE(set.residues()[2].residueName, QStringLiteral("GLY"));
+    QVERIFY(set.isInterface(set.residues()[0]));
+    QVERIFY(!set.isInterface(set.residues()[1]) && !set.isInterface(set.residues()[2]));
+
+    const cResidueTableModel* model = tab.model();
+    const int relative = model->valueColumn(eResultAttribute::relativeAsaTotal, eResultMode::bound);
+    const int protrusion = model->valueColumn(eResultAttribute::protrusionIndexAverage, eResultMode::bound);
+    const int hydrophobicity = model->valueColumn(eResultAttribute::hydrophobicity, eResultMode::bound);
+    QCOMPARE(model->index(1, relative).data().toString(), QString());
+    QCOMPARE(model->index(1, relative).data(residueSortRole).toDouble(), -INFINITY);
+    QCOMPARE(model->index(0, protrusion).data().toString(), QStringLiteral("inf"));
+    QCOMPARE(model->index(0, protrusion).data(residueSortRole).toDouble(), INFINITY);
+    QCOMPARE(model->index(0, hydrophobicity).data().toString(), QStringLiteral("-1"));
+    QCOMPARE(model->index(0, model->columnCount() - 1).data().toString(), QStringLiteral("yes"));
+
+    // Relative ASA: residues 1 and 3 in both modes; CX: 2 of 3 bound (inf, −1 left out), 2 unbound.
+    tab.attributeChoice()->setCurrentIndex(tab.attributeChoice()->findText(QStringLiteral("Relative ASA")));
+    QCOMPARE(tab.chartView()->profileSeries().at(0)->count(), 2);
+    QCOMPARE(tab.chartView()->profileSeries().at(1)->count(), 2);
+    QVERIFY(tab.chartView()->interfaceSeries() && tab.chartView()->interfaceSeries()->count() == 1);
+    tab.attributeChoice()->setCurrentIndex(tab.attributeChoice()->findText(QStringLiteral("CX average")));
+    QCOMPARE(tab.chartView()->profileSeries().at(0)->count(), 1);
+    QCOMPARE(tab.chartView()->profileSeries().at(1)->count(), 2);
 }
 
 void tst_ResultsView::profileHasOneSeriesPerChainAndMode_data()
