@@ -7,6 +7,7 @@
 
 #include "addition.h"
 #include "pdb_peptide.h"
+#include "reading_options.h"
 
 #include <QString>
 
