@@ -153,7 +153,8 @@ sStructureModels readStructureModels(
 {
     sStructureModels read;
     std::string head = headOf(input);
-    switch (detectStructureFormat(head)) {
+    read.format = detectStructureFormat(head);
+    switch (read.format) {
     case eStructureFormat::mmcif:
         readMmcif(input, std::move(head), path, radii, options, read);
         break;
