@@ -18,5 +18,5 @@ inline bool hasHydrophobicity(const cChainResidue& residue, const tHydrophobicit
 {
     if (residue.residueType == RT_UNDEFINED)
         return false;
-    return scale == nullptr || scale->contains(residue.residueName);
+    return scale == nullptr || scale->find(residue.residueName) != scale->end();
 }
