@@ -96,7 +96,14 @@ gemmi::Structure structureOf(
             }
         }
     }
-    gemmi::setup_entities(structure);
+    // gemmi's residue table shifts the name's bytes as signed chars, which is undefined for bytes
+    // above 0x7F; such names belong to no polymer gemmi knows, so they go without entities.
+    const bool asciiNames = std::all_of(peptide.residues.begin(), peptide.residues.end(), [](const auto& residue) {
+        return std::all_of(residue.residueName.begin(), residue.residueName.end(),
+            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    });
+    if (asciiNames)
+        gemmi::setup_entities(structure);
     return structure;
 }
 
