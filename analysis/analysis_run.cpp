@@ -174,11 +174,12 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
     if (!read.radiiNotFound.empty())
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 
+    const sInputSource source { path, read.format };
     for (std::size_t modelIndex = 0; modelIndex < read.models.size(); ++modelIndex) {
         cPdbPeptide& structure = *read.models[modelIndex];
         const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString())
             + modelResultSuffix(readOptions, modelIndex);
-        for (sAnalysisStage& stage : plan(structure, resultStem)) {
+        for (sAnalysisStage& stage : plan(structure, source, resultStem)) {
             if (stage.compute)
                 stage.compute(structure, options);
             // Stopped inside the computation: its values are incomplete, so nothing is written.

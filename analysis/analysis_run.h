@@ -8,6 +8,7 @@
 #include "compute_options.h"
 #include "pdb_peptide.h"
 #include "status_message.h"
+#include "structure_format.h"
 #include "structure_input.h"
 
 #include <QMetaType>
@@ -38,6 +39,13 @@ struct sInputOutcome {
 };
 
 Q_DECLARE_METATYPE(sInputOutcome)
+
+// Where a structure came from: the entry of the input list, unchanged, and the format the
+// reader found in it.
+struct sInputSource {
+    QString path;
+    eStructureFormat format = eStructureFormat::pdb;
+};
 
 // One result file of an input: its full name and the function that writes the whole document
 // into the open file. The loop creates the file, and removes it again unless it was written
@@ -101,9 +109,12 @@ protected:
     void sendStatus(const QColor& colour, const QString& text);
     bool stopRequested() const;
 
-    // The stages for one structure that was read; resultStem is the output directory, the
-    // input's base name, "_" and the time stamp, to which each result file adds its suffix.
-    virtual std::vector<sAnalysisStage> plan(cPdbPeptide& structure, const QString& resultStem) = 0;
+    // The stages for one structure that was read from source; resultStem is the output
+    // directory, the input's base name, "_" and the time stamp, to which each result file adds
+    // its suffix.
+    virtual std::vector<sAnalysisStage> plan(
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
+        = 0;
 
     QStringList filesForAnalysis;
     QString outputDirectoryName;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crunqor_linux.h"
 
+#include "csv_writer.h"
 #include "run_common.h"
 #include "run_settings.h"
 #include "table_text.h"
@@ -58,6 +59,14 @@ void cRunQOR::setOutputTypes(bool xml, bool table)
 {
     xmlOutput = xml;
     tableOutput = table;
+}
+
+void cRunQOR::setCsvOutput(bool csv) { csvOutput = csv; }
+
+void cRunQOR::setStructureOutput(bool write, eStructureValue value)
+{
+    structureOutput = write;
+    structureValue = value;
 }
 
 void cRunQOR::setAnalysisTypes(bool bound, bool chain)
@@ -335,8 +344,25 @@ void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& opti
         structure.setHydrophobicity(hydrophobicities);
 }
 
+bool cRunQOR::structureValueComputed() const
+{
+    switch (structureValue) {
+    case eStructureValue::asa:
+        return calcAsa;
+    case eStructureValue::relativeAsa:
+        return calcRasa;
+    case eStructureValue::depthIndex:
+        return calcDpx;
+    case eStructureValue::protrusionIndex:
+        return calcCx;
+    case eStructureValue::hydrophobicity:
+        return calcHydrophobicity;
+    }
+    return false;
+}
+
 std::vector<sResultFile> cRunQOR::resultFiles(
-    cPdbPeptide& structure, const QString& resultStem, const char* analysisType)
+    cPdbPeptide& structure, const sInputSource& source, const QString& resultStem, const char* analysisType)
 {
     const QString stem = resultStem + QLatin1Char('_') + QLatin1String(analysisType);
     std::vector<sResultFile> files;
@@ -350,10 +376,33 @@ std::vector<sResultFile> cRunQOR::resultFiles(
                              const std::string text = peptideAttributeTableText(structure, analysisType);
                              output.write(text.data(), static_cast<std::streamsize>(text.size()));
                          } });
+    if (csvOutput)
+        files.push_back({ stem + QStringLiteral(".csv"),
+            [this, &structure, analysisType, sourceFile = source.path.toUtf8().toStdString()](std::ostream& output) {
+                const sStructureCsvColumns columns { writeAsa, calcRasa, calcDpx, calcCx, calcHydrophobicity,
+                    &hydrophobicities };
+                writeStructureCsv(output, structure, sourceFile, analysisType, columns);
+            } });
+    if (structureOutput) {
+        // The format the input was read in, so that its own tools read the file back.
+        const eStructureFileFormat format
+            = source.format == eStructureFormat::mmcif ? eStructureFileFormat::mmcif : eStructureFileFormat::pdb;
+        const QString fileName = stem + QLatin1String(structureFileSuffix(format).data());
+        files.push_back(
+            { fileName, [this, &structure, format, fileName](std::ostream& output) {
+                 // Atoms start at 0, which is no value of one that was not computed.
+                 const sStructureValueOptions options { structureValue, &hydrophobicities, structureValueComputed() };
+                 std::string error;
+                 if (!writeStructureWithValues(output, structure, format, options, error)) {
+                     sendStatus(Qt::red, fileName + QStringLiteral(": ") + QString::fromStdString(error));
+                     output.setstate(std::ios::failbit);
+                 }
+             } });
+    }
     return files;
 }
 
-std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const QString& resultStem)
+std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
     // The bound files are complete before the unbound mode overwrites the same atoms and
     // residues with the values of each chain taken alone.
@@ -361,10 +410,10 @@ std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const QString&
     if (analyseBound)
         stages.push_back(
             { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeBound(peptide, options); },
-                resultFiles(structure, resultStem, "bound") });
+                resultFiles(structure, source, resultStem, "bound") });
     if (analyseChain)
         stages.push_back(
             { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeUnbound(peptide, options); },
-                resultFiles(structure, resultStem, "unbound") });
+                resultFiles(structure, source, resultStem, "unbound") });
     return stages;
 }

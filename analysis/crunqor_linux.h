@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The structure analysis run: reads each input PDB file, computes the chosen attributes in the
-// bound and unbound modes and writes the XML documents and tables.
+// bound and unbound modes and writes the XML documents, tables, CSV tables and structure files.
 #pragma once
 
 #include "addition.h"
 #include "analysis_run.h"
 #include "compute_options.h"
 #include "pdb_peptide.h"
+#include "structure_file_writer.h"
 #include "xml_writer.h"
 
 #include <QString>
@@ -24,6 +25,10 @@ public:
 
     void setFilesfForAnalysis(QStringList& files);
     void setOutputTypes(bool xml, bool table);
+    // Beside the window's two formats: a CSV table per mode, and the structure with one value
+    // in the B-factor column (a value that was not computed is undefined on every atom).
+    void setCsvOutput(bool csv);
+    void setStructureOutput(bool write, eStructureValue value);
     void setAnalysisTypes(bool bound, bool chain);
     void setASAAttributes(bool calculate, double probeRadius, double sliceThickness, bool write);
     void setRASAAttributes(bool calculate, tStandardAsaTable& table);
@@ -40,12 +45,15 @@ public:
     std::string peptideAttributeTableText(const cPdbPeptide& peptide, const std::string& analysisType) const;
 
 protected:
-    std::vector<sAnalysisStage> plan(cPdbPeptide& structure, const QString& resultStem) override;
+    std::vector<sAnalysisStage> plan(
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem) override;
 
 private:
     void computeBound(cPdbPeptide& structure, const sComputeOptions& options);
     void computeUnbound(cPdbPeptide& structure, const sComputeOptions& options);
-    std::vector<sResultFile> resultFiles(cPdbPeptide& structure, const QString& resultStem, const char* analysisType);
+    std::vector<sResultFile> resultFiles(
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem, const char* analysisType);
+    bool structureValueComputed() const;
 
     double rSolvent = 0;
     double zSlice = 0;
@@ -61,6 +69,9 @@ private:
     bool writeAsa = false;
     bool analyseBound = false;
     bool analyseChain = false;
+    bool csvOutput = false;
+    bool structureOutput = false;
+    eStructureValue structureValue = eStructureValue::asa;
     tStandardAsaTable standardAsa;
     tHydrophobicityTable hydrophobicities;
     std::string hydroFilename;

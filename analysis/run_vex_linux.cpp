@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_vex_linux.h"
 
+#include "csv_writer.h"
 #include "run_common.h"
 
 #include <algorithm>
@@ -48,6 +49,8 @@ void cRunVEX::setOutputFileTypes(bool contacts, bool bindingResidues, bool bindi
     bindingResiduesOutput = bindingResidues;
     bindingStatusOutput = bindingStatus;
 }
+
+void cRunVEX::setCsvOutput(bool csv) { csvOutput = csv; }
 
 void cRunVEX::setInteractionCriterion(eInteractionCriterion criterion, double threshold)
 {
@@ -250,43 +253,60 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
     }
 }
 
-std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const QString& resultStem)
+std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
     struct sOutput {
         bool wanted;
         const char* suffix;
         void (cRunVEX::*writeXml)(cXmlWriter&, cPdbPeptide&);
         void (cRunVEX::*writeTable)(std::ostream&, cPdbPeptide&);
+        void (*writeCsv)(std::ostream&, const cPdbPeptide&, std::string_view, eInteractionCriterion);
     };
     const sOutput outputs[] = {
-        { contactsOutput, "_contacts", &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable },
-        { bindingResiduesOutput, "_binding_residues", &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable },
+        { contactsOutput, "_contacts", &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable,
+            [](std::ostream& file, const cPdbPeptide& peptide, std::string_view, eInteractionCriterion) {
+                writeContactsCsv(file, peptide);
+            } },
+        { bindingResiduesOutput, "_binding_residues", &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable,
+            &writeBindingResiduesCsv },
         { bindingStatusOutput, "_binding_status", &cRunVEX::writeResidueBindingStatusXml,
-            &cRunVEX::writeResidueBindingStatusTable },
+            &cRunVEX::writeResidueBindingStatusTable, &writeBindingStatusCsv },
     };
 
-    // Every XML document first, then every table.
+    // Every XML document first, then every table, then every CSV table.
+    enum class eFormat { xml, table, csv };
     sAnalysisStage stage;
     stage.compute = [this](cPdbPeptide& peptide, const sComputeOptions& options) { resolve(peptide, options); };
-    for (const bool xml : { true, false }) {
-        if (!(xml ? xmlOutput : tableOutput))
+    for (const eFormat format : { eFormat::xml, eFormat::table, eFormat::csv }) {
+        const bool formatWanted[] = { xmlOutput, tableOutput, csvOutput };
+        const char* const extensions[] = { ".xml", ".tbl", ".csv" };
+        if (!formatWanted[static_cast<int>(format)])
             continue;
         for (const sOutput& output : outputs) {
             if (!output.wanted)
                 continue;
             const QString fileName
-                = resultStem + QLatin1String(output.suffix) + (xml ? QStringLiteral(".xml") : QStringLiteral(".tbl"));
-            if (xml)
+                = resultStem + QLatin1String(output.suffix) + QLatin1String(extensions[static_cast<int>(format)]);
+            switch (format) {
+            case eFormat::xml:
                 stage.resultFiles.push_back(
                     { fileName, [this, &structure, write = output.writeXml](std::ostream& file) {
                          cXmlWriter writer(file);
                          (this->*write)(writer, structure);
                      } });
-            else
+                break;
+            case eFormat::table:
                 stage.resultFiles.push_back(
                     { fileName, [this, &structure, write = output.writeTable](std::ostream& file) {
                          (this->*write)(file, structure);
                      } });
+                break;
+            case eFormat::csv:
+                stage.resultFiles.push_back({ fileName,
+                    [this, &structure, write = output.writeCsv, sourceFile = source.path.toUtf8().toStdString()](
+                        std::ostream& file) { write(file, structure, sourceFile, interactionCriterion); } });
+                break;
+            }
         }
     }
     return { stage };

@@ -26,6 +26,8 @@ public:
     void setFilesForAnalysis(QStringList& files);
     void setOutputTypes(bool xml, bool table);
     void setOutputFileTypes(bool contacts, bool bindingResidues, bool bindingStatus);
+    // Beside the window's two formats: a CSV table of each chosen kind.
+    void setCsvOutput(bool csv);
     void setInteractionCriterion(eInteractionCriterion criterion, double threshold);
     void setAsaParameters(double solventRadius, double sliceThickness);
     void setContactMap(tContactMap& table);
@@ -41,7 +43,8 @@ public:
     void writeResidueBindingStatusTable(std::ostream& output, cPdbPeptide& peptide);
 
 protected:
-    std::vector<sAnalysisStage> plan(cPdbPeptide& structure, const QString& resultStem) override;
+    std::vector<sAnalysisStage> plan(
+        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem) override;
 
 private:
     void writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName);
@@ -54,6 +57,7 @@ private:
     double rSolvent = 0;
     bool xmlOutput = false;
     bool tableOutput = false;
+    bool csvOutput = false;
     bool contactsOutput = false;
     bool bindingResiduesOutput = false;
     bool bindingStatusOutput = false;

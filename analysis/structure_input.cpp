@@ -5,7 +5,9 @@
 #include "run_common.h"
 #include "structure_format.h"
 
+#include <algorithm>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -50,10 +52,57 @@ std::string headOf(std::istream& input)
     return head;
 }
 
-void readPdb(std::istream& input, std::string head, const QString& path, const tRadiiTable& radii,
-    const sReadingOptions& rules, sStructureModels& read)
+// MODEL records that open a model; a file without any holds one model.
+std::size_t pdbModelCount(const std::string& text)
 {
-    // A file that fits in the head is read from it; a longer one from its start again.
+    std::size_t models = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        if (text.compare(start, 6, "MODEL ") == 0)
+            ++models;
+        const std::size_t lineFeed = text.find('\n', start);
+        if (lineFeed == std::string::npos)
+            break;
+        start = lineFeed + 1;
+    }
+    return std::max<std::size_t>(models, 1);
+}
+
+bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& radii,
+    const sStructureReadOptions& options, std::size_t modelIndex, sStructureModels& read)
+{
+    auto structure = std::make_unique<cPdbPeptide>();
+    if (const unsigned errorLine
+        = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex);
+        errorLine != 0) {
+        read.error = pdbErrorText(path, errorLine);
+        read.models.clear();
+        return false;
+    }
+    if (structure->atoms.empty()) {
+        read.error = noAtomsText(path);
+        read.models.clear();
+        return false;
+    }
+    read.models.push_back(std::move(structure));
+    return true;
+}
+
+void readPdb(std::istream& input, std::string head, const QString& path, const tRadiiTable& radii,
+    const sStructureReadOptions& options, sStructureModels& read)
+{
+    if (options.allModels) {
+        // Each model is read from the whole text again; ensembles are small.
+        std::string text = std::move(head);
+        text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        const std::size_t models = pdbModelCount(text);
+        for (std::size_t model = 0; model < models; ++model) {
+            std::istringstream source(text);
+            if (!readPdbModel(source, path, radii, options, model, read))
+                return;
+        }
+        return;
+    }
+    // A stream that cannot seek back (one decompressed while read) goes on after the head.
     input.clear();
     std::unique_ptr<cPrefixedBuffer> prefixed;
     std::unique_ptr<std::istream> chained;
@@ -64,17 +113,7 @@ void readPdb(std::istream& input, std::string head, const QString& path, const t
         chained = std::make_unique<std::istream>(prefixed.get());
         source = chained.get();
     }
-    auto structure = std::make_unique<cPdbPeptide>();
-    if (const unsigned errorLine = structure->loadFromStream(*source, radii, read.radiiNotFound, rules);
-        errorLine != 0) {
-        read.error = pdbErrorText(path, errorLine);
-        return;
-    }
-    if (structure->atoms.empty()) {
-        read.error = noAtomsText(path);
-        return;
-    }
-    read.models.push_back(std::move(structure));
+    readPdbModel(*source, path, radii, options, 0, read);
 }
 
 void readMmcif(std::istream& input, std::string text, const QString& path, const tRadiiTable& radii,
@@ -114,12 +153,13 @@ sStructureModels readStructureModels(
 {
     sStructureModels read;
     std::string head = headOf(input);
-    switch (detectStructureFormat(head)) {
+    read.format = detectStructureFormat(head);
+    switch (read.format) {
     case eStructureFormat::mmcif:
         readMmcif(input, std::move(head), path, radii, options, read);
         break;
     case eStructureFormat::pdb:
-        readPdb(input, std::move(head), path, radii, options.rules, read);
+        readPdb(input, std::move(head), path, radii, options, read);
         break;
     case eStructureFormat::unknown:
         read.error = notStructureText(path);

@@ -3,8 +3,11 @@
 // model read, with the red line that says why when it cannot be read.
 #pragma once
 
+#include "structure_format.h"
+
 #include "addition.h"
 #include "pdb_peptide.h"
+#include "reading_options.h"
 
 #include <QString>
 
@@ -28,6 +31,8 @@ struct sStructureModels {
     QString error; // the red line that says why, when it could not
     QString reason; // the operating system's reason behind a failed open, not yet in `error`
     std::set<std::string> radiiNotFound;
+    // What the file held; the structure files with values are written in the same format.
+    eStructureFormat format = eStructureFormat::unknown;
 };
 
 // Reads the opened file (path only names it in the messages). A file that is neither PDB nor

@@ -422,6 +422,8 @@ QString batchUsage()
     text += QStringLiteral("\nThe batch tool creates a missing output directory. Unless --quiet, the run ends with\n"
                            "\"N analysed, M failed, K skipped\" on standard error.\n"
                            "Exit status: 0 when every file was analysed and written (or skipped), 1 when some file\n"
-                           "was not, 2 for a usage, configuration or parameter-file error.\n");
+                           "was not, 2 for a usage, configuration or parameter-file error, inputs sharing a base\n"
+                           "name or an output directory that cannot be written; 130 or 143 after SIGINT or\n"
+                           "SIGTERM, which stop the run (a second one ends it at once).\n");
     return text;
 }

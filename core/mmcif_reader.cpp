@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -165,6 +165,14 @@ unsigned lineOfLoopValue(std::string_view text, unsigned loopLine, std::size_t t
     return line;
 }
 
+// Lines as an editor counts them; an error at the very end of a text that ends in a line feed
+// (an unterminated text field) belongs to its last line, not to the empty one after it.
+unsigned lineCount(std::string_view text)
+{
+    const auto feeds = static_cast<unsigned>(std::count(text.begin(), text.end(), '\n'));
+    return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
 // The line number that gemmi puts after the source name ("mmCIF:12 in data_x: ..."), 0 when the
 // message has none, and the message without that prefix.
 void splitGemmiMessage(const std::string& what, sStructureReadError& error)
@@ -215,6 +223,52 @@ struct cMmcifFile::sContent {
         return positions[preferred] >= 0 ? cell(row, preferred) : cell(row, fallback);
     }
 
+    bool findAtomSite(sStructureReadError& error)
+    {
+        sContent& c = *this;
+        for (cif::Block& block : c.document.blocks) {
+            if (!block.find_mmcif_category("_atom_site.").ok())
+                continue;
+            c.block = &block;
+            break;
+        }
+        if (!c.block)
+            return true;
+        if (const std::string* entryId = c.block->find_value("_entry.id"))
+            c.entryId = std::string(valueText(entryId));
+
+        cif::Table table = c.block->find("_atom_site.", atomSiteTags);
+        if (!table.ok()) {
+            cif::Table category = c.block->find_mmcif_category("_atom_site.");
+            error.line = category.loop_item ? static_cast<unsigned>(std::max(category.loop_item->line_number, 0)) : 0;
+            error.message = "the atom_site table has no Cartn_x, Cartn_y or Cartn_z column";
+            return false;
+        }
+        c.loop = table.loop_item;
+        c.positions = table.positions;
+        c.rowCount = table.length();
+        const bool hasAtomName = c.positions[COLUMN_AUTH_ATOM] >= 0 || c.positions[COLUMN_LABEL_ATOM] >= 0;
+        const bool hasResidueName = c.positions[COLUMN_AUTH_COMP] >= 0 || c.positions[COLUMN_LABEL_COMP] >= 0;
+        const bool hasResidueNumber = c.positions[COLUMN_AUTH_SEQ] >= 0 || c.positions[COLUMN_LABEL_SEQ] >= 0;
+        if (!hasAtomName || !hasResidueName || !hasResidueNumber) {
+            error.line = c.loop ? static_cast<unsigned>(std::max(c.loop->line_number, 0)) : 0;
+            error.message = "the atom_site table has no atom names, residue names or residue numbers";
+            return false;
+        }
+
+        if (c.rowCount > 0 && c.positions[COLUMN_MODEL] < 0) {
+            c.models.push_back("1");
+        } else {
+            std::unordered_set<std::string_view> seen;
+            for (std::size_t row = 0; row < c.rowCount; ++row) {
+                const std::string& model = *c.cell(row, COLUMN_MODEL);
+                if ((c.models.empty() || c.models.back() != model) && seen.insert(model).second)
+                    c.models.push_back(model);
+            }
+        }
+        return true;
+    }
+
     unsigned lineOf(std::size_t row, eColumn column) const
     {
         const int position = positions[column];
@@ -242,54 +296,24 @@ bool cMmcifFile::parse(std::string text, sStructureReadError& error)
     } catch (const tao::pegtl::parse_error& failure) {
         error.line = failure.positions().empty() ? 0 : static_cast<unsigned>(failure.positions().front().line);
         error.message = std::string(failure.message());
+        error.line = std::min(error.line, lineCount(c.text));
         return false;
     } catch (const std::exception& failure) {
         splitGemmiMessage(failure.what(), error);
+        error.line = std::min(error.line, lineCount(c.text));
         return false;
     }
 
-    for (cif::Block& block : c.document.blocks) {
-        if (!block.find_mmcif_category("_atom_site.").ok())
-            continue;
-        c.block = &block;
-        break;
-    }
-    if (!c.block)
-        return true;
-    if (const std::string* entryId = c.block->find_value("_entry.id"))
-        c.entryId = std::string(valueText(entryId));
-
-    cif::Table table = c.block->find("_atom_site.", atomSiteTags);
-    if (!table.ok()) {
-        cif::Table category = c.block->find_mmcif_category("_atom_site.");
-        error.line = category.loop_item ? static_cast<unsigned>(std::max(category.loop_item->line_number, 0)) : 0;
-        error.message = "the atom_site table has no Cartn_x, Cartn_y or Cartn_z column";
+    // gemmi refuses some malformed tables only when they are looked up (a tag of another
+    // category inside the atom_site loop).
+    try {
+        return c.findAtomSite(error);
+    } catch (const std::exception& failure) {
+        error.line = 0;
+        error.message = failure.what();
+        content = std::make_unique<sContent>();
         return false;
     }
-    c.loop = table.loop_item;
-    c.positions = table.positions;
-    c.rowCount = table.length();
-    const bool hasAtomName = c.positions[COLUMN_AUTH_ATOM] >= 0 || c.positions[COLUMN_LABEL_ATOM] >= 0;
-    const bool hasResidueName = c.positions[COLUMN_AUTH_COMP] >= 0 || c.positions[COLUMN_LABEL_COMP] >= 0;
-    const bool hasResidueNumber = c.positions[COLUMN_AUTH_SEQ] >= 0 || c.positions[COLUMN_LABEL_SEQ] >= 0;
-    if (!hasAtomName || !hasResidueName || !hasResidueNumber) {
-        error.line = c.loop ? static_cast<unsigned>(std::max(c.loop->line_number, 0)) : 0;
-        error.message = "the atom_site table has no atom names, residue names or residue numbers";
-        return false;
-    }
-
-    if (c.rowCount > 0 && c.positions[COLUMN_MODEL] < 0) {
-        c.models.push_back("1");
-    } else {
-        for (std::size_t row = 0; row < c.rowCount; ++row) {
-            const std::string& model = *c.cell(row, COLUMN_MODEL);
-            if (c.models.empty() || c.models.back() != model) {
-                if (std::find(c.models.begin(), c.models.end(), model) == c.models.end())
-                    c.models.push_back(model);
-            }
-        }
-    }
-    return true;
 }
 
 std::size_t cMmcifFile::modelCount() const { return content->models.size(); }
@@ -303,40 +327,41 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
     std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options) const
 {
     const sContent& c = *content;
-    peptide.pdbId = c.entryId;
     cStructureBuilder builder(peptide, radii, radiiNotFound, options);
-    if (modelIndex >= c.models.size())
+    peptide.pdbId = c.entryId;
+    if (modelIndex >= c.models.size()) {
+        builder.finish();
         return true;
+    }
     const std::string* model = c.positions[COLUMN_MODEL] >= 0 ? &c.models[modelIndex] : nullptr;
     builder.reserveAtoms(c.rowCount / c.models.size());
 
-    // The same records as the PDB reader forms them, through the same builder and its rules.
     std::string residueId;
     sAtomRecord record;
     for (std::size_t row = 0; row < c.rowCount; ++row) {
         if (model && *c.cell(row, COLUMN_MODEL) != *model)
             continue;
-        const bool hetero = valueText(c.cell(row, COLUMN_GROUP)) == "HETATM";
+        record.hetero = valueText(c.cell(row, COLUMN_GROUP)) == "HETATM";
         record.residueName = valueText(c.cell(row, COLUMN_AUTH_COMP, COLUMN_LABEL_COMP));
-        if (!builder.readsRecord(hetero, record.residueName))
+        if (!builder.readsRecord(record.hetero, record.residueName))
             continue;
-        record.hetero = hetero;
+        record.atomId = valueText(c.cell(row, COLUMN_ID));
         record.atomName = valueText(c.cell(row, COLUMN_AUTH_ATOM, COLUMN_LABEL_ATOM));
+        record.alternateLocation = valueText(c.cell(row, COLUMN_ALTLOC));
         record.chainId = valueText(c.cell(row, COLUMN_AUTH_ASYM, COLUMN_LABEL_ASYM));
+        // A chain the file leaves unnamed is the PDB format's blank chain.
         if (record.chainId.empty())
             record.chainId = " ";
         residueId = valueText(c.cell(row, COLUMN_AUTH_SEQ, COLUMN_LABEL_SEQ));
         residueId += valueText(c.cell(row, COLUMN_INSERTION));
         record.residueId = residueId;
-        record.atomId = valueText(c.cell(row, COLUMN_ID));
-        record.alternateLocation = valueText(c.cell(row, COLUMN_ALTLOC));
         record.element = valueText(c.cell(row, COLUMN_ELEMENT));
 
-        double coordinates[3];
+        double* coordinates[3] = { &record.x, &record.y, &record.z };
         for (int axis = 0; axis < 3; ++axis) {
             const eColumn column = static_cast<eColumn>(COLUMN_X + axis);
             const std::string_view number = valueText(c.cell(row, column));
-            if (!readCifNumber(number, coordinates[axis])) {
+            if (!readCifNumber(number, *coordinates[axis])) {
                 error.line = c.lineOf(row, column);
                 error.message = "_atom_site." + atomSiteTags[static_cast<std::size_t>(column)] + " '"
                     + std::string(number) + "' is not a number";
@@ -344,9 +369,6 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
                 return false;
             }
         }
-        record.x = coordinates[0];
-        record.y = coordinates[1];
-        record.z = coordinates[2];
         builder.addAtom(record);
     }
     builder.finish();

@@ -36,8 +36,9 @@ public:
     // The model's number as the file gives it ("1" when the file has no model column).
     std::string modelNumber(std::size_t modelIndex) const;
 
-    // Fills a newly constructed structure with the atoms of one model, as the PDB reader would
-    // for the same atoms. False, with `error` naming the line, for a value that cannot be used.
+    // Fills a newly constructed structure with the atoms of one model through the record builder
+    // that the PDB reader feeds too, so that both formats follow the same reading rules. False,
+    // with `error` naming the line, for a value that cannot be used.
     bool loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
         std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options = {}) const;
 

@@ -118,8 +118,8 @@ std::string_view elementColumns(std::string_view line)
 
 } // namespace
 
-unsigned cPdbPeptide::loadFromStream(
-    std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound, const sReadingOptions& options)
+unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
+    const sReadingOptions& options, std::size_t modelIndex)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -141,16 +141,32 @@ unsigned cPdbPeptide::loadFromStream(
     cLineReader reader(input, streamSize);
     std::string_view line;
     sAtomRecord record;
+    // Records before the first MODEL record belong to the first model; model n (from 0) starts
+    // at the (n+1)-th MODEL record.
+    std::size_t modelsOpened = 0;
+    bool inWantedModel = modelIndex == 0;
     while (reader.next(line)) {
-        // END also ends the first model at its ENDMDL.
-        if (startsWith(line, "END"))
-            break;
+        // END ends the file, and the ENDMDL of the wanted model ends its atoms; the ENDMDL of an
+        // earlier model is passed over (and counted, so that line numbers stay the file's).
+        if (startsWith(line, "END")) {
+            if (inWantedModel || !startsWith(line, "ENDMDL"))
+                break;
+            ++lineNumber;
+            continue;
+        }
         ++lineNumber;
         if (line.size() <= longestSkippedLine)
             continue;
+        if (startsWith(line, "MODEL ")) {
+            ++modelsOpened;
+            inWantedModel = modelsOpened == modelIndex + 1;
+            continue;
+        }
 
         const bool atomRecord = startsWith(line, "ATOM");
         const bool heteroRecord = !atomRecord && startsWith(line, "HETATM");
+        if ((atomRecord || heteroRecord) && !inWantedModel)
+            continue;
         if (atomRecord || heteroRecord) {
             if (line.size() < shortestCoordinateRecord)
                 return stopAt(lineNumber);

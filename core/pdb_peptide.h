@@ -26,10 +26,11 @@ public:
     cPdbPeptide(const cPdbPeptide& other);
     cPdbPeptide& operator=(const cPdbPeptide&) = delete;
 
-    // Reads the first model of a PDB file; 0 when the input was read to its end, otherwise the
-    // number of the line that stopped reading.
+    // Reads one model of a PDB file, the first by default (model n, from 0, is the one after the
+    // (n+1)-th MODEL record); 0 when the input was read to its end, otherwise the number of the
+    // line that stopped reading.
     unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-        const sReadingOptions& options = {});
+        const sReadingOptions& options = {}, std::size_t modelIndex = 0);
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});

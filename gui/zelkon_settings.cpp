@@ -4,6 +4,7 @@
 // number), the configuration files it exports, and the input file lists (.fls).
 #include "zelkon_linux.h"
 
+#include "data_location.h"
 #include "run_settings.h"
 #include "settings_file.h"
 
@@ -59,6 +60,14 @@ void zelkon::saveVEXSettings()
 // gives "Write in output file" its saved state.
 void zelkon::loadQORSettings()
 {
+    // A first start (no settings file yet) offers the bundled parameter files, so that a first
+    // run needs no browsing; from then on the file holds whatever the user chose, empty too.
+    if (!QFileInfo::exists(qorSettingsFileName)) {
+        ui.lineEditRadiiFile->setText(bundledDataFile(QStringLiteral("protor.radii")));
+        ui.lineEditStandardASA->setText(bundledDataFile(QStringLiteral("standard.asa")));
+        ui.lineEditHydrophobicityFile->setText(bundledDataFile(QStringLiteral("kyte_doolittle.hpb")));
+        return;
+    }
     QStringList lines;
     if (!readLatin1Lines(qorSettingsFileName, lines))
         return;
@@ -149,6 +158,10 @@ void zelkon::loadQORSettings()
 // zero criterion lines leave "Maximum Distance" selected.
 void zelkon::loadVEXSettings()
 {
+    if (!QFileInfo::exists(vexSettingsFileName)) {
+        ui.lineEditVEXRadiiFile->setText(bundledDataFile(QStringLiteral("protor.radii")));
+        return;
+    }
     QStringList lines;
     if (!readLatin1Lines(vexSettingsFileName, lines))
         return;

@@ -37,7 +37,7 @@ corpus_root="$build_dir/fuzz-corpus"
 max_len_of() {
     case "$1" in
         fuzz_analysis) echo 6000 ;;
-        fuzz_pdb_reader) echo 16000 ;;
+        fuzz_pdb_reader|fuzz_mmcif_reader) echo 16000 ;;
         *) echo 4096 ;;
     esac
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 corpus=${1:?corpus folder}
-mkdir -p "$corpus"/{pdb_reader,analysis,radii_reader,standard_asa_reader,hydrophobicity_reader,contact_table,settings,batch_config,result_documents}
+mkdir -p "$corpus"/{pdb_reader,mmcif_reader,analysis,radii_reader,standard_asa_reader,hydrophobicity_reader,contact_table,settings,batch_config,result_documents}
 
 # PDB excerpts: the HEADER line, then a run of coordinate records starting at a given record;
 # the second excerpt straddles the first chain break, the third holds the HETATM records and END.
@@ -31,6 +31,23 @@ for pdb in "$here"/tests/data/*.pdb; do
         excerpt "$pdb" $((het - 10)) 60 > "$corpus/pdb_reader/${base}_hetatm"
     fi
 done
+
+# mmCIF excerpts: the start of each entry (its block header and first categories), and the head
+# of its atom_site loop with the first rows; one small file with quoted names, a text field, a
+# blank chain, an insertion code, labels only and two models.
+for cif in "$here"/tests/data/*.cif.gz; do
+    base=$(basename "$cif" .cif.gz)
+    # awk reads to the end, so that zcat never meets a closed pipe.
+    zcat "$cif" | awk 'NR <= 120' > "$corpus/mmcif_reader/${base}_start"
+    zcat "$cif" | awk 'NR == 1 { print; next } /^loop_/ { held = $0; next }
+        /^_atom_site\./ { if (held != "") { print held; held = "" } print; tags = 1; next }
+        tags && !/^_/ { if (++rows <= 120) print }' > "$corpus/mmcif_reader/${base}_atom_site"
+done
+printf '%s\n' 'data_SEED' '_entry.id SEED' 'loop_' '_atom_site.group_PDB' '_atom_site.label_atom_id' \
+    '_atom_site.label_alt_id' '_atom_site.label_comp_id' '_atom_site.label_asym_id' '_atom_site.label_seq_id' \
+    '_atom_site.pdbx_PDB_ins_code' '_atom_site.Cartn_x' '_atom_site.Cartn_y' '_atom_site.Cartn_z' \
+    '_atom_site.pdbx_PDB_model_num' "ATOM N . ALA A 1 ? 1.0 2.0 3.0 1" "ATOM \"C1'\" A DA ? 2 B -1.5e0 2 3(4) 1" \
+    'HETATM' ';O' ';' '. HOH . 3 . .5 +2 3 1' "ATOM N . ALA A 1 ? 1.1 2.0 3.0 2" > "$corpus/mmcif_reader/small"
 
 # Parameter files: the bundled and test ones where present, cut to their first lines, and one
 # small hand-written file of each kind so that every corpus has a valid seed.

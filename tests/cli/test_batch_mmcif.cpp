@@ -112,6 +112,9 @@ TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
         EXPECT_EQ(readWholeFile(everyModel + "/1lcd_202612181200_m1" + suffix), first) << suffix;
         EXPECT_NE(readWholeFile(everyModel + "/1lcd_202612181200_m2" + suffix), first) << suffix;
     }
+    // The PDB twin's MODEL records give the same models.
+    expectSameFiles(everyModel,
+        runInto(root, "all_pdb", "structure", structureOptions + QStringList { "--models", "all" }, pdbInput));
     const sToolResult refused = runBatchTool({ "structure", "--calc-asa", "--models", "some", cifInput });
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains("--models")) << refused.err.toStdString();

@@ -12,6 +12,7 @@ TEST_P(FuzzRegression, FoundInputsKeepEveryInvariant) { fuzzcases::replayFoundIn
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzRegression,
     testing::Values(fuzzcases::sReplayTarget { "pdb_reader", fuzzcases::pdbReader },
+        fuzzcases::sReplayTarget { "mmcif_reader", fuzzcases::mmcifReader },
         fuzzcases::sReplayTarget { "radii_reader", fuzzcases::radiiReader },
         fuzzcases::sReplayTarget { "standard_asa_reader", fuzzcases::standardAsaReader },
         fuzzcases::sReplayTarget { "hydrophobicity_reader", fuzzcases::hydrophobicityReader },

@@ -9,6 +9,9 @@
 
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,39 @@ TEST(MmcifReader, ReadsEachModelOnItsOwn)
     }
     EXPECT_NE(firstX[0], firstX[1]);
     EXPECT_NE(firstX[1], firstX[2]);
+}
+
+// The PDB reader takes any model on request; a bad line of the wanted model is named by its
+// number in the whole file.
+TEST(PdbModels, ReadsTheModelAskedFor)
+{
+    std::ifstream file(dataPath("pdb/two_models.pdb"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const struct {
+        std::size_t model;
+        std::size_t atoms;
+        double firstX;
+    } cases[] = { { 0, 8, 0.0 }, { 1, 8, 1.0 }, { 2, 0, 0.0 } };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.model);
+        cPdbPeptide peptide;
+        std::istringstream input(text);
+        std::set<std::string> missing;
+        ASSERT_EQ(peptide.loadFromStream(input, {}, missing, {}, testCase.model), 0u);
+        EXPECT_EQ(peptide.pdbId, "2MDL");
+        ASSERT_EQ(peptide.atoms.size(), testCase.atoms);
+        if (testCase.atoms > 0) {
+            EXPECT_EQ(peptide.atoms.front().x, testCase.firstX);
+            EXPECT_EQ(peptide.atoms.front().atomName, "NXT");
+            EXPECT_EQ(pdbfixture::windowProblem(peptide), "");
+        }
+    }
+    std::string broken = text;
+    broken.replace(broken.find("   9.600"), 8, "   9.6.0");
+    cPdbPeptide peptide;
+    std::istringstream input(broken);
+    std::set<std::string> missing;
+    EXPECT_EQ(peptide.loadFromStream(input, {}, missing, {}, 1), 22u);
 }
 
 // Each malformed text names the line to blame, as a run reports it.

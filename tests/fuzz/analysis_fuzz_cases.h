@@ -2,7 +2,7 @@
 // Body of the whole-analysis fuzz target, shared with the test that replays what it found: the
 // fuzzed bytes are read as a PDB file, every structure computation runs on it in both modes and
 // every contact criterion on copies of it, and then both runs write all their documents into a
-// temporary folder, where every XML document must parse.
+// temporary folder (CSV tables and structure files too), where every XML document must parse.
 #pragma once
 
 #include "core_fuzz_cases.h"
@@ -179,6 +179,9 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
     structureRun.setFilesfForAnalysis(files);
     structureRun.setOutputDirectoryName(outputDirectory);
     structureRun.setOutputTypes(true, true);
+    structureRun.setCsvOutput(true);
+    // The protrusion index has the infinite values the structure files clamp.
+    structureRun.setStructureOutput(true, eStructureValue::protrusionIndex);
     structureRun.setAnalysisTypes(true, true);
     structureRun.setASAAttributes(true, probeRadiusA, sliceThicknessA, true);
     structureRun.setRASAAttributes(true, standardAsaCopy);
@@ -203,6 +206,7 @@ inline std::string wholeAnalysis(const uint8_t* data, size_t size)
         interactionRun.setFilesForAnalysis(files);
         interactionRun.setOutputDirectoryName(vexOutput);
         interactionRun.setOutputTypes(true, true);
+        interactionRun.setCsvOutput(true);
         interactionRun.setOutputFileTypes(criterion != IC_HALVIK, true, true);
         interactionRun.setRadii(radii);
         interactionRun.setRadiiFilename("fuzz.radii");

@@ -8,10 +8,13 @@
 #include "addition.h"
 #include "chain_residue.h"
 #include "contact_table.h"
+#include "mmcif_reader.h"
 #include "pdb_peptide.h"
 #include "protein_chain.h"
 #include "residue_atom.h"
+#include "structure_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -121,6 +124,45 @@ inline std::string pdbReader(const uint8_t* data, size_t size)
         return "the copy holds a different number of atoms, residues or chains";
     if (std::string problem = checkWindows(copy); !problem.empty())
         return "copy: " + problem;
+    return {};
+}
+
+// The mmCIF reader on arbitrary bytes: a refused text names a line inside it and says why; every
+// model of an accepted one is read, and what it built holds together as after a PDB file.
+inline std::string mmcifReader(const uint8_t* data, size_t size)
+{
+    const std::string text = asText(data, size);
+    detectStructureFormat(text);
+    cMmcifFile file;
+    sStructureReadError error;
+    const unsigned lines = countLines(text);
+    if (!file.parse(text, error)) {
+        if (error.line > lines)
+            return "the rejected line " + std::to_string(error.line) + " lies beyond the input";
+        if (error.message.empty())
+            return "a refused text without a reason";
+        return {};
+    }
+    const tRadiiTable radii = smallRadiiTable();
+    // A few models are enough to reach every branch; many tiny ones only slow the fuzzer.
+    for (std::size_t model = 0; model < std::min<std::size_t>(file.modelCount(), 4); ++model) {
+        cPdbPeptide peptide;
+        std::set<std::string> radiiNotFound;
+        if (!file.loadModel(model, peptide, radii, radiiNotFound, error)) {
+            if (error.line == 0 || error.line > lines)
+                return "a refused value on line " + std::to_string(error.line) + " of " + std::to_string(lines);
+            continue;
+        }
+        for (const cResidueAtom& atom : peptide.atoms) {
+            if (!std::isfinite(atom.x) || !std::isfinite(atom.y) || !std::isfinite(atom.z))
+                return "atom " + atom.atomId + " was accepted with a coordinate that is not finite";
+        }
+        if (std::string problem = checkWindows(peptide); !problem.empty())
+            return problem;
+        const cPdbPeptide copy(peptide);
+        if (std::string problem = checkWindows(copy); !problem.empty())
+            return "copy: " + problem;
+    }
     return {};
 }
 

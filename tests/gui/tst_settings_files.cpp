@@ -3,6 +3,7 @@
 // widgets), the configuration files and the input file lists.
 #include "window_test_support.h"
 
+#include "data_location.h"
 #include "settings_file.h"
 
 #include <QCheckBox>
@@ -84,24 +85,38 @@ void tst_SettingsFiles::lineSplitting()
     QCOMPARE(settingsNumberText(1234567.0), QStringLiteral("1.23457e+06"));
 }
 
+// A first start offers the bundled parameter files and saves them like a choice of the user's;
+// once the files exist they hold, an empty path too (tenLineQorFile shows the same for QOR).
 void tst_SettingsFiles::firstStartWritesDefaults()
 {
+    const QString radii = bundledDataFile(QStringLiteral("protor.radii"));
+    const QString standardAsa = bundledDataFile(QStringLiteral("standard.asa"));
+    const QString hydrophobicity = bundledDataFile(QStringLiteral("kyte_doolittle.hpb"));
+    QVERIFY(!radii.isEmpty() && !standardAsa.isEmpty() && !hydrophobicity.isEmpty());
     cWindowFixture fixture;
     fixture.open();
     fixture.close();
     const QStringList qor = fileLines(fixture.path(QStringLiteral("qor_program_settings.set")));
     const QStringList expectedQor { QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
         QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0.25"),
-        QStringLiteral("1.4"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20.1"), QString(), QString(),
-        QString(), QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(), QString() };
+        QStringLiteral("1.4"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("20.1"), standardAsa,
+        hydrophobicity, radii, QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(),
+        QString() };
     QCOMPARE(qor, expectedQor);
     const QStringList vex = fileLines(fixture.path(QStringLiteral("vex_program_settings.set")));
     const QStringList expectedVex { QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
         QStringLiteral("4.5"), QStringLiteral("4.5"), QStringLiteral("0.5"), QStringLiteral("1"),
-        QStringLiteral("0.25"), QStringLiteral("1.4"), QString(), QStringLiteral("0"), QStringLiteral("0"),
+        QStringLiteral("0.25"), QStringLiteral("1.4"), radii, QStringLiteral("0"), QStringLiteral("0"),
         QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), QString(), QString(),
         QString() };
     QCOMPARE(vex, expectedVex);
+
+    QStringList emptiedRadii = expectedVex;
+    emptiedRadii[10].clear();
+    fixture.writeFile(QStringLiteral("vex_program_settings.set"), emptiedRadii.join(QLatin1Char('\n')).toLatin1());
+    fixture.open();
+    QCOMPARE(fixture.ui().lineEditRadiiFile->text(), radii);
+    QCOMPARE(fixture.ui().lineEditVEXRadiiFile->text(), QString());
 }
 
 void tst_SettingsFiles::threeInputFilesRoundTrip()
@@ -269,14 +284,14 @@ void tst_SettingsFiles::qorConfigFileInitialState()
         QStringLiteral("r_solvent:\t1.4"),
         QStringLiteral("write_asa:\t0"),
         QStringLiteral("calc_rasa:\t0"),
-        QStringLiteral("standard_asa:\t"),
+        QStringLiteral("standard_asa:\t") + bundledDataFile(QStringLiteral("standard.asa")),
         QStringLiteral("calc_dpx:\t0"),
         QStringLiteral("calc_cx:\t0"),
         QStringLiteral("cx_threshold:\t10"),
         QStringLiteral("cx_volume:\t20.1"),
         QStringLiteral("calc_hydro:\t0"),
-        QStringLiteral("hydro_file:\t"),
-        QStringLiteral("radii_filename:\t"),
+        QStringLiteral("hydro_file:\t") + bundledDataFile(QStringLiteral("kyte_doolittle.hpb")),
+        QStringLiteral("radii_filename:\t") + bundledDataFile(QStringLiteral("protor.radii")),
         QStringLiteral("write_xml:\t0"),
         QStringLiteral("write_table:\t0"),
         QStringLiteral("output_dir:\t"),

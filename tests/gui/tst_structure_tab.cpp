@@ -104,6 +104,7 @@ const std::vector<sRunCase>& runCases()
             [](cWindowFixture& f) {
                 readyToRun(f);
                 f.ui().checkBoxCalcRASA->setChecked(true);
+                f.ui().lineEditStandardASA->clear();
             },
             QStringLiteral(
                 "Could not open file \nNot a valid standard asa file path!\nPlease make sure that the path of "
@@ -308,6 +309,8 @@ void tst_StructureTab::browseButtons()
             QString() },
     };
     for (const sBrowse& browse : browses) {
+        // Empty, as a settings file may leave it (a first start shows the bundled file).
+        browse.lineEdit->clear();
         const qsizetype callsBefore = fixture.dialogCalls().size();
         const QString chosen = QStringLiteral("/a/long/path/to/the/chosen/file/of/") + browse.caption;
         fixture.answer(chosen);

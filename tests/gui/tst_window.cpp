@@ -3,6 +3,8 @@
 // Delete key on the input lists and opening parameter files.
 #include "window_test_support.h"
 
+#include "data_location.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -68,11 +70,20 @@ void tst_Window::initialState()
     for (const QCheckBox* checkBox : checkBoxes)
         QVERIFY2(!checkBox->isChecked(), qPrintable(checkBox->objectName()));
 
-    for (const QLineEdit* lineEdit : { ui.lineEditStandardASA, ui.lineEditHydrophobicityFile, ui.lineEditRadiiFile,
-             ui.lineEditQOROutputDir, ui.lineEditVEXRadiiFile, ui.lineEditVEXOutputDir }) {
+    // A first start: the parameter files are the bundled ones, the output folders are not set.
+    const std::pair<const QLineEdit*, QString> lineEdits[] = {
+        { ui.lineEditStandardASA, bundledDataFile(QStringLiteral("standard.asa")) },
+        { ui.lineEditHydrophobicityFile, bundledDataFile(QStringLiteral("kyte_doolittle.hpb")) },
+        { ui.lineEditRadiiFile, bundledDataFile(QStringLiteral("protor.radii")) },
+        { ui.lineEditQOROutputDir, QString() },
+        { ui.lineEditVEXRadiiFile, bundledDataFile(QStringLiteral("protor.radii")) },
+        { ui.lineEditVEXOutputDir, QString() },
+    };
+    for (const auto& [lineEdit, text] : lineEdits) {
         QVERIFY2(lineEdit->isReadOnly(), qPrintable(lineEdit->objectName()));
-        QVERIFY(lineEdit->text().isEmpty());
+        QCOMPARE(lineEdit->text(), text);
     }
+    QVERIFY(!bundledDataFile(QStringLiteral("protor.radii")).isEmpty());
     for (const QTextBrowser* pane : { ui.textBrowserQORDisplay, ui.textBrowserVEXDisplay }) {
         QCOMPARE(pane->font().family(), QStringLiteral("Lucida Console"));
         QCOMPARE(pane->font().pointSize(), 9);
