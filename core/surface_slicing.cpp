@@ -481,11 +481,11 @@ unsigned laneWidth(eSliceKernel kernel)
     return 1;
 }
 
-// The candidates that cut a plane of the atom, sorted into those whose expanded spheres overlap
-// the atom's and the separate ones, and the lanes of the overlapping ones. The planes that cut a
+// The candidates that may cut a plane of the atom, by position in the neighbour list, sorted into
+// those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
-void setUpNeighbours(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
-    const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
+    const std::vector<double>& heights, sSliceBuffers& buffers)
 {
     if (buffers.overlappingIndex.size() < neighbourCount) {
         buffers.overlappingIndex.resize(neighbourCount);
@@ -513,15 +513,23 @@ void setUpNeighbours(const sSliceSphere& atom, const sSliceSphere* neighbours, u
         overlappingCount += cuts & !apart;
         separateCount += cuts & apart;
     }
+    buffers.overlappingCount = overlappingCount;
     buffers.separateCount = separateCount;
-    buffers.separateReady = false;
     buffers.neighbourSpheres = neighbours;
     buffers.atomX = atom.x;
     buffers.atomY = atom.y;
     buffers.probeRadius = p;
+}
 
-    // The lanes, padded with neighbours that cut no plane; the circle lists get room for the
-    // padding and for a copy of their last entry.
+// The lanes of the overlapping neighbours sorted out by sortCandidates, padded to the kernel's
+// width with neighbours that cut no plane; the circle lists get room for the padding and for a
+// copy of their last entry. The separate neighbours wait for the first plane with gaps.
+void fillLanes(std::size_t width, sSliceBuffers& buffers)
+{
+    const unsigned overlappingCount = buffers.overlappingCount;
+    const unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    const sSliceSphere* neighbours = buffers.neighbourSpheres;
+    const double p = buffers.probeRadius;
     const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
     if (buffers.laneZ.size() < laneCount) {
         for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneBelow,
@@ -535,8 +543,8 @@ void setUpNeighbours(const sSliceSphere& atom, const sSliceSphere* neighbours, u
     }
     for (unsigned n = 0; n < overlappingCount; ++n) {
         const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
-        const double dx = neighbour.x - atom.x;
-        const double dy = neighbour.y - atom.y;
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
         const double rough = roughDirection(dx, dy);
         buffers.laneZ[n] = neighbour.z;
@@ -555,8 +563,9 @@ void setUpNeighbours(const sSliceSphere& atom, const sSliceSphere* neighbours, u
         buffers.laneDistance[n] = 0;
         buffers.laneDirectionBins[n] = 0;
     }
-    buffers.overlappingCount = overlappingCount;
     buffers.laneCount = laneCount;
+    buffers.separateReady = false;
+    buffers.hintCount = 0;
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
@@ -672,8 +681,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
 
-    setUpNeighbours(atom, neighbours, neighbourCount, p, heights, laneWidth(kernel), buffers);
-    buffers.hintCount = 0;
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    fillLanes(laneWidth(kernel), buffers);
     const double halfSlab = t / 2;
     for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
         planeZ = heights[k];
