@@ -159,11 +159,14 @@ private:
 
 bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path)
 {
-    const QStringList suffixes = analysis.resultSuffixes();
+    const QList<QStringList> suffixes = analysis.resultSuffixes();
     if (suffixes.isEmpty())
         return false;
-    for (const QString& suffix : suffixes) {
-        if (!QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), suffix)).isFile())
+    for (const QStringList& names : suffixes) {
+        const bool found = std::any_of(names.begin(), names.end(), [&](const QString& suffix) {
+            return QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), suffix)).isFile();
+        });
+        if (!found)
             return false;
     }
     return true;

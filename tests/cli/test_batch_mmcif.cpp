@@ -94,6 +94,24 @@ TEST_F(TwinEntry, GivesTheSameResultsInBothFormats)
     }
 }
 
+// A structure file takes the input's format; --skip-existing finds it under that name.
+TEST_F(TwinEntry, StructureFilesFollowTheInputFormat)
+{
+    const std::pair<QString, QString> cases[]
+        = { { pdbInput, "1lcd_202612181200_bound.pdb" }, { cifInput, "1lcd_202612181200_bound.cif" } };
+    for (const auto& [input, name] : cases) {
+        const QString output = folder.filePath("out/" + name.right(3));
+        const QStringList run { "structure", "--calc-asa", "--analyze-bound", "--write-structure", "--timestamp",
+            "202612181200", "--output-dir", output, input };
+        const sToolResult first = runBatchTool(run);
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_EQ(filesIn(output), QStringList { name });
+        const sToolResult second = runBatchTool(QStringList(run) << "--skip-existing");
+        EXPECT_TRUE(second.err.endsWith(QLatin1String("0 analysed, 0 failed, 1 skipped\n")))
+            << second.err.toStdString();
+    }
+}
+
 TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
 {
     const QString root = folder.filePath("out");

@@ -200,6 +200,9 @@ TEST_F(BatchResume, EveryAnalysisSkipsWhatItWrote)
         QStringList { "interaction", "--write-contacts", "--write-binding-residues", "--write-binding-state" },
         QStringList {
             "interaction", "--contact-criterion", "3", "--write-contacts", "--write-binding-state", "--z-slice", "1" },
+        QStringList { "structure", "--calc-cx", "--analyze-bound", "--analyze-unbound", "--write-csv",
+            "--write-structure", "--structure-value", "cx" },
+        QStringList { "interaction", "--write-binding-residues", "--write-csv" },
     };
     int caseNumber = 0;
     for (const QStringList& analysis : runs) {
