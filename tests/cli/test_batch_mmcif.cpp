@@ -50,16 +50,6 @@ QString runInto(
     return output;
 }
 
-void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
-{
-    const QStringList expected = filesIn(expectedFolder);
-    EXPECT_FALSE(expected.isEmpty()) << expectedFolder.toStdString();
-    EXPECT_EQ(filesIn(actualFolder), expected) << actualFolder.toStdString();
-    for (const QString& name : expected)
-        EXPECT_EQ(readWholeFile(actualFolder + "/" + name), readWholeFile(expectedFolder + "/" + name))
-            << (actualFolder + "/" + name).toStdString();
-}
-
 // 1LCD, lac repressor headpiece on an operator half-site: one protein and two DNA chains, three
 // NMR models. The PDB copy starts at its TITLE records, so it gets back the HEADER record of the
 // archive's file and both carry the identifier; every other byte is the archive's.
