@@ -92,6 +92,33 @@ void addIfInGap(
     }
 }
 
+// The bins of the 64 of a turn that meet a gap widened by far more than the slack of addIfInGap
+// and the error of the rough directions, and bins 0 and 63, where a direction may wrap: a circle
+// whose rough direction lies in any other bin cannot join the gaps.
+std::uint64_t binsNearGaps(const std::vector<cCircleSegment>& gaps)
+{
+    constexpr double widening = 1e-3;
+    std::uint64_t near = 1 | std::uint64_t(1) << 63;
+    for (const cCircleSegment& gap : gaps) {
+        // The gaps lie in [0, 2 pi] with start < end.
+        const int first = std::max(0, static_cast<int>((gap.start - widening) * binsPerRadian));
+        const int last = std::min(63, static_cast<int>((gap.end + widening) * binsPerRadian));
+        near |= (~std::uint64_t(0) >> (63 - (last - first))) << first;
+    }
+    return near;
+}
+
+// The bin of a rough direction in [0, 2 pi], given in radians or in shifted bins.
+unsigned binOfDirection(double direction)
+{
+    return static_cast<unsigned>(std::min(63, static_cast<int>(direction * binsPerRadian)));
+}
+
+unsigned binOfShiftedBins(double shiftedBins)
+{
+    return static_cast<unsigned>(std::clamp(static_cast<int>(shiftedBins) - 64, 0, 63));
+}
+
 // How the circle of overlapping neighbour n in plane k at planeZ lies towards the own circle:
 // the tests of location() as flags, and the circle's radius. A plane that only grazes a
 // neighbour's pole can leave a radicand of 0 or a rounding error below it: such a circle covers
@@ -451,8 +478,9 @@ void setUpSeparate(sSliceBuffers& buffers)
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
         buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
-            { dx, dy, roughDirection(dx, dy), 0, false } };
+            binOfDirection(rough), { dx, dy, rough, 0, false } };
     }
     buffers.separateReady = true;
 }
@@ -500,15 +528,22 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     if (gaps.empty())
         return freeAngle(segments) * ownRadius;
 
+    // Only the few circles whose rough directions lie near a gap are looked at closely; the test
+    // is decided without branching.
     const std::size_t crossingCount = segments.size();
-    for (unsigned c = 0; c < buffers.notCrossingCount; ++c)
-        addIfInGap(buffers.overlapping[buffers.notCrossingLane[c]], gaps, segments);
+    const std::uint64_t nearGaps = binsNearGaps(gaps);
+    for (unsigned c = 0; c < buffers.notCrossingCount; ++c) {
+        const unsigned n = buffers.notCrossingLane[c];
+        if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1)
+            addIfInGap(buffers.overlapping[n], gaps, segments);
+    }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
     for (unsigned s = 0; s < buffers.separateCount; ++s) {
         sSeparateNeighbour& neighbour = buffers.separate[s];
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        if (cutsPlane(neighbour, planeZ) && planeRadicand(neighbour, planeZ) > 0)
+        const bool near = (nearGaps >> neighbour.roughBin) & 1;
+        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0))
             addIfInGap(neighbour.seen, gaps, segments);
     }
     if (segments.size() != crossingCount)

@@ -36,6 +36,8 @@ struct sSeparateNeighbour {
     double zAbove;
     double z;
     double expandedSquare;
+    // The bin of the rough direction, of the 64 of a turn.
+    unsigned roughBin;
     sSliceNeighbour seen;
 };
 
