@@ -69,9 +69,9 @@ bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
-// falls strictly inside one of the gaps of the crossing arcs. A rough direction well away from
-// every gap (and from angle 0, where the exact one may wrap) spares the exact one.
-void addIfInGap(
+// falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
+// well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
+bool addIfInGap(
     sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments)
 {
     constexpr double slack = 1e-5;
@@ -81,15 +81,23 @@ void addIfInGap(
         for (const cCircleSegment& gap : gaps)
             near |= (gap.start - slack < rough) & (rough < gap.end + slack);
         if (!near)
-            return;
+            return false;
     }
     const double at = reduceAngle(directionOf(neighbour));
     for (const cCircleSegment& gap : gaps) {
         if (gap.start < at && at < gap.end) {
             appendSegments(directionOf(neighbour), 0, segments);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Notes that a circle of another chain's neighbour has joined the gaps (see areaAlone).
+void addIfInGapNoting(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, sSliceBuffers& buffers)
+{
+    if (addIfInGap(neighbour, gaps, buffers.segments))
+        buffers.otherChainInGap |= neighbour.otherChain;
 }
 
 // How the circle of overlapping neighbour n in plane k at planeZ lies towards the own circle:
@@ -441,11 +449,11 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, uns
 
     const std::size_t crossingCount = segments.size();
     for (unsigned c = 0; c < buffers.notCrossingCount; ++c)
-        addIfInGap(buffers.overlapping[buffers.notCrossing[c].neighbour], gaps, segments);
+        addIfInGapNoting(buffers.overlapping[buffers.notCrossing[c].neighbour], gaps, buffers);
     for (sSliceNeighbour& neighbour : buffers.separate) {
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
         if (cutsPlane(neighbour, k) && planeRadicand(neighbour, planeZ) > 0)
-            addIfInGap(neighbour, gaps, segments);
+            addIfInGapNoting(neighbour, gaps, buffers);
     }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
@@ -498,6 +506,166 @@ std::atomic<eSliceKernel>& chosenKernel()
 {
     static std::atomic<eSliceKernel> kernel { fastestAvailableKernel() };
     return kernel;
+}
+
+// The truncated radius of the own circle in the plane at planeZ, or 0 when the plane adds
+// nothing: it touches the pole, or its circle is too small to count.
+double ownCircleRadius(const sSliceSphere& atom, double expandedRadius, double planeZ)
+{
+    const double dz = std::fabs(planeZ - atom.z);
+    if (dz == expandedRadius)
+        return 0;
+    const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
+    if (!(sectionRadius >= 0.001))
+        return 0;
+    return truncateDecimals(sectionRadius, 1000);
+}
+
+// The fields of the overlapping neighbours that every plane reads, one array each, padded to the
+// kernel's width with neighbours whose run of planes is empty; the circle lists get room for the
+// padding and for a copy of their last entry.
+void fillLanes(eSliceKernel kernel, sSliceBuffers& buffers)
+{
+    const std::size_t width = laneWidth(kernel);
+    const std::size_t laneCount = (buffers.overlapping.size() + width - 1) / width * width;
+    for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
+             &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins })
+        lane->assign(laneCount, 0.0);
+    for (std::size_t n = 0; n < laneCount; ++n) {
+        if (n >= buffers.overlapping.size()) {
+            buffers.laneFirstPlane[n] = 1;
+            continue;
+        }
+        const sSliceNeighbour& neighbour = buffers.overlapping[n];
+        buffers.laneZ[n] = neighbour.z;
+        buffers.laneExpandedSquare[n] = neighbour.expandedSquare;
+        buffers.laneFirstPlane[n] = neighbour.firstPlane;
+        buffers.laneEndPlane[n] = neighbour.endPlane;
+        buffers.laneDistance[n] = neighbour.distance;
+        buffers.laneDirectionBins[n] = directionInBins(neighbour.roughDirection);
+    }
+    if (buffers.crossing.size() < laneCount + 1) {
+        buffers.crossing.resize(laneCount + 1);
+        buffers.notCrossing.resize(laneCount + 1);
+        buffers.hints.resize(laneCount + 1);
+        buffers.roughHalf.resize(laneCount + 1);
+    }
+    buffers.hintCount = 0;
+}
+
+// The truncated slice area of plane k, 0 for a plane that adds nothing.
+double planeSliceArea(eSliceKernel kernel, const sSliceSphere& atom, double expandedRadius, double halfSlab, unsigned k,
+    sSliceBuffers& buffers)
+{
+    const double planeZ = buffers.planeHeights[k];
+    const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+    if (ownRadius == 0)
+        return 0;
+    if (settledByHints(ownRadius, planeZ, k, buffers))
+        return 0;
+    bool enclosed = false;
+    switch (kernel) {
+#if defined(ZELKON_WIDE_SLICES)
+    case eSliceKernel::avx512:
+        enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
+        break;
+    case eSliceKernel::avx2:
+        enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
+        break;
+#endif
+#if defined(ZELKON_SSE2_SLICES)
+    case eSliceKernel::sse2:
+        enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
+        break;
+#endif
+    default:
+        enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
+        break;
+    }
+
+    // A plane closer than t/2 to a pole stands for the half slab on the centre side plus the
+    // distance to the pole.
+    const double dz = std::fabs(planeZ - atom.z);
+    const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
+    const bool paired = kernel != eSliceKernel::plain;
+    const double freeLength = enclosed ? 0
+        : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
+                                       : freeArcLength<false>(ownRadius, planeZ, k, buffers);
+    const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
+    return truncateDecimals(sliceArea, 10000);
+}
+
+// Each plane's slice area in the whole structure, and whether a circle of another chain's
+// neighbour joined its gaps; the flags of the planes that another chain's circle crosses or
+// encloses follow in areaAlone.
+void startRecording(unsigned planeCount, sSliceBuffers& buffers)
+{
+    buffers.planeAreas.assign(planeCount, 0.0);
+    buffers.planeSeesOtherChain.assign(planeCount, 0);
+    buffers.otherChainInGap = false;
+}
+
+void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
+{
+    buffers.planeAreas[k] = area;
+    buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
+    buffers.otherChainInGap = false;
+}
+
+// Marks the planes where a circle of another chain's overlapping neighbour crosses or encloses
+// the own circle, by the same tests as the plane loop; true when any plane is marked, the ones
+// marked while recording included.
+bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
+{
+    std::vector<unsigned char>& marked = buffers.planeSeesOtherChain;
+    for (unsigned n = 0; n < buffers.overlapping.size(); ++n) {
+        const sSliceNeighbour& neighbour = buffers.overlapping[n];
+        if (!neighbour.otherChain)
+            continue;
+        for (unsigned k = neighbour.firstPlane; k < neighbour.endPlane; ++k) {
+            if (marked[k])
+                continue;
+            const double planeZ = buffers.planeHeights[k];
+            const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+            if (ownRadius == 0)
+                continue;
+            const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+            marked[k] = circle.crosses | circle.encloses;
+        }
+    }
+    return std::find(marked.begin(), marked.end(), 1) != marked.end();
+}
+
+// Leaves out the neighbours of other chains, keeping the order of the others.
+void keepOwnChain(sSliceBuffers& buffers)
+{
+    for (std::vector<sSliceNeighbour>* list : { &buffers.overlapping, &buffers.separate })
+        list->erase(std::remove_if(list->begin(), list->end(),
+                        [](const sSliceNeighbour& neighbour) { return neighbour.otherChain; }),
+            list->end());
+}
+
+// The area with the neighbours of other chains left out, after sliceAtom has recorded the planes.
+// In a plane that no circle of another chain crosses or encloses, the crossing arcs, and so the
+// gaps, are those of the own chain alone; there the other chain's circles change the sweep only
+// where one of them falls strictly inside a gap (see freeArcLength). Every other plane keeps its
+// slice area, and the planes are summed in the same order as computing the chain alone does, so
+// the sum is the same to the last bit.
+double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, double asa, sSliceBuffers& buffers)
+{
+    const double expandedRadius = atom.radius + slicing.probeRadius;
+    if (!markPlanesMetByOtherChain(atom, expandedRadius, buffers))
+        return asa;
+    const eSliceKernel kernel = activeSliceKernel();
+    keepOwnChain(buffers);
+    fillLanes(kernel, buffers);
+    const double halfSlab = slicing.sliceThickness / 2;
+    double alone = 0;
+    for (unsigned k = 0; k < buffers.planeAreas.size(); ++k) {
+        alone += buffers.planeSeesOtherChain[k] ? planeSliceArea(kernel, atom, expandedRadius, halfSlab, k, buffers)
+                                                : buffers.planeAreas[k];
+    }
+    return alone;
 }
 
 } // namespace
@@ -573,8 +741,12 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
     return static_cast<int>(2 * steps - 1);
 }
 
-void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
-    const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+namespace {
+
+// The slice method on the neighbours given; with otherChain, also records each plane's area and
+// whether another chain's circle joined its gaps, for areaAlone.
+void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
     const eSliceKernel kernel = activeSliceKernel();
     const double t = slicing.sliceThickness;
@@ -620,6 +792,7 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         seen.z = neighbour.z;
         seen.direction = 0;
         seen.hasDirection = false;
+        seen.otherChain = otherChain && otherChain[j];
         seen.roughDirection = roughDirection(seen.dx, seen.dy);
         seen.firstPlane = first;
         seen.endPlane = end;
@@ -632,74 +805,33 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         }
     }
 
-    // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
-    // for the padding and for a copy of their last entry.
-    const std::size_t width = laneWidth(kernel);
-    const std::size_t laneCount = (buffers.overlapping.size() + width - 1) / width * width;
-    for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
-             &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins })
-        lane->assign(laneCount, 0.0);
-    for (std::size_t n = 0; n < laneCount; ++n) {
-        if (n >= buffers.overlapping.size()) {
-            buffers.laneFirstPlane[n] = 1;
-            continue;
-        }
-        const sSliceNeighbour& neighbour = buffers.overlapping[n];
-        buffers.laneZ[n] = neighbour.z;
-        buffers.laneExpandedSquare[n] = neighbour.expandedSquare;
-        buffers.laneFirstPlane[n] = neighbour.firstPlane;
-        buffers.laneEndPlane[n] = neighbour.endPlane;
-        buffers.laneDistance[n] = neighbour.distance;
-        buffers.laneDirectionBins[n] = directionInBins(neighbour.roughDirection);
-    }
-    if (buffers.crossing.size() < laneCount + 1) {
-        buffers.crossing.resize(laneCount + 1);
-        buffers.notCrossing.resize(laneCount + 1);
-        buffers.hints.resize(laneCount + 1);
-        buffers.roughHalf.resize(laneCount + 1);
-    }
-    buffers.hintCount = 0;
+    fillLanes(kernel, buffers);
     const double halfSlab = t / 2;
+    if (otherChain)
+        startRecording(planeCount, buffers);
     for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
-        planeZ = heights[k];
-        const double dz = std::fabs(planeZ - atom.z);
-        if (dz == expandedRadius)
-            continue;
-        const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
-        if (!(sectionRadius >= 0.001))
-            continue;
-        const double ownRadius = truncateDecimals(sectionRadius, 1000);
-
-        if (settledByHints(ownRadius, planeZ, k, buffers))
-            continue;
-        bool enclosed = false;
-        switch (kernel) {
-#if defined(ZELKON_WIDE_SLICES)
-        case eSliceKernel::avx512:
-            enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
-            break;
-        case eSliceKernel::avx2:
-            enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
-            break;
-#endif
-#if defined(ZELKON_SSE2_SLICES)
-        case eSliceKernel::sse2:
-            enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
-            break;
-#endif
-        default:
-            enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
-            break;
-        }
-
-        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
-        // the distance to the pole.
-        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-        const bool paired = kernel != eSliceKernel::plain;
-        const double freeLength = enclosed ? 0
-            : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
-                                           : freeArcLength<false>(ownRadius, planeZ, k, buffers);
-        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
-        asa += truncateDecimals(sliceArea, 10000);
+        // A plane that adds nothing adds +0, which leaves the sum as it is.
+        const double area = planeSliceArea(kernel, atom, expandedRadius, halfSlab, k, buffers);
+        asa += area;
+        if (otherChain)
+            recordPlane(k, area, buffers);
     }
+}
+
+} // namespace
+
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
+    const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+{
+    sliceAtom(atom, neighbours, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+}
+
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone)
+{
+    buffers.planeAreas.clear();
+    sliceAtom(atom, neighbours, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    // Without planes the areas are equal: both 0, or both left as they were.
+    asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

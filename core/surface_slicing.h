@@ -31,6 +31,8 @@ struct sSliceNeighbour {
     double direction;
     double roughDirection;
     bool hasDirection;
+    // A neighbour of another chain (see sliceAtomSurfaceAndAlone).
+    bool otherChain;
     unsigned firstPlane;
     unsigned endPlane;
 };
@@ -68,6 +70,13 @@ struct sSliceBuffers {
     unsigned hintCount = 0;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
+    // For the area with the atom's chain alone: each plane's truncated slice area in the whole
+    // structure (0 for a plane that adds nothing), and the planes that a neighbour of another
+    // chain reaches and that are computed again without those neighbours.
+    std::vector<double> planeAreas;
+    std::vector<unsigned char> planeSeesOtherChain;
+    // Set when a circle of another chain's neighbour has joined the gaps of the current plane.
+    bool otherChainInGap = false;
 };
 
 // The instruction sets that the plane loop can use. Every kernel gives the same areas to the last
@@ -92,3 +101,11 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
+
+// sliceAtomSurface, and in the same pass asaAlone: the area with the neighbours flagged in
+// otherChain left out, as computing the atom's chain alone gives it to the last bit. A plane's
+// slice area depends only on the circles in that plane, so only the planes where a flagged
+// neighbour's circle could change the outcome are computed again, without those neighbours.
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone);
