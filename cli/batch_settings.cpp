@@ -373,7 +373,7 @@ QString batchUsage()
                          "  --shard K/N            analyse only part K of N of the inputs (1 <= K <= N); parts\n"
                          "                         are interleaved: entry i (from 0) is in part i mod N + 1\n"
                          "  --skip-existing        skip an input whose result files for these settings and this\n"
-                         "                         stamp all exist\n"
+                         "                         stamp all exist (with --models all, every model's)\n"
                          "  --status-file FILE     write a tab-separated row per input: path, status (ok,\n"
                          "                         failed, skipped), reason, atoms, seconds\n"
                          "  --failed-list FILE     write the failed inputs as a list file (retry: --list FILE)\n"
