@@ -55,17 +55,20 @@ struct sAreaPass {
     double* areasAlone = nullptr;
 };
 
-// Marks the candidates of other chains; true when there is one.
-bool markOtherChains(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain,
+bool anyOfOtherChain(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain)
+{
+    bool any = false;
+    for (unsigned index : candidateIndices)
+        any |= chainOfAtom[index] != ownChain;
+    return any;
+}
+
+void markOtherChains(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain,
     std::vector<unsigned char>& ofOtherChain)
 {
     ofOtherChain.resize(candidateIndices.size());
-    bool any = false;
-    for (std::size_t c = 0; c < candidateIndices.size(); ++c) {
+    for (std::size_t c = 0; c < candidateIndices.size(); ++c)
         ofOtherChain[c] = chainOfAtom[candidateIndices[c]] != ownChain;
-        any |= ofOtherChain[c] != 0;
-    }
-    return any;
 }
 
 void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
@@ -101,16 +104,18 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
                         state.candidates.push_back(spheres[index]);
                 }
             } else {
-                for (unsigned index : state.candidateIndices)
-                    state.candidates.push_back(spheres[index]);
+                state.candidates.resize(state.candidateIndices.size());
+                for (std::size_t c = 0; c < state.candidateIndices.size(); ++c)
+                    state.candidates[c] = spheres[state.candidateIndices[c]];
             }
             const unsigned candidateCount = static_cast<unsigned>(state.candidates.size());
             if (pass.nearOtherChain && !pass.markedAgainstOwnChain) {
                 // Any candidate can add a circle to a plane, if only one that falls into a gap.
-                const bool near = markOtherChains(
-                    state.candidateIndices, pass.chainOfAtom, pass.chainOfAtom[i], state.candidateOfOtherChain);
+                const unsigned ownChain = pass.chainOfAtom[i];
+                const bool near = anyOfOtherChain(state.candidateIndices, pass.chainOfAtom, ownChain);
                 pass.nearOtherChain[i] = near;
                 if (near && pass.areasAlone) {
+                    markOtherChains(state.candidateIndices, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
                     sliceAtomSurfaceAndAlone(spheres[i], state.candidates.data(), state.candidateOfOtherChain.data(),
                         candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
                     continue;

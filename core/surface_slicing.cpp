@@ -14,6 +14,10 @@
 //      sweep over the segments (freeArcLength).
 // Every shortcut gives the plain method's area to the last bit; a test compares every atom of
 // real entries with a plain implementation on the circle classes.
+//
+// The same pass can give the area with the atom's chain alone: a plane's slice area depends only
+// on the circles in that plane, so only the planes that another chain's circles reach in a way
+// that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
 #include "slice_geometry.h"
@@ -553,48 +557,6 @@ void fillLanes(eSliceKernel kernel, sSliceBuffers& buffers)
     buffers.hintCount = 0;
 }
 
-// The truncated slice area of plane k, 0 for a plane that adds nothing.
-double planeSliceArea(eSliceKernel kernel, const sSliceSphere& atom, double expandedRadius, double halfSlab, unsigned k,
-    sSliceBuffers& buffers)
-{
-    const double planeZ = buffers.planeHeights[k];
-    const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
-    if (ownRadius == 0)
-        return 0;
-    if (settledByHints(ownRadius, planeZ, k, buffers))
-        return 0;
-    bool enclosed = false;
-    switch (kernel) {
-#if defined(ZELKON_WIDE_SLICES)
-    case eSliceKernel::avx512:
-        enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
-        break;
-    case eSliceKernel::avx2:
-        enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
-        break;
-#endif
-#if defined(ZELKON_SSE2_SLICES)
-    case eSliceKernel::sse2:
-        enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
-        break;
-#endif
-    default:
-        enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
-        break;
-    }
-
-    // A plane closer than t/2 to a pole stands for the half slab on the centre side plus the
-    // distance to the pole.
-    const double dz = std::fabs(planeZ - atom.z);
-    const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-    const bool paired = kernel != eSliceKernel::plain;
-    const double freeLength = enclosed ? 0
-        : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
-                                       : freeArcLength<false>(ownRadius, planeZ, k, buffers);
-    const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
-    return truncateDecimals(sliceArea, 10000);
-}
-
 // Each plane's slice area in the whole structure, and whether a circle of another chain's
 // neighbour joined its gaps; the flags of the planes that another chain's circle crosses or
 // encloses follow in areaAlone.
@@ -610,6 +572,68 @@ void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
     buffers.planeAreas[k] = area;
     buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
     buffers.otherChainInGap = false;
+}
+
+// Which planes the plane loop computes: all, all while recording their areas, or only those
+// marked in planeSeesOtherChain, taking the recorded areas of the others.
+enum class ePlanes { all, recording, marked };
+
+// The plane loop: the sum of the truncated slice areas of the planes, from the top down. One loop
+// serves every use, so that the steps of a plane are compiled into it once.
+double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, double expandedRadius, double halfSlab,
+    sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    const unsigned planeCount = static_cast<unsigned>(heights.size());
+    double asa = 0;
+    for (unsigned k = 0; k < planeCount; ++k) {
+        if (planes == ePlanes::marked) {
+            if (!buffers.planeSeesOtherChain[k]) {
+                asa += buffers.planeAreas[k];
+                continue;
+            }
+        }
+        const double planeZ = heights[k];
+        const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+        if (ownRadius == 0)
+            continue;
+        if (settledByHints(ownRadius, planeZ, k, buffers))
+            continue;
+        bool enclosed = false;
+        switch (kernel) {
+#if defined(ZELKON_WIDE_SLICES)
+        case eSliceKernel::avx512:
+            enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
+            break;
+        case eSliceKernel::avx2:
+            enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
+            break;
+#endif
+#if defined(ZELKON_SSE2_SLICES)
+        case eSliceKernel::sse2:
+            enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
+            break;
+#endif
+        default:
+            enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
+            break;
+        }
+
+        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
+        // the distance to the pole.
+        const double dz = std::fabs(planeZ - atom.z);
+        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
+        const bool paired = kernel != eSliceKernel::plain;
+        const double freeLength = enclosed ? 0
+            : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
+                                           : freeArcLength<false>(ownRadius, planeZ, k, buffers);
+        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
+        const double planeArea = truncateDecimals(sliceArea, 10000);
+        asa += planeArea;
+        if (planes == ePlanes::recording)
+            recordPlane(k, planeArea, buffers);
+    }
+    return asa;
 }
 
 // Marks the planes where a circle of another chain's overlapping neighbour crosses or encloses
@@ -659,13 +683,7 @@ double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, doub
     const eSliceKernel kernel = activeSliceKernel();
     keepOwnChain(buffers);
     fillLanes(kernel, buffers);
-    const double halfSlab = slicing.sliceThickness / 2;
-    double alone = 0;
-    for (unsigned k = 0; k < buffers.planeAreas.size(); ++k) {
-        alone += buffers.planeSeesOtherChain[k] ? planeSliceArea(kernel, atom, expandedRadius, halfSlab, k, buffers)
-                                                : buffers.planeAreas[k];
-    }
-    return alone;
+    return sumPlanes(ePlanes::marked, kernel, atom, expandedRadius, slicing.sliceThickness / 2, buffers);
 }
 
 } // namespace
@@ -809,13 +827,8 @@ void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const u
     const double halfSlab = t / 2;
     if (otherChain)
         startRecording(planeCount, buffers);
-    for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
-        // A plane that adds nothing adds +0, which leaves the sum as it is.
-        const double area = planeSliceArea(kernel, atom, expandedRadius, halfSlab, k, buffers);
-        asa += area;
-        if (otherChain)
-            recordPlane(k, area, buffers);
-    }
+    asa = sumPlanes(otherChain ? ePlanes::recording : ePlanes::all, kernel, atom, expandedRadius, halfSlab, buffers);
+    sliceCount = 0;
 }
 
 } // namespace
