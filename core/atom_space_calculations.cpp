@@ -104,9 +104,8 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
                         state.candidates.push_back(spheres[index]);
                 }
             } else {
-                state.candidates.resize(state.candidateIndices.size());
-                for (std::size_t c = 0; c < state.candidateIndices.size(); ++c)
-                    state.candidates[c] = spheres[state.candidateIndices[c]];
+                for (unsigned index : state.candidateIndices)
+                    state.candidates.push_back(spheres[index]);
             }
             const unsigned candidateCount = static_cast<unsigned>(state.candidates.size());
             if (pass.nearOtherChain && !pass.markedAgainstOwnChain) {
