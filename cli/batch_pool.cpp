@@ -159,13 +159,17 @@ private:
 
 bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path)
 {
-    const QStringList suffixes = analysis.resultSuffixes();
+    const QList<QStringList> suffixes = analysis.resultSuffixes();
     if (suffixes.isEmpty())
         return false;
     auto modelResultsExist = [&](std::size_t modelIndex) {
         const QString modelPart = modelResultSuffix(analysis.readOptions, modelIndex);
-        for (const QString& suffix : suffixes) {
-            if (!QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), modelPart + suffix)).isFile())
+        for (const QStringList& names : suffixes) {
+            const bool found = std::any_of(names.begin(), names.end(), [&](const QString& suffix) {
+                return QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), modelPart + suffix))
+                    .isFile();
+            });
+            if (!found)
                 return false;
         }
         return true;

@@ -403,7 +403,12 @@ QString batchUsage()
             else if (descriptor.kind == eValueKind::path)
                 option
                     += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
-            QString line = option.leftJustified(30) + QStringLiteral(" ") + QString::fromLatin1(descriptor.help);
+            else if (descriptor.kind == eValueKind::choice)
+                option += QStringLiteral(" VALUE");
+            // A help text of several lines keeps the column.
+            const QString help = QString::fromLatin1(descriptor.help)
+                                     .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(31, QLatin1Char(' ')));
+            QString line = option.leftJustified(30) + QStringLiteral(" ") + help;
             QString detail = QStringLiteral("[%1] default %2")
                                  .arg(QString::fromLatin1(descriptor.key), defaultValueText(command, descriptor));
             if (descriptor.kind == eValueKind::number && descriptor.maximum != descriptor.minimum)

@@ -50,16 +50,6 @@ QString runInto(
     return output;
 }
 
-void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
-{
-    const QStringList expected = filesIn(expectedFolder);
-    EXPECT_FALSE(expected.isEmpty()) << expectedFolder.toStdString();
-    EXPECT_EQ(filesIn(actualFolder), expected) << actualFolder.toStdString();
-    for (const QString& name : expected)
-        EXPECT_EQ(readWholeFile(actualFolder + "/" + name), readWholeFile(expectedFolder + "/" + name))
-            << (actualFolder + "/" + name).toStdString();
-}
-
 // 1LCD, lac repressor headpiece on an operator half-site: one protein and two DNA chains, three
 // NMR models. The PDB copy starts at its TITLE records, so it gets back the HEADER record of the
 // archive's file and both carry the identifier; every other byte is the archive's.
@@ -92,6 +82,24 @@ TEST_F(TwinEntry, GivesTheSameResultsInBothFormats)
         const QString name = QStringLiteral("interaction_%1_").arg(criterion);
         expectSameFiles(runInto(root, name + "pdb", "interaction", interactionOptions(criterion), pdbInput),
             runInto(root, name + "cif", "interaction", interactionOptions(criterion), cifInput));
+    }
+}
+
+// A structure file takes the input's format; --skip-existing finds it under that name.
+TEST_F(TwinEntry, StructureFilesFollowTheInputFormat)
+{
+    const std::pair<QString, QString> cases[]
+        = { { pdbInput, "1lcd_202612181200_bound.pdb" }, { cifInput, "1lcd_202612181200_bound.cif" } };
+    for (const auto& [input, name] : cases) {
+        const QString output = folder.filePath("out/" + name.right(3));
+        const QStringList run { "structure", "--calc-asa", "--analyze-bound", "--write-structure", "--timestamp",
+            "202612181200", "--output-dir", output, input };
+        const sToolResult first = runBatchTool(run);
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_EQ(filesIn(output), QStringList { name });
+        const sToolResult second = runBatchTool(QStringList(run) << "--skip-existing");
+        EXPECT_TRUE(second.err.endsWith(QLatin1String("0 analysed, 0 failed, 1 skipped\n")))
+            << second.err.toStdString();
     }
 }
 

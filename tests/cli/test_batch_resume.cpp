@@ -12,12 +12,13 @@
 
 namespace {
 
-class BatchResume : public ::testing::Test {
+class BatchResume : public BatchToolTest {
 protected:
     void SetUp() override
     {
-        qputenv("ZELKON_DATA_DIR", QByteArrayLiteral(ZELKON_SOURCE_DIR "/data"));
-        ASSERT_TRUE(scratch.isValid());
+        BatchToolTest::SetUp();
+        if (HasFatalFailure())
+            return;
         QDir().mkpath(path("inputs/ub"));
         for (const char* entry : { "1ubq", "1hpv", "1a0q", "1tii" }) {
             const QString id = QString::fromLatin1(entry);
@@ -44,32 +45,8 @@ protected:
             "--write-table", "--z-slice", "0.5", "--jobs", "2", "--output-dir", output, "--list", path("all.fls") };
     }
 
-    QTemporaryDir scratch;
     QStringList inputs;
 };
-
-// Every file below a folder, by its path relative to it, with its bytes.
-std::map<QString, QByteArray> tree(const QString& root)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[QDir(root).relativeFilePath(file)] = readWholeFile(file);
-    }
-    return files;
-}
-
-std::map<QString, QDateTime> modificationTimes(const QString& root)
-{
-    std::map<QString, QDateTime> times;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        times[QDir(root).relativeFilePath(file)] = QFileInfo(file).lastModified();
-    }
-    return times;
-}
 
 // The fields after the path of every row of a status file (status, reason, atoms, seconds), by
 // path.
@@ -125,11 +102,11 @@ TEST_F(BatchResume, ShardsWithAStampFileWriteTheFilesOfOneRun)
                                                     << "divided");
     EXPECT_EQ(single.exitCode, 1);
     EXPECT_TRUE(single.err.endsWith(QLatin1String("4 analysed, 2 failed, 0 skipped\n"))) << single.err.toStdString();
-    std::map<QString, QByteArray> expected = tree(path("single"));
+    std::map<QString, QByteArray> expected = fileTree(path("single"));
     EXPECT_EQ(expected.size(), 16u);
     EXPECT_TRUE(expected.contains(QStringLiteral("ub/pdb1ubq_%1_bound.xml").arg(QString::fromLatin1(stamp))));
     expected[QStringLiteral("stamp")] = stamp + '\n';
-    EXPECT_TRUE(tree(path("sharded")) == expected);
+    EXPECT_TRUE(fileTree(path("sharded")) == expected);
 
     std::map<QString, QString> all;
     for (int shard = 1; shard <= 3; ++shard)
@@ -144,7 +121,7 @@ TEST_F(BatchResume, ShardsWithAStampFileWriteTheFilesOfOneRun)
                                                                        << "9/9");
     EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
     EXPECT_EQ(empty.err, QStringLiteral("0 analysed, 0 failed, 0 skipped\n"));
-    EXPECT_TRUE(tree(path("empty")).empty());
+    EXPECT_TRUE(fileTree(path("empty")).empty());
 }
 
 TEST_F(BatchResume, SkipExistingRecomputesOnlyWhatIsMissing)
@@ -157,7 +134,7 @@ TEST_F(BatchResume, SkipExistingRecomputesOnlyWhatIsMissing)
         << "--status-file" << path("status.tsv") << "--failed-list" << path("failed.fls");
     const sToolResult first = runBatchTool(run);
     EXPECT_EQ(first.exitCode, 1);
-    const std::map<QString, QByteArray> complete = tree(path("out"));
+    const std::map<QString, QByteArray> complete = fileTree(path("out"));
     ASSERT_EQ(complete.size(), 16u);
     EXPECT_EQ(readWholeFile(path("failed.fls")),
         (inputs[2] + QLatin1Char('\n') + inputs[5] + QLatin1Char('\n')).toLocal8Bit());
@@ -173,7 +150,7 @@ TEST_F(BatchResume, SkipExistingRecomputesOnlyWhatIsMissing)
     EXPECT_TRUE(second.err.endsWith(QLatin1String("2 analysed, 2 failed, 2 skipped\n"))) << second.err.toStdString();
     EXPECT_TRUE(second.err.contains(QStringLiteral("Skipped ") + inputs[0] + QStringLiteral(": its results exist")));
 
-    std::map<QString, QByteArray> after = tree(path("out"));
+    std::map<QString, QByteArray> after = fileTree(path("out"));
     after.erase(QStringLiteral("ti/.pdb1tii_202612181200_bound.xml.tmp-abcdef"));
     EXPECT_TRUE(after == complete);
     // The skipped entries' files are untouched; the two entries are written anew.
@@ -210,6 +187,9 @@ TEST_F(BatchResume, EveryAnalysisSkipsWhatItWrote)
         QStringList { "interaction", "--write-contacts", "--write-binding-residues", "--write-binding-state" },
         QStringList {
             "interaction", "--contact-criterion", "3", "--write-contacts", "--write-binding-state", "--z-slice", "1" },
+        QStringList { "structure", "--calc-cx", "--analyze-bound", "--analyze-unbound", "--write-csv",
+            "--write-structure", "--structure-value", "cx" },
+        QStringList { "interaction", "--write-binding-residues", "--write-csv" },
     };
     int caseNumber = 0;
     for (const QStringList& analysis : runs) {
@@ -219,7 +199,7 @@ TEST_F(BatchResume, EveryAnalysisSkipsWhatItWrote)
                   path("inputs/ub/pdb1ubq.ent.gz"), path("inputs/hp/pdb1hpv.ent.gz") };
         const sToolResult first = runBatchTool(run);
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-        EXPECT_FALSE(tree(output).empty());
+        EXPECT_FALSE(fileTree(output).empty());
         const std::map<QString, QDateTime> before = modificationTimes(output);
         const sToolResult second = runBatchTool(QStringList(run) << "--skip-existing");
         EXPECT_EQ(second.exitCode, 0);
@@ -261,7 +241,7 @@ TEST_F(BatchResume, SkipExistingLooksForEveryModel)
             + ensembles;
         const sToolResult first = runBatchTool(run);
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-        const std::map<QString, QByteArray> complete = tree(output);
+        const std::map<QString, QByteArray> complete = fileTree(output);
         ASSERT_EQ(complete.size(), 7u * filesPerModel);
         EXPECT_TRUE(complete.contains(QStringLiteral("lcdcif_202612181200_m3") + QLatin1String(removed)));
         EXPECT_TRUE(complete.contains(QStringLiteral("ubq_202612181200_m1") + QLatin1String(removed)));
@@ -287,7 +267,7 @@ TEST_F(BatchResume, SkipExistingLooksForEveryModel)
         EXPECT_TRUE(third.err.endsWith(QLatin1String("2 analysed, 0 failed, 1 skipped\n"))) << third.err.toStdString();
         EXPECT_TRUE(
             third.err.contains(QStringLiteral("Skipped ") + ensembles[2] + QStringLiteral(": its results exist")));
-        EXPECT_TRUE(tree(output) == complete);
+        EXPECT_TRUE(fileTree(output) == complete);
         for (const auto& [name, time] : modificationTimes(output)) {
             if (name.startsWith(QLatin1String("ubq_")))
                 EXPECT_EQ(time, before.at(name)) << name.toStdString();
