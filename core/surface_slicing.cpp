@@ -105,6 +105,33 @@ void noteInGap(unsigned j, sSliceBuffers& buffers)
         buffers.otherChainInGap |= buffers.otherChain[j] != 0;
 }
 
+// The bins of the 64 of a turn that meet a gap widened by far more than the slack of addIfInGap
+// and the error of the rough directions, and bins 0 and 63, where a direction may wrap: a circle
+// whose rough direction lies in any other bin cannot join the gaps.
+std::uint64_t binsNearGaps(const std::vector<cCircleSegment>& gaps)
+{
+    constexpr double widening = 1e-3;
+    std::uint64_t near = 1 | std::uint64_t(1) << 63;
+    for (const cCircleSegment& gap : gaps) {
+        // The gaps lie in [0, 2 pi] with start < end.
+        const int first = std::max(0, static_cast<int>((gap.start - widening) * binsPerRadian));
+        const int last = std::min(63, static_cast<int>((gap.end + widening) * binsPerRadian));
+        near |= (~std::uint64_t(0) >> (63 - (last - first))) << first;
+    }
+    return near;
+}
+
+// The bin of a rough direction in [0, 2 pi], given in radians or in shifted bins.
+unsigned binOfDirection(double direction)
+{
+    return static_cast<unsigned>(std::min(63, static_cast<int>(direction * binsPerRadian)));
+}
+
+unsigned binOfShiftedBins(double shiftedBins)
+{
+    return static_cast<unsigned>(std::clamp(static_cast<int>(shiftedBins) - 64, 0, 63));
+}
+
 // How the circle of overlapping neighbour n in plane k at planeZ lies towards the own circle:
 // the tests of location() as flags, and the circle's radius. A plane that only grazes a
 // neighbour's pole can leave a radicand of 0 or a rounding error below it: such a circle covers
@@ -148,11 +175,23 @@ bool finishSort(
     return enclosed;
 }
 
+// Appends lane n with its radius to the crossing circles when crosses is 1, and to the other
+// circles when other is 1; every entry is written, and only the counts decide what is kept.
+void appendLane(unsigned n, double radius, unsigned crosses, unsigned other, sSliceBuffers& buffers,
+    unsigned& crossingCount, unsigned& notCrossingCount)
+{
+    buffers.crossingLane[crossingCount] = n;
+    buffers.crossingRadius[crossingCount] = radius;
+    buffers.crossingDistance[crossingCount] = buffers.laneDistance[n];
+    buffers.crossingDirectionBins[crossingCount] = buffers.laneDirectionBins[n];
+    buffers.notCrossingLane[notCrossingCount] = n;
+    crossingCount += crosses;
+    notCrossingCount += other;
+}
+
 bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     bool enclosed = false;
@@ -161,33 +200,47 @@ bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
         const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
         enclosed |= circle.encloses;
         enclosingLane = circle.encloses ? n : enclosingLane;
-        crossing[crossingCount] = { n, circle.radius };
-        notCrossing[notCrossingCount] = { n, circle.radius };
-        crossingCount += circle.crosses;
-        notCrossingCount += circle.real & !circle.crosses;
+        appendLane(
+            n, circle.radius, circle.crosses, circle.real & !circle.crosses, buffers, crossingCount, notCrossingCount);
     }
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
 
-// Appends the lanes n .. n + width - 1 to the crossing and other circles by their bits.
-template <unsigned width>
-void appendLanes(unsigned n, const double* radii, unsigned crosses, unsigned others, sPlaneCircle* crossing,
-    sPlaneCircle* notCrossing, unsigned& crossingCount, unsigned& notCrossingCount)
+// Number of set bits of a 4-bit mask.
+constexpr unsigned laneCountOf(unsigned mask) { return unsigned(0x4332322132212110ull >> (4 * mask)) & 0xf; }
+
+#if defined(ZELKON_WIDE_SLICES)
+// For each 4-bit mask of lanes, the permutations that move the chosen lanes to the front in order:
+// of four doubles as pairs of 32-bit halves, and of four 32-bit values.
+struct sLaneCompression {
+    int pairs[16][8];
+    int singles[16][4];
+};
+
+constexpr sLaneCompression makeLaneCompression()
 {
-    for (unsigned lane = 0; lane < width; ++lane) {
-        crossing[crossingCount] = { n + lane, radii[lane] };
-        notCrossing[notCrossingCount] = { n + lane, radii[lane] };
-        crossingCount += (crosses >> lane) & 1;
-        notCrossingCount += (others >> lane) & 1;
+    sLaneCompression tables {};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned out = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((mask >> lane) & 1))
+                continue;
+            tables.pairs[mask][2 * out] = 2 * lane;
+            tables.pairs[mask][2 * out + 1] = 2 * lane + 1;
+            tables.singles[mask][out] = lane;
+            ++out;
+        }
     }
+    return tables;
 }
+
+alignas(32) constexpr sLaneCompression laneCompression = makeLaneCompression();
+#endif
 
 #if defined(ZELKON_SSE2_SLICES)
 bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m128d zero = _mm_setzero_pd();
@@ -214,7 +267,9 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
         const unsigned others = static_cast<unsigned>(_mm_movemask_pd(real)) & ~crosses;
         alignas(16) double radii[2];
         _mm_store_pd(radii, radius);
-        appendLanes<2>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        for (unsigned lane = 0; lane < 2; ++lane)
+            appendLane(n + lane, radii[lane], (crosses >> lane) & 1, (others >> lane) & 1, buffers, crossingCount,
+                notCrossingCount);
     }
     const bool enclosed = _mm_movemask_pd(enclosing) != 0;
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
@@ -225,8 +280,6 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
@@ -252,9 +305,25 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double pl
             enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
         const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
-        alignas(32) double radii[4];
-        _mm256_store_pd(radii, radius);
-        appendLanes<4>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        // The chosen lanes moved to the front, stored at the ends of the lists.
+        const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneCompression.pairs[crosses]));
+        const __m256d directionBins = _mm256_loadu_pd(&buffers.laneDirectionBins[n]);
+        _mm256_storeu_pd(&buffers.crossingRadius[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(radius), pairs)));
+        _mm256_storeu_pd(&buffers.crossingDistance[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
+        _mm256_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(directionBins), pairs)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128i crossingSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[crosses]));
+        const __m128i otherSingles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[others]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.crossingLane[crossingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, crossingSingles)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.notCrossingLane[notCrossingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, otherSingles)));
+        crossingCount += laneCountOf(crosses);
+        notCrossingCount += laneCountOf(others);
     }
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
@@ -262,8 +331,6 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double pl
 __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m512d zero = _mm512_setzero_pd();
@@ -289,11 +356,22 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         enclosingLanes |= encloses;
         if (encloses)
             enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
-        const unsigned crosses = static_cast<unsigned>(meets & crossTest);
-        const unsigned others = static_cast<unsigned>(real) & ~crosses;
-        alignas(64) double radii[8];
-        _mm512_store_pd(radii, radius);
-        appendLanes<8>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        const __mmask8 crosses = meets & crossTest;
+        const __mmask8 others = real & ~crosses;
+        // The chosen lanes moved to the front, stored at the ends of the lists.
+        _mm512_storeu_pd(&buffers.crossingRadius[crossingCount], _mm512_maskz_compress_pd(crosses, radius));
+        _mm512_storeu_pd(&buffers.crossingDistance[crossingCount], _mm512_maskz_compress_pd(crosses, d));
+        _mm512_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
+            _mm512_maskz_compress_pd(crosses, _mm512_loadu_pd(&buffers.laneDirectionBins[n])));
+        const __m512i lanes = _mm512_add_epi32(
+            _mm512_set1_epi32(int(n)), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        // Eight of the sixteen 32-bit lanes are stored.
+        _mm512_mask_storeu_epi32(
+            &buffers.crossingLane[crossingCount], 0xff, _mm512_maskz_compress_epi32(crosses, lanes));
+        _mm512_mask_storeu_epi32(
+            &buffers.notCrossingLane[notCrossingCount], 0xff, _mm512_maskz_compress_epi32(others, lanes));
+        crossingCount += laneCountOf(crosses & 0xfu) + laneCountOf(crosses >> 4);
+        notCrossingCount += laneCountOf(others & 0xfu) + laneCountOf(others >> 4);
     }
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
@@ -306,7 +384,6 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
 template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
-    const sPlaneCircle* crossing = buffers.crossing.data();
     std::uint64_t covered = 0;
     // The circles that add bins become the hints for the next plane.
     unsigned* hints = buffers.hints.data();
@@ -314,8 +391,12 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #if defined(ZELKON_SSE2_SLICES)
     if constexpr (paired) {
         // Two circles at a time; an odd last circle is paired with itself.
-        if (count % 2)
-            buffers.crossing[count] = crossing[count - 1];
+        if (count % 2) {
+            buffers.crossingLane[count] = buffers.crossingLane[count - 1];
+            buffers.crossingRadius[count] = buffers.crossingRadius[count - 1];
+            buffers.crossingDistance[count] = buffers.crossingDistance[count - 1];
+            buffers.crossingDirectionBins[count] = buffers.crossingDirectionBins[count - 1];
+        }
         const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
         const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
         const __m128d one = _mm_set1_pd(1.0);
@@ -328,11 +409,9 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
         const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
         const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
         for (unsigned c = 0; c < count; c += 2) {
-            const unsigned a = crossing[c].neighbour;
-            const unsigned b = crossing[c + 1].neighbour;
-            const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
-            const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
-            const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
+            const __m128d d = _mm_loadu_pd(&buffers.crossingDistance[c]);
+            const __m128d direction = _mm_loadu_pd(&buffers.crossingDirectionBins[c]);
+            const __m128d radius = _mm_loadu_pd(&buffers.crossingRadius[c]);
             __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
                 _mm_mul_pd(ownTwice, d));
             cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
@@ -356,7 +435,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
             const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
             for (int lane = 0; lane < 2; ++lane) {
                 const std::uint64_t bins = binRun(first[lane], end[lane]);
-                hints[hintCount] = crossing[c + lane].neighbour;
+                hints[hintCount] = buffers.crossingLane[c + lane];
                 hintCount += (bins & ~covered) != 0;
                 covered |= bins;
             }
@@ -367,11 +446,10 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #endif
     {
         for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
-            const unsigned n = crossing[c].neighbour;
-            const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
+            const double cosine = crossingCosine(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]);
             buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
-            const std::uint64_t bins = binsWithin(buffers.laneDirectionBins[n], buffers.roughHalf[c]);
-            hints[hintCount] = n;
+            const std::uint64_t bins = binsWithin(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
+            hints[hintCount] = buffers.crossingLane[c];
             hintCount += (bins & ~covered) != 0;
             covered |= bins;
         }
@@ -413,8 +491,9 @@ void setUpSeparate(sSliceBuffers& buffers)
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
         buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
-            { dx, dy, roughDirection(dx, dy), 0, false } };
+            binOfDirection(rough), { dx, dy, rough, 0, false } };
     }
     buffers.separateReady = true;
 }
@@ -438,15 +517,14 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     segments.clear();
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
-        const sPlaneCircle& circle = buffers.crossing[c];
-        const double centre = buffers.laneDirectionBins[circle.neighbour];
+        const double centre = buffers.crossingDirectionBins[c];
         const double roughHalf = buffers.roughHalf[c];
         const bool inside = (binsMeeting(centre, roughHalf) & ~earlier) == 0;
         earlier |= binsWithin(centre, roughHalf);
         if (inside)
             continue;
-        appendSegments(directionOf(buffers.overlapping[circle.neighbour]),
-            crossingHalfAngle(ownRadius, buffers.laneDistance[circle.neighbour], circle.radius), segments);
+        appendSegments(directionOf(buffers.overlapping[buffers.crossingLane[c]]),
+            crossingHalfAngle(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -463,10 +541,14 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     if (gaps.empty())
         return freeAngle(segments) * ownRadius;
 
+    // Only the few circles whose rough directions lie near a gap are looked at closely; the test
+    // is decided without branching.
     const std::size_t crossingCount = segments.size();
+    const std::uint64_t nearGaps = binsNearGaps(gaps);
     for (unsigned c = 0; c < buffers.notCrossingCount; ++c) {
-        const unsigned n = buffers.notCrossing[c].neighbour;
-        if (addIfInGap(buffers.overlapping[n], gaps, segments))
+        const unsigned n = buffers.notCrossingLane[c];
+        if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1
+            && addIfInGap(buffers.overlapping[n], gaps, segments))
             noteInGap(buffers.overlappingIndex[n], buffers);
     }
     if (!buffers.separateReady)
@@ -474,7 +556,8 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     for (unsigned s = 0; s < buffers.separateCount; ++s) {
         sSeparateNeighbour& neighbour = buffers.separate[s];
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        if (cutsPlane(neighbour, planeZ) && planeRadicand(neighbour, planeZ) > 0
+        const bool near = (nearGaps >> neighbour.roughBin) & 1;
+        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
             && addIfInGap(neighbour.seen, gaps, segments))
             noteInGap(buffers.separateIndex[s], buffers);
     }
@@ -553,8 +636,12 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
                  &buffers.laneAbove, &buffers.laneDistance, &buffers.laneDirectionBins })
             lane->resize(laneCount);
         buffers.overlapping.resize(laneCount);
-        buffers.crossing.resize(laneCount + 1);
-        buffers.notCrossing.resize(laneCount + 1);
+        // The wider kernels store a whole group of lanes at the end of a list.
+        for (std::vector<double>* list :
+            { &buffers.crossingRadius, &buffers.crossingDistance, &buffers.crossingDirectionBins })
+            list->resize(laneCount + 8);
+        buffers.crossingLane.resize(laneCount + 8);
+        buffers.notCrossingLane.resize(laneCount + 8);
         buffers.hints.resize(laneCount + 1);
         buffers.roughHalf.resize(laneCount + 1);
     }

@@ -36,13 +36,9 @@ struct sSeparateNeighbour {
     double zAbove;
     double z;
     double expandedSquare;
+    // The bin of the rough direction, of the 64 of a turn.
+    unsigned roughBin;
     sSliceNeighbour seen;
-};
-
-// A neighbour's circle in the current plane.
-struct sPlaneCircle {
-    unsigned neighbour;
-    double radius;
 };
 
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
@@ -75,9 +71,14 @@ struct sSliceBuffers {
     // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
     unsigned laneCount = 0;
-    // The circles of the current plane: the first crossingCount and notCrossingCount entries.
-    std::vector<sPlaneCircle> crossing;
-    std::vector<sPlaneCircle> notCrossing;
+    // The circles of the current plane, the first crossingCount and notCrossingCount entries:
+    // the crossing ones by lane, with their radii and their lanes' distances and rough directions,
+    // and the other real ones by lane.
+    std::vector<unsigned> crossingLane;
+    std::vector<double> crossingRadius;
+    std::vector<double> crossingDistance;
+    std::vector<double> crossingDirectionBins;
+    std::vector<unsigned> notCrossingLane;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     // The rough half-angles of the crossing arcs in bins (see binsWithin), once tested.
