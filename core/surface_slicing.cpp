@@ -14,6 +14,10 @@
 //      sweep over the segments (freeArcLength).
 // Every shortcut gives the plain method's area to the last bit; a test compares every atom of
 // real entries with a plain implementation on the circle classes.
+//
+// The same pass can give the area with the atom's chain alone: a plane's slice area depends only
+// on the circles in that plane, so only the planes that another chain's circles reach in a way
+// that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
 #include "slice_geometry.h"
@@ -69,9 +73,9 @@ bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
-// falls strictly inside one of the gaps of the crossing arcs. A rough direction well away from
-// every gap (and from angle 0, where the exact one may wrap) spares the exact one.
-void addIfInGap(
+// falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
+// well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
+bool addIfInGap(
     sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments)
 {
     constexpr double slack = 1e-5;
@@ -81,15 +85,24 @@ void addIfInGap(
         for (const cCircleSegment& gap : gaps)
             near |= (gap.start - slack < rough) & (rough < gap.end + slack);
         if (!near)
-            return;
+            return false;
     }
     const double at = reduceAngle(directionOf(neighbour));
     for (const cCircleSegment& gap : gaps) {
         if (gap.start < at && at < gap.end) {
             appendSegments(directionOf(neighbour), 0, segments);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Notes that the circle of candidate j, which has joined the gaps, belongs to another chain (see
+// areaAlone).
+void noteInGap(unsigned j, sSliceBuffers& buffers)
+{
+    if (buffers.otherChain)
+        buffers.otherChainInGap |= buffers.otherChain[j] != 0;
 }
 
 // The bins of the 64 of a turn that meet a gap widened by far more than the slack of addIfInGap
@@ -555,6 +568,16 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
 }
 #endif
 
+bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+#if defined(ZELKON_WIDE_SLICES)
+    if (kernel == eSliceKernel::avx2 || kernel == eSliceKernel::avx512)
+        return settledByHintsAvx2(ownRadius, planeZ, buffers);
+#endif
+    (void)kernel;
+    return settledByHints(ownRadius, planeZ, buffers);
+}
+
 // The separate neighbours of the atom, from their positions in the neighbour list.
 void setUpSeparate(sSliceBuffers& buffers)
 {
@@ -623,8 +646,9 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     const std::uint64_t nearGaps = binsNearGaps(gaps);
     for (unsigned c = 0; c < buffers.notCrossingCount; ++c) {
         const unsigned n = buffers.notCrossingLane[c];
-        if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1)
-            addIfInGap(buffers.overlapping[n], gaps, segments);
+        if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1
+            && addIfInGap(buffers.overlapping[n], gaps, segments))
+            noteInGap(buffers.overlappingIndex[n], buffers);
     }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
@@ -632,8 +656,9 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
         sSeparateNeighbour& neighbour = buffers.separate[s];
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
         const bool near = (nearGaps >> neighbour.roughBin) & 1;
-        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0))
-            addIfInGap(neighbour.seen, gaps, segments);
+        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
+            && addIfInGap(neighbour.seen, gaps, segments))
+            noteInGap(buffers.separateIndex[s], buffers);
     }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
@@ -770,6 +795,183 @@ std::atomic<eSliceKernel>& chosenKernel()
     return kernel;
 }
 
+// The truncated radius of the own circle in the plane at planeZ, or 0 when the plane adds
+// nothing: it touches the pole, or its circle is too small to count.
+double ownCircleRadius(const sSliceSphere& atom, double expandedRadius, double planeZ)
+{
+    const double dz = std::fabs(planeZ - atom.z);
+    if (dz == expandedRadius)
+        return 0;
+    const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
+    if (!(sectionRadius >= 0.001))
+        return 0;
+    return truncateDecimals(sectionRadius, 1000);
+}
+
+// Each plane's slice area in the whole structure, and whether a circle of another chain's
+// neighbour joined its gaps; the planes that another chain's circle crosses or encloses are
+// marked in areaAlone.
+void startRecording(unsigned planeCount, sSliceBuffers& buffers)
+{
+    buffers.planeAreas.assign(planeCount, 0.0);
+    buffers.planeSeesOtherChain.assign(planeCount, 0);
+    buffers.otherChainInGap = false;
+}
+
+void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
+{
+    buffers.planeAreas[k] = area;
+    buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
+    buffers.otherChainInGap = false;
+}
+
+// Which planes the plane loop computes: all, all while recording their areas, or only those
+// marked in planeSeesOtherChain, taking the recorded areas of the others.
+enum class ePlanes { all, recording, marked };
+
+// The plane loop: the sum of the truncated slice areas of the planes, from the top down. One loop
+// serves every use, so that the steps of a plane are compiled into it once.
+double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, double expandedRadius, double halfSlab,
+    sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    const unsigned planeCount = static_cast<unsigned>(heights.size());
+    double asa = 0;
+    for (unsigned k = 0; k < planeCount; ++k) {
+        if (planes == ePlanes::marked && !buffers.planeSeesOtherChain[k]) {
+            asa += buffers.planeAreas[k];
+            continue;
+        }
+        const double planeZ = heights[k];
+        const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+        if (ownRadius == 0)
+            continue;
+        if (settledByHintsOf(kernel, ownRadius, planeZ, buffers))
+            continue;
+        bool enclosed = false;
+        switch (kernel) {
+#if defined(ZELKON_WIDE_SLICES)
+        case eSliceKernel::avx512:
+            enclosed = sortCirclesAvx512(ownRadius, planeZ, buffers);
+            break;
+        case eSliceKernel::avx2:
+            enclosed = sortCirclesAvx2(ownRadius, planeZ, buffers);
+            break;
+#endif
+#if defined(ZELKON_SSE2_SLICES)
+        case eSliceKernel::sse2:
+            enclosed = sortCirclesSse2(ownRadius, planeZ, buffers);
+            break;
+#endif
+        default:
+            enclosed = sortCirclesPlain(ownRadius, planeZ, buffers);
+            break;
+        }
+
+        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
+        // the distance to the pole.
+        const double dz = std::fabs(planeZ - atom.z);
+        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
+        const bool paired = kernel != eSliceKernel::plain;
+        const double freeLength = enclosed ? 0
+            : paired                       ? freeArcLength<true>(ownRadius, planeZ, buffers)
+                                           : freeArcLength<false>(ownRadius, planeZ, buffers);
+        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
+        const double planeArea = truncateDecimals(sliceArea, 10000);
+        asa += planeArea;
+        if (planes == ePlanes::recording)
+            recordPlane(k, planeArea, buffers);
+    }
+    return asa;
+}
+
+// Marks the planes where the circle of another chain's overlapping neighbour crosses or encloses
+// the own circle, by the same tests as the plane loop; true when any plane is marked, the ones
+// marked while recording included.
+bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    std::vector<unsigned char>& marked = buffers.planeSeesOtherChain;
+    for (unsigned n = 0; n < buffers.overlappingCount; ++n) {
+        if (!buffers.otherChain[buffers.overlappingIndex[n]])
+            continue;
+        for (unsigned k = 0; k < heights.size(); ++k) {
+            const double planeZ = heights[k];
+            if (marked[k] || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
+                continue;
+            const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+            if (ownRadius == 0)
+                continue;
+            const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
+            marked[k] = circle.crosses | circle.encloses;
+        }
+    }
+    return std::find(marked.begin(), marked.end(), 1) != marked.end();
+}
+
+// Leaves the candidates of other chains out of the sorted candidates, keeping the order of the
+// others.
+void keepOwnChain(sSliceBuffers& buffers)
+{
+    const unsigned char* otherChain = buffers.otherChain;
+    auto keep = [otherChain](std::vector<unsigned>& indices, unsigned& count) {
+        const auto end = std::remove_if(
+            indices.begin(), indices.begin() + count, [otherChain](unsigned j) { return otherChain[j] != 0; });
+        count = static_cast<unsigned>(end - indices.begin());
+    };
+    keep(buffers.overlappingIndex, buffers.overlappingCount);
+    keep(buffers.separateIndex, buffers.separateCount);
+}
+
+// The area with the neighbours of other chains left out, after the plane loop has recorded the
+// planes. In a plane that no circle of another chain crosses or encloses, the crossing arcs, and
+// so the gaps, are those of the own chain alone; there the other chain's circles change the sweep
+// only where one of them falls strictly inside a gap (see freeArcLength). Every other plane keeps
+// its slice area, and the planes are summed in the same order as computing the chain alone does,
+// so the sum is the same to the last bit.
+double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, double asa, sSliceBuffers& buffers)
+{
+    const double expandedRadius = atom.radius + slicing.probeRadius;
+    if (!markPlanesMetByOtherChain(atom, expandedRadius, buffers))
+        return asa;
+    const eSliceKernel kernel = activeSliceKernel();
+    keepOwnChain(buffers);
+    fillLanes(laneWidth(kernel), buffers);
+    return sumPlanes(ePlanes::marked, kernel, atom, expandedRadius, slicing.sliceThickness / 2, buffers);
+}
+
+// The slice method on the neighbours given; with otherChain, also records each plane's area and
+// whether another chain's circle joined its gaps, for areaAlone.
+void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+{
+    const eSliceKernel kernel = activeSliceKernel();
+    const double t = slicing.sliceThickness;
+    const double p = slicing.probeRadius;
+    const double expandedRadius = atom.radius + p;
+    if (expandedRadius == 0)
+        return;
+    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
+    asa = 0;
+    if (sliceCount <= 0)
+        return;
+
+    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
+    const unsigned planeCount = static_cast<unsigned>(sliceCount);
+    std::vector<double>& heights = buffers.planeHeights;
+    heights.resize(planeCount);
+    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
+    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
+        heights[k] = planeZ;
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    fillLanes(laneWidth(kernel), buffers);
+    buffers.otherChain = otherChain;
+    if (otherChain)
+        startRecording(planeCount, buffers);
+    asa = sumPlanes(otherChain ? ePlanes::recording : ePlanes::all, kernel, atom, expandedRadius, t / 2, buffers);
+    sliceCount = 0;
+}
+
 } // namespace
 
 bool sliceKernelAvailable(eSliceKernel kernel)
@@ -846,75 +1048,15 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
-    const eSliceKernel kernel = activeSliceKernel();
-    const double t = slicing.sliceThickness;
-    const double p = slicing.probeRadius;
-    const double expandedRadius = atom.radius + p;
-    if (expandedRadius == 0)
-        return;
-    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
-    asa = 0;
-    if (sliceCount <= 0)
-        return;
+    sliceAtom(atom, neighbours, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+}
 
-    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
-    const unsigned planeCount = static_cast<unsigned>(sliceCount);
-    std::vector<double>& heights = buffers.planeHeights;
-    heights.resize(planeCount);
-    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
-    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
-        heights[k] = planeZ;
-
-    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
-    fillLanes(laneWidth(kernel), buffers);
-    const double halfSlab = t / 2;
-    for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
-        planeZ = heights[k];
-        const double dz = std::fabs(planeZ - atom.z);
-        if (dz == expandedRadius)
-            continue;
-        const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
-        if (!(sectionRadius >= 0.001))
-            continue;
-        const double ownRadius = truncateDecimals(sectionRadius, 1000);
-
-#if defined(ZELKON_WIDE_SLICES)
-        const bool settled = kernel == eSliceKernel::avx2 || kernel == eSliceKernel::avx512
-            ? settledByHintsAvx2(ownRadius, planeZ, buffers)
-            : settledByHints(ownRadius, planeZ, buffers);
-#else
-        const bool settled = settledByHints(ownRadius, planeZ, buffers);
-#endif
-        if (settled)
-            continue;
-        bool enclosed = false;
-        switch (kernel) {
-#if defined(ZELKON_WIDE_SLICES)
-        case eSliceKernel::avx512:
-            enclosed = sortCirclesAvx512(ownRadius, planeZ, buffers);
-            break;
-        case eSliceKernel::avx2:
-            enclosed = sortCirclesAvx2(ownRadius, planeZ, buffers);
-            break;
-#endif
-#if defined(ZELKON_SSE2_SLICES)
-        case eSliceKernel::sse2:
-            enclosed = sortCirclesSse2(ownRadius, planeZ, buffers);
-            break;
-#endif
-        default:
-            enclosed = sortCirclesPlain(ownRadius, planeZ, buffers);
-            break;
-        }
-
-        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
-        // the distance to the pole.
-        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-        const bool paired = kernel != eSliceKernel::plain;
-        const double freeLength = enclosed ? 0
-            : paired                       ? freeArcLength<true>(ownRadius, planeZ, buffers)
-                                           : freeArcLength<false>(ownRadius, planeZ, buffers);
-        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
-        asa += truncateDecimals(sliceArea, 10000);
-    }
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone)
+{
+    buffers.planeAreas.clear();
+    sliceAtom(atom, neighbours, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    // Without planes the areas are equal: both 0, or both left as they were.
+    asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

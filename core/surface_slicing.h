@@ -98,6 +98,15 @@ struct sSliceBuffers {
     bool hintLanesReady = false;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
+    // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates
+    // belong to another chain (null otherwise), each plane's truncated slice area in the whole
+    // structure (0 for a plane that adds nothing), and the planes that another chain's circles
+    // reach in a way that can matter, which are computed again without them.
+    const unsigned char* otherChain = nullptr;
+    std::vector<double> planeAreas;
+    std::vector<unsigned char> planeSeesOtherChain;
+    // Set when a circle of another chain's neighbour has joined the gaps of the current plane.
+    bool otherChainInGap = false;
 };
 
 // The instruction sets that the plane loop can use. Every kernel gives the same areas to the last
@@ -122,3 +131,11 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
+
+// sliceAtomSurface, and in the same pass asaAlone: the area with the neighbours flagged in
+// otherChain left out, as computing the atom's chain alone gives it to the last bit. A plane's
+// slice area depends only on the circles in that plane, so only the planes where a flagged
+// neighbour's circle could change the outcome are computed again, without those neighbours.
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone);
