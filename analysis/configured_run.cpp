@@ -89,6 +89,47 @@ std::optional<sRunProblem> readAminoAcidTable(const QString& path, tTable& table
     return std::nullopt;
 }
 
+// What the value of the structure files needs: the attribute's check box in the window and its key.
+struct sStructureValueSource {
+    const char* attribute;
+    const char* checkBox;
+    const char* key;
+};
+
+sStructureValueSource structureValueSource(eStructureValue value)
+{
+    switch (value) {
+    case eStructureValue::asa:
+        return { "the accessible surface area", "Accessible Surface Area", "calc_asa" };
+    case eStructureValue::relativeAsa:
+        return { "the relative ASA", "Relative ASA", "calc_rasa" };
+    case eStructureValue::depthIndex:
+        return { "the depth index", "Depth Index", "calc_dpx" };
+    case eStructureValue::protrusionIndex:
+        return { "the protrusion index", "Protrusion Index", "calc_cx" };
+    case eStructureValue::hydrophobicity:
+        break;
+    }
+    return { "the hydrophobicity", "Hydrophobicity", "calc_hydro" };
+}
+
+bool structureValueComputed(const sStructureSettings& settings)
+{
+    switch (settings.structureValue) {
+    case eStructureValue::asa:
+        return settings.calcAsa;
+    case eStructureValue::relativeAsa:
+        return settings.calcRasa;
+    case eStructureValue::depthIndex:
+        return settings.calcDpx;
+    case eStructureValue::protrusionIndex:
+        return settings.calcCx;
+    case eStructureValue::hydrophobicity:
+        return settings.calcHydro;
+    }
+    return false;
+}
+
 } // namespace
 
 QString sRunProblem::text() const
@@ -112,8 +153,17 @@ std::optional<sRunProblem> configureStructureRun(
         return problem(QStringLiteral("No attributes selected for analysis!"));
     if (!settings.analyzeUnbound && !settings.analyzeBound)
         return problem(QStringLiteral("Please choose an analysis type!"));
-    if (!settings.writeXml && !settings.writeTable)
+    if (!settings.writeXml && !settings.writeTable && !settings.writeCsv && !settings.writeStructure)
         return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
+    // A structure file of a value the run does not compute would hold -1 on every atom.
+    if (settings.writeStructure && !structureValueComputed(settings)) {
+        const sStructureValueSource source = structureValueSource(settings.structureValue);
+        return problem(
+            QStringLiteral("The structure files are to hold %1 (%2), which is not computed! Please "
+                           "select %3 (%4) or choose another value.")
+                .arg(QLatin1String(source.attribute), QLatin1String(structureValueText(settings.structureValue).data()),
+                    QLatin1String(source.checkBox), QLatin1String(source.key)));
+    }
     if (auto found = checkOutputDirectory(settings.outputDir,
             QStringLiteral("The output directory path is invalid! Please specify a valid directory\n")))
         return found;
@@ -145,7 +195,7 @@ std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& s
     const bool writeContacts = settings.writeContacts && settings.contactCriterion != criterionAsaChange;
     if (fileCount == 0)
         return problem(QStringLiteral("No files loaded for analysis!"));
-    if (!settings.writeXml && !settings.writeTable)
+    if (!settings.writeXml && !settings.writeTable && !settings.writeCsv)
         return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
     if (!writeContacts && !settings.writeBindingResidues && !settings.writeBindingState)
         return problem(QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
@@ -184,6 +234,8 @@ void sConfiguredStructureRun::apply(cRunQOR& run, const QStringList& files) cons
     run.setFilesfForAnalysis(fileList);
     run.setOutputDirectoryName(outputDirectory);
     run.setOutputTypes(settings.writeXml, settings.writeTable);
+    run.setCsvOutput(settings.writeCsv);
+    run.setStructureOutput(settings.writeStructure, settings.structureValue);
     run.setAnalysisTypes(settings.analyzeBound, settings.analyzeUnbound);
     run.setASAAttributes(settings.calcAsa, settings.rSolvent, settings.zSlice, settings.writeAsa && settings.calcAsa);
     run.setRadiiFilename(resultPathText(settings.radiiFilename));
@@ -206,6 +258,7 @@ void sConfiguredInteractionRun::apply(cRunVEX& run, const QStringList& files) co
     run.setFilesForAnalysis(fileList);
     run.setOutputDirectoryName(outputDirectory);
     run.setOutputTypes(settings.writeXml, settings.writeTable);
+    run.setCsvOutput(settings.writeCsv);
     run.setOutputFileTypes(settings.writeContacts && settings.contactCriterion != criterionAsaChange,
         settings.writeBindingResidues, settings.writeBindingState);
     run.setContactMap(contactMapCopy);

@@ -181,3 +181,12 @@ sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::f
     }
     return read;
 }
+
+std::size_t inputModelCount(const QString& path)
+{
+    std::unique_ptr<cInputStream> input = openPdbInput(path);
+    if (!input)
+        return 0;
+    const std::size_t models = structureModelCount(*input);
+    return input->overlongLine() == 0 && input->failure().empty() ? models : 0;
+}

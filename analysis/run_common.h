@@ -91,3 +91,7 @@ using sInputRead = sStructureModels;
 // its content says, with the radii. A file without a single ATOM record is refused.
 sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
     const sStructureReadOptions& options = {});
+
+// The models of the file that a read of every model gives results for (structureModelCount); 0
+// when it cannot be opened or is cut short.
+std::size_t inputModelCount(const QString& path);

@@ -28,6 +28,13 @@ const sSettingKey structureKeys[] = {
     { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" },
     { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
     { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
+    { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
+    { "write_structure", eValueKind::flag, 0, 0, 0,
+        "write the structure with a value in the B-factor column\n(.pdb from PDB input, .cif from mmCIF input)" },
+    { "structure_value", eValueKind::choice, 0, 0, 0,
+        "the value of those structure files: asa (per atom, A^2),\nrasa (per residue, %), dpx or cx (per atom), "
+        "hydrophobicity\n(per residue); its attribute must be computed",
+        structureValueNames },
 };
 
 // The threshold's range depends on the criterion and is checked once that is known.
@@ -45,6 +52,7 @@ const sSettingKey interactionKeys[] = {
     { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" },
     { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
     { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
+    { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
 };
 
 QString analysisName(eAnalysisKind kind)
@@ -80,7 +88,16 @@ struct sTypedValues {
     std::map<QString, bool> flags;
     std::map<QString, double> numbers;
     std::map<QString, QString> paths;
+    std::map<QString, QString> choices; // one of the key's words, in lower case
 };
+
+QString choicesText(std::span<const std::string_view> choices)
+{
+    QStringList words;
+    for (const std::string_view word : choices)
+        words << QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+    return words.join(QStringLiteral(", "));
+}
 
 bool typeValues(eAnalysisKind kind, const tRawValues& raw, sTypedValues& typed, QString& error)
 {
@@ -127,6 +144,19 @@ bool typeValues(eAnalysisKind kind, const tRawValues& raw, sTypedValues& typed, 
         case eValueKind::path:
             typed.paths[key] = value.text;
             break;
+        case eValueKind::choice: {
+            const QString word = value.text.trimmed().toLower();
+            bool known = false;
+            for (const std::string_view choice : descriptor->choices)
+                known = known || word == QLatin1String(choice.data(), static_cast<qsizetype>(choice.size()));
+            if (!known) {
+                error = at(value, descriptor->key)
+                    + QStringLiteral("\"%1\" is not one of %2").arg(value.text, choicesText(descriptor->choices));
+                return false;
+            }
+            typed.choices[key] = word;
+            break;
+        }
         }
     }
     return true;
@@ -220,6 +250,9 @@ QStringList configurationLines(const sStructureSettings& settings)
         line("write_xml", flagText(settings.writeXml)),
         line("write_table", flagText(settings.writeTable)),
         line("output_dir", settings.outputDir),
+        line("write_csv", flagText(settings.writeCsv)),
+        line("write_structure", flagText(settings.writeStructure)),
+        line("structure_value", QLatin1String(structureValueText(settings.structureValue).data())),
     };
 }
 
@@ -245,7 +278,7 @@ QStringList configurationLines(const sInteractionSettings& settings)
           << line("write_binding_residues", flagText(settings.writeBindingResidues))
           << line("write_binding_state", flagText(settings.writeBindingState))
           << line("write_xml", flagText(settings.writeXml)) << line("write_table", flagText(settings.writeTable))
-          << line("output_dir", settings.outputDir);
+          << line("output_dir", settings.outputDir) << line("write_csv", flagText(settings.writeCsv));
     return lines;
 }
 
@@ -347,6 +380,10 @@ bool applySettingValues(const tRawValues& values, sStructureSettings& settings, 
     flag("write_xml", settings.writeXml);
     flag("write_table", settings.writeTable);
     path("output_dir", settings.outputDir);
+    flag("write_csv", settings.writeCsv);
+    flag("write_structure", settings.writeStructure);
+    if (auto it = typed.choices.find(QStringLiteral("structure_value")); it != typed.choices.end())
+        settings.structureValue = *structureValueFromText(it->second.toStdString());
     // Relative ASA and the depth index are computed from the atoms' ASA, so the window checks
     // and locks "Accessible Surface Area" while either is on; with ASA alone its "write" box
     // follows the ASA box.
@@ -389,5 +426,6 @@ bool applySettingValues(const tRawValues& values, sInteractionSettings& settings
     flag("write_xml", settings.writeXml);
     flag("write_table", settings.writeTable);
     path("output_dir", settings.outputDir);
+    flag("write_csv", settings.writeCsv);
     return true;
 }

@@ -5,12 +5,15 @@
 // lines, as "Create Config File" writes them).
 #pragma once
 
+#include "structure_value.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <span>
+#include <string_view>
 
 enum class eAnalysisKind { structure, interaction };
 
@@ -33,6 +36,10 @@ struct sStructureSettings {
     bool writeXml = false;
     bool writeTable = false;
     QString outputDir;
+    bool writeCsv = false;
+    // The structure as read, with one value per atom in the B-factor column.
+    bool writeStructure = false;
+    eStructureValue structureValue = eStructureValue::asa;
 
     bool operator==(const sStructureSettings&) const = default;
 };
@@ -58,6 +65,7 @@ struct sInteractionSettings {
     bool writeXml = false;
     bool writeTable = false;
     QString outputDir;
+    bool writeCsv = false;
 
     bool operator==(const sInteractionSettings&) const = default;
 
@@ -67,7 +75,7 @@ struct sInteractionSettings {
     static double maximumThreshold(int criterion) { return criterion == criterionVanDerWaals ? 5.0 : 10.0; }
 };
 
-enum class eValueKind { flag, number, integer, path };
+enum class eValueKind { flag, number, integer, path, choice };
 
 // One key of a configuration file. The ranges are those of the window's spin boxes, so that a
 // file the window writes is always accepted and a value the window cannot hold is refused.
@@ -78,6 +86,7 @@ struct sSettingKey {
     double maximum;
     double step; // the spin box's step
     const char* help;
+    std::span<const std::string_view> choices = {}; // the words a choice takes
 };
 
 std::span<const sSettingKey> settingKeys(eAnalysisKind kind);
@@ -87,7 +96,8 @@ const sSettingKey& settingKey(eAnalysisKind kind, const char* key);
 // The default of a key as the batch tool's help shows it.
 QString defaultValueText(eAnalysisKind kind, const sSettingKey& key);
 
-// The lines of a configuration file, in the order the window has always written them.
+// The lines of a configuration file, in the order the window has always written them; the keys
+// of the CSV tables and structure files follow the older lines.
 QStringList configurationLines(const sStructureSettings& settings);
 QStringList configurationLines(const sInteractionSettings& settings);
 // Writes the lines, Latin-1 as the window always has, or UTF-8 when a path holds a character

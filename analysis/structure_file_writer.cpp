@@ -22,14 +22,6 @@
 
 namespace {
 
-constexpr std::array<std::pair<eStructureValue, std::string_view>, 5> valueTexts { {
-    { eStructureValue::asa, "asa" },
-    { eStructureValue::relativeAsa, "rasa" },
-    { eStructureValue::depthIndex, "dpx" },
-    { eStructureValue::protrusionIndex, "cx" },
-    { eStructureValue::hydrophobicity, "hydrophobicity" },
-} };
-
 // A residue id as the reader keeps it ("52", "52A", "-3"): the sequence number and an optional
 // insertion code. Anything else keeps its place without a number.
 gemmi::SeqId sequenceIdOf(const std::string& residueId)
@@ -108,24 +100,6 @@ gemmi::Structure structureOf(
 }
 
 } // namespace
-
-std::string_view structureValueText(eStructureValue value)
-{
-    for (const auto& [kind, text] : valueTexts) {
-        if (kind == value)
-            return text;
-    }
-    return {};
-}
-
-std::optional<eStructureValue> structureValueFromText(std::string_view text)
-{
-    for (const auto& [kind, name] : valueTexts) {
-        if (name == text)
-            return kind;
-    }
-    return std::nullopt;
-}
 
 std::string_view structureFileSuffix(eStructureFileFormat format)
 {

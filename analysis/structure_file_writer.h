@@ -5,21 +5,14 @@
 
 #include "addition.h"
 #include "pdb_peptide.h"
+#include "structure_value.h"
 
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-// The value written as B-factor: the atom's own ASA (square angstrom), depth or protrusion
-// index, or its residue's relative total ASA (percent) or hydrophobicity.
-enum class eStructureValue { asa, relativeAsa, depthIndex, protrusionIndex, hydrophobicity };
-
 enum class eStructureFileFormat { pdb, mmcif };
-
-// "asa", "rasa", "dpx", "cx", "hydrophobicity".
-std::string_view structureValueText(eStructureValue value);
-std::optional<eStructureValue> structureValueFromText(std::string_view text);
 
 // ".pdb" or ".cif".
 std::string_view structureFileSuffix(eStructureFileFormat format);

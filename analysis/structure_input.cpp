@@ -168,6 +168,20 @@ sStructureModels readStructureModels(
     return read;
 }
 
+std::size_t structureModelCount(std::istream& input)
+{
+    std::string text = headOf(input);
+    const eStructureFormat format = detectStructureFormat(text);
+    if (format == eStructureFormat::unknown)
+        return 0;
+    text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    if (format == eStructureFormat::pdb)
+        return pdbModelCount(text);
+    cMmcifFile file;
+    sStructureReadError error;
+    return file.parse(std::move(text), error) ? file.modelCount() : 0;
+}
+
 QString notStructureText(const QString& path)
 {
     return QStringLiteral("File ") + path + QStringLiteral(" is neither a PDB nor an mmCIF file");

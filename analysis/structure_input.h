@@ -40,6 +40,11 @@ struct sStructureModels {
 sStructureModels readStructureModels(
     std::istream& input, const QString& path, const tRadiiTable& radii, const sStructureReadOptions& options);
 
+// The models a read of every model gives: those of an mmCIF file's atom_site table, or the MODEL
+// records of a PDB file (one when it has none). 0 for a text that is neither format or whose CIF
+// does not parse. Reads the stream to its end.
+std::size_t structureModelCount(std::istream& input);
+
 // Texts of the red lines of reading that are not the PDB reader's.
 QString notStructureText(const QString& path);
 QString mmcifErrorText(const QString& path, unsigned lineNumber, const QString& reason);

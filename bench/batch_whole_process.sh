@@ -7,7 +7,9 @@
 #     hydrophobicity, bound and unbound, XML and tables) in structures per second;
 #  3. the peak memory of both batch runs on all threads.
 # Usage: bench/batch_whole_process.sh [BUILD_DIR]   (a RelWithDebInfo or Release build)
-# Environment: COPIES (copies of each entry, default 13: 52 files), RUNS (hyperfine runs, default 5).
+# Environment: COPIES (copies of each entry, default 13: 52 files), RUNS (hyperfine runs, default 5),
+# WRITERS=1 (also times the full analysis with the CSV tables and the B-factor structure files,
+# side by side with the plain one, and prints what they add).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -51,9 +53,14 @@ hyperfine --warmup 1 --runs "$runs" --export-json "$work/asa.json" \
 
 full_options="structure --calc-asa --calc-rasa --calc-dpx --calc-cx --calc-hydro --analyze-bound --analyze-unbound"
 full_options+=" --write-xml --write-table --quiet --output-dir $work/out --timestamp 202601010000 --list $work/all.fls"
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/full.json" \
-    -n "full analysis, 1 thread" "$tool $full_options --jobs 1" \
-    -n "full analysis, $threads threads" "$tool $full_options --jobs $threads"
+full_commands=(-n "full analysis, 1 thread" "$tool $full_options --jobs 1"
+    -n "full analysis, $threads threads" "$tool $full_options --jobs $threads")
+if [[ ${WRITERS:-0} == 1 ]]; then
+    writer_options="$full_options --write-csv --write-structure"
+    full_commands+=(-n "full + CSV and structure files, 1 thread" "$tool $writer_options --jobs 1"
+        -n "full + CSV and structure files, $threads threads" "$tool $writer_options --jobs $threads")
+fi
+hyperfine --warmup 1 --runs "$runs" --export-json "$work/full.json" "${full_commands[@]}"
 
 /usr/bin/time -v "$tool" $asa_options --jobs "$threads" 2> "$work/asa.time"
 /usr/bin/time -v "$tool" $full_options --jobs "$threads" 2> "$work/full.time"
@@ -75,6 +82,11 @@ print(f"  all threads: {asa[names[2]] / asa[names[3]]:.2f}")
 print("\nFull analysis throughput (structures per second):")
 for name, seconds in full.items():
     print(f"  {name:40s} {files / seconds:8.2f}")
+if len(full) == 4:
+    plain, writers = list(full.values())[:2], list(full.values())[2:]
+    print("\nCSV and structure files on top of the full analysis (time ratio):")
+    print(f"  1 thread:    {writers[0] / plain[0]:.3f}")
+    print(f"  all threads: {writers[1] / plain[1]:.3f}")
 for label in ("asa", "full"):
     text = open(f"{work}/{label}.time").read()
     peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1))

@@ -159,11 +159,32 @@ private:
 
 bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path)
 {
-    const QStringList suffixes = analysis.resultSuffixes();
+    const QList<QStringList> suffixes = analysis.resultSuffixes();
     if (suffixes.isEmpty())
         return false;
-    for (const QString& suffix : suffixes) {
-        if (!QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), suffix)).isFile())
+    auto modelResultsExist = [&](std::size_t modelIndex) {
+        const QString modelPart = modelResultSuffix(analysis.readOptions, modelIndex);
+        for (const QStringList& names : suffixes) {
+            const bool found = std::any_of(names.begin(), names.end(), [&](const QString& suffix) {
+                return QFileInfo(resultFileName(resultDirectory, path, analysis.timeStamp(), modelPart + suffix))
+                    .isFile();
+            });
+            if (!found)
+                return false;
+        }
+        return true;
+    };
+    if (!modelResultsExist(0))
+        return false;
+    if (!analysis.readOptions.allModels)
+        return true;
+    // Every model has names of its own, and only the file tells how many models there are: it is
+    // read for that once the first model's results are found.
+    const std::size_t models = inputModelCount(path);
+    if (models == 0)
+        return false;
+    for (std::size_t model = 1; model < models; ++model) {
+        if (!modelResultsExist(model))
             return false;
     }
     return true;

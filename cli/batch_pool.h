@@ -22,7 +22,8 @@ struct sPoolOptions {
 };
 
 // Whether every result file of the input for the analysis's settings and stamp exists in
-// resultDirectory. Result files appear under their final names only when complete.
+// resultDirectory, of every model of the file when every model is read. Result files appear
+// under their final names only when complete.
 bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path);
 
 // Analyses every file and reports each one's outcome to the report in list order, as soon as it

@@ -44,18 +44,23 @@ public:
     sConfiguredStructureRun configured;
     QString stamp;
 
-    QStringList resultSuffixes() const override
+    QList<QStringList> resultSuffixes() const override
     {
         const sStructureSettings& settings = configured.settings;
-        QStringList suffixes;
+        QList<QStringList> suffixes;
         for (const auto& [wanted, mode] :
             { std::pair { settings.analyzeBound, "_bound" }, std::pair { settings.analyzeUnbound, "_unbound" } }) {
             if (!wanted)
                 continue;
+            const QString stem = QLatin1String(mode);
             if (settings.writeXml)
-                suffixes << QLatin1String(mode) + QStringLiteral(".xml");
+                suffixes << QStringList { stem + QStringLiteral(".xml") };
             if (settings.writeTable)
-                suffixes << QLatin1String(mode) + QStringLiteral(".tbl");
+                suffixes << QStringList { stem + QStringLiteral(".tbl") };
+            if (settings.writeCsv)
+                suffixes << QStringList { stem + QStringLiteral(".csv") };
+            if (settings.writeStructure)
+                suffixes << QStringList { stem + QStringLiteral(".pdb"), stem + QStringLiteral(".cif") };
         }
         return suffixes;
     }
@@ -74,21 +79,22 @@ public:
     sConfiguredInteractionRun configured;
     QString stamp;
 
-    QStringList resultSuffixes() const override
+    QList<QStringList> resultSuffixes() const override
     {
         const sInteractionSettings& settings = configured.settings;
         const bool asaChange = settings.contactCriterion == criterionAsaChange;
-        QStringList suffixes;
-        // Every XML document first, then every table, as the run writes them.
-        for (const char* format : { ".xml", ".tbl" }) {
-            if (!(QLatin1String(format) == QLatin1String(".xml") ? settings.writeXml : settings.writeTable))
+        QList<QStringList> suffixes;
+        // Every XML document first, then every table, then every CSV table, as the run writes them.
+        for (const auto& [wanted, format] : { std::pair { settings.writeXml, ".xml" },
+                 std::pair { settings.writeTable, ".tbl" }, std::pair { settings.writeCsv, ".csv" } }) {
+            if (!wanted)
                 continue;
             if (settings.writeContacts && !asaChange)
-                suffixes << QStringLiteral("_contacts") + QLatin1String(format);
+                suffixes << QStringList { QStringLiteral("_contacts") + QLatin1String(format) };
             if (settings.writeBindingResidues)
-                suffixes << QStringLiteral("_binding_residues") + QLatin1String(format);
+                suffixes << QStringList { QStringLiteral("_binding_residues") + QLatin1String(format) };
             if (settings.writeBindingState)
-                suffixes << QStringLiteral("_binding_status") + QLatin1String(format);
+                suffixes << QStringList { QStringLiteral("_binding_status") + QLatin1String(format) };
         }
         return suffixes;
     }

@@ -373,7 +373,7 @@ QString batchUsage()
                          "  --shard K/N            analyse only part K of N of the inputs (1 <= K <= N); parts\n"
                          "                         are interleaved: entry i (from 0) is in part i mod N + 1\n"
                          "  --skip-existing        skip an input whose result files for these settings and this\n"
-                         "                         stamp all exist\n"
+                         "                         stamp all exist (with --models all, every model's)\n"
                          "  --status-file FILE     write a tab-separated row per input: path, status (ok,\n"
                          "                         failed, skipped), reason, atoms, seconds\n"
                          "  --failed-list FILE     write the failed inputs as a list file (retry: --list FILE)\n"
@@ -403,7 +403,12 @@ QString batchUsage()
             else if (descriptor.kind == eValueKind::path)
                 option
                     += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
-            QString line = option.leftJustified(30) + QStringLiteral(" ") + QString::fromLatin1(descriptor.help);
+            else if (descriptor.kind == eValueKind::choice)
+                option += QStringLiteral(" VALUE");
+            // A help text of several lines keeps the column.
+            const QString help = QString::fromLatin1(descriptor.help)
+                                     .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(31, QLatin1Char(' ')));
+            QString line = option.leftJustified(30) + QStringLiteral(" ") + help;
             QString detail = QStringLiteral("[%1] default %2")
                                  .arg(QString::fromLatin1(descriptor.key), defaultValueText(command, descriptor));
             if (descriptor.kind == eValueKind::number && descriptor.maximum != descriptor.minimum)

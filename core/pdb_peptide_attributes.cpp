@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole structure (bound): atom values over all atoms at once, the attributes of every
 // residue of a known kind, and the chain and structure area sums.
+#include "area_sums.h"
 #include "atom_space_calculations.h"
 #include "pdb_peptide.h"
 
@@ -36,16 +37,12 @@ void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, cons
         kept->areas[i] = atoms[i].asa;
     boundAreas = std::move(kept);
 
-    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    clearAreaSums(*this);
     for (cChainResidue& residue : residues) {
         if (!isTyped(residue))
             continue;
         residue.setAsa();
-        asaTotal += residue.asaTotal;
-        asaSideChain += residue.asaSideChain;
-        asaBackbone += residue.asaBackbone;
-        asaPolar += residue.asaPolar;
-        asaNonPolar += residue.asaNonPolar;
+        addAreaSums(*this, residue);
     }
     for (cProteinChain& chain : chains)
         chain.setASASummingResidueAsa();
@@ -57,14 +54,10 @@ void cPdbPeptide::setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicin
         return;
     if (!setAtomAreasAloneFromBound(slicing, options))
         return;
-    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    clearAreaSums(*this);
     for (cProteinChain& chain : chains) {
         chain.setAsaFromAtoms();
-        asaTotal += chain.asaTotal;
-        asaSideChain += chain.asaSideChain;
-        asaBackbone += chain.asaBackbone;
-        asaPolar += chain.asaPolar;
-        asaNonPolar += chain.asaNonPolar;
+        addAreaSums(*this, chain);
     }
 }
 

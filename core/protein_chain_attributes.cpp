@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A chain taken alone (unbound): atom values over its own atoms, as if the other chains of the
 // structure were absent, and its residue attributes and area sums.
+#include "area_sums.h"
 #include "atom_space_calculations.h"
 #include "chain_residue.h"
 #include "protein_chain.h"
@@ -9,7 +10,7 @@ void cProteinChain::setAccessibleSurfaceArea(const sSliceParameters& slicing, co
 {
     if (atomCount == 0)
         return;
-    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    clearAreaSums(*this);
     calculateAtomASA(atoms, atomCount, maxPoint, minPoint, slicing, options);
     if (options.isCancelled())
         return;
@@ -18,30 +19,22 @@ void cProteinChain::setAccessibleSurfaceArea(const sSliceParameters& slicing, co
 
 void cProteinChain::setAsaFromAtoms()
 {
-    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    clearAreaSums(*this);
     for (unsigned r = 0; r < residueCount; ++r) {
         cChainResidue& residue = residues[r];
         residue.setAsa();
-        asaTotal += residue.asaTotal;
-        asaSideChain += residue.asaSideChain;
-        asaBackbone += residue.asaBackbone;
-        asaPolar += residue.asaPolar;
-        asaNonPolar += residue.asaNonPolar;
+        addAreaSums(*this, residue);
     }
 }
 
 void cProteinChain::setASASummingResidueAsa()
 {
-    asaTotal = asaSideChain = asaBackbone = asaPolar = asaNonPolar = 0;
+    clearAreaSums(*this);
     for (unsigned r = 0; r < residueCount; ++r) {
         const cChainResidue& residue = residues[r];
         if (residue.residueType == RT_UNDEFINED)
             continue;
-        asaTotal += residue.asaTotal;
-        asaSideChain += residue.asaSideChain;
-        asaBackbone += residue.asaBackbone;
-        asaPolar += residue.asaPolar;
-        asaNonPolar += residue.asaNonPolar;
+        addAreaSums(*this, residue);
     }
 }
 

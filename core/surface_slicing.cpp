@@ -57,15 +57,15 @@ double directionOf(sSliceNeighbour& neighbour)
     return neighbour.direction;
 }
 
-double planeRadicand(const sSliceNeighbour& neighbour, double planeZ)
+double planeRadicand(const sSeparateNeighbour& neighbour, double planeZ)
 {
     const double dz = planeZ - neighbour.z;
     return neighbour.expandedSquare - dz * dz;
 }
 
-bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
+bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
 {
-    return (neighbour.firstPlane <= k) & (k < neighbour.endPlane);
+    return (neighbour.zBelow < planeZ) & (planeZ < neighbour.zAbove);
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
@@ -103,13 +103,13 @@ struct sLaneCircle {
     bool encloses;
 };
 
-sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, unsigned k, const sSliceBuffers& buffers)
+sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, const sSliceBuffers& buffers)
 {
     const double dz = planeZ - buffers.laneZ[n];
     const double radicand = buffers.laneExpandedSquare[n] - dz * dz;
     // Only read when real; computed always, so that no branch skips it.
     const double radius = std::sqrt(std::max(radicand, 0.0));
-    const bool real = (buffers.laneFirstPlane[n] <= k) & (k < buffers.laneEndPlane[n]) & (radicand > 0);
+    const bool real = (buffers.laneBelow[n] < planeZ) & (planeZ < buffers.laneAbove[n]) & (radicand > 0);
     const double d = buffers.laneDistance[n];
     const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
     const bool crosses = meets & (radius < d + ownRadius);
@@ -135,9 +135,9 @@ bool finishSort(
     return enclosed;
 }
 
-bool sortCirclesPlain(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    const unsigned laneCount = buffers.laneCount;
     sPlaneCircle* crossing = buffers.crossing.data();
     sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
@@ -145,7 +145,7 @@ bool sortCirclesPlain(double ownRadius, double planeZ, unsigned k, sSliceBuffers
     bool enclosed = false;
     unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; ++n) {
-        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
         enclosed |= circle.encloses;
         enclosingLane = circle.encloses ? n : enclosingLane;
         crossing[crossingCount] = { n, circle.radius };
@@ -170,16 +170,15 @@ void appendLanes(unsigned n, const double* radii, unsigned crosses, unsigned oth
 }
 
 #if defined(ZELKON_SSE2_SLICES)
-bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    const unsigned laneCount = buffers.laneCount;
     sPlaneCircle* crossing = buffers.crossing.data();
     sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m128d zero = _mm_setzero_pd();
     const __m128d plane = _mm_set1_pd(planeZ);
-    const __m128d index = _mm_set1_pd(k);
     const __m128d own = _mm_set1_pd(ownRadius);
     __m128d enclosing = zero;
     unsigned enclosingLane = 0;
@@ -187,8 +186,8 @@ bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
         const __m128d dz = _mm_sub_pd(plane, _mm_loadu_pd(&buffers.laneZ[n]));
         const __m128d radicand = _mm_sub_pd(_mm_loadu_pd(&buffers.laneExpandedSquare[n]), _mm_mul_pd(dz, dz));
         const __m128d radius = _mm_sqrt_pd(_mm_max_pd(radicand, zero));
-        const __m128d cuts = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&buffers.laneFirstPlane[n]), index),
-            _mm_cmplt_pd(index, _mm_loadu_pd(&buffers.laneEndPlane[n])));
+        const __m128d cuts = _mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(&buffers.laneBelow[n]), plane),
+            _mm_cmplt_pd(plane, _mm_loadu_pd(&buffers.laneAbove[n])));
         const __m128d real = _mm_and_pd(cuts, _mm_cmpgt_pd(radicand, zero));
         const __m128d d = _mm_loadu_pd(&buffers.laneDistance[n]);
         const __m128d meets = _mm_and_pd(
@@ -210,17 +209,15 @@ bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
 #endif
 
 #if defined(ZELKON_WIDE_SLICES)
-__attribute__((target("avx2"))) bool sortCirclesAvx2(
-    double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+__attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    const unsigned laneCount = buffers.laneCount;
     sPlaneCircle* crossing = buffers.crossing.data();
     sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d plane = _mm256_set1_pd(planeZ);
-    const __m256d index = _mm256_set1_pd(k);
     const __m256d own = _mm256_set1_pd(ownRadius);
     unsigned enclosingLanes = 0;
     unsigned enclosingLane = 0;
@@ -228,9 +225,8 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(
         const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.laneZ[n]));
         const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.laneExpandedSquare[n]), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts
-            = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneFirstPlane[n]), index, _CMP_LE_OQ),
-                _mm256_cmp_pd(index, _mm256_loadu_pd(&buffers.laneEndPlane[n]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
         const __m256d d = _mm256_loadu_pd(&buffers.laneDistance[n]);
         const __m256d meets = _mm256_and_pd(real,
@@ -250,17 +246,15 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
 
-__attribute__((target("avx512f"))) bool sortCirclesAvx512(
-    double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+__attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
+    const unsigned laneCount = buffers.laneCount;
     sPlaneCircle* crossing = buffers.crossing.data();
     sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m512d zero = _mm512_setzero_pd();
     const __m512d plane = _mm512_set1_pd(planeZ);
-    const __m512d index = _mm512_set1_pd(k);
     const __m512d own = _mm512_set1_pd(ownRadius);
     const __mmask8 allLanes = 0xff;
     unsigned enclosingLanes = 0;
@@ -271,8 +265,8 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(
         // The masked forms name every lane's source; the plain ones start from an undefined register,
         // which GCC 12 warns about.
         const __m512d radius = _mm512_mask_sqrt_pd(zero, allLanes, _mm512_mask_max_pd(zero, allLanes, radicand, zero));
-        const __mmask8 cuts = _mm512_cmp_pd_mask(_mm512_loadu_pd(&buffers.laneFirstPlane[n]), index, _CMP_LE_OQ)
-            & _mm512_cmp_pd_mask(index, _mm512_loadu_pd(&buffers.laneEndPlane[n]), _CMP_LT_OQ);
+        const __mmask8 cuts = _mm512_cmp_pd_mask(_mm512_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ)
+            & _mm512_cmp_pd_mask(plane, _mm512_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ);
         const __mmask8 real = cuts & _mm512_cmp_pd_mask(radicand, zero, _CMP_GT_OQ);
         const __m512d d = _mm512_loadu_pd(&buffers.laneDistance[n]);
         const __mmask8 meets = real & _mm512_cmp_pd_mask(own, _mm512_add_pd(d, radius), _CMP_NGT_UQ)
@@ -378,12 +372,12 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 // their crossing arcs certainly cover it (see certainlyCovered). Either way the free arc length
 // is exactly 0, whatever the other circles do. Neighbouring planes of an atom mostly meet the
 // same neighbours, so the few circles that settled one plane usually settle the next.
-bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuffers& buffers)
+bool settledByHints(double ownRadius, double planeZ, const sSliceBuffers& buffers)
 {
     std::uint64_t covered = 0;
     for (unsigned h = 0; h < buffers.hintCount; ++h) {
         const unsigned n = buffers.hints[h];
-        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
         if (circle.encloses)
             return true;
         if (circle.crosses) {
@@ -394,6 +388,24 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
     return covered == ~std::uint64_t(0);
 }
 
+// The separate neighbours of the atom, from their positions in the neighbour list.
+void setUpSeparate(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    if (buffers.separate.size() < count)
+        buffers.separate.resize(count);
+    const double p = buffers.probeRadius;
+    for (unsigned s = 0; s < count; ++s) {
+        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
+            { dx, dy, roughDirection(dx, dy), 0, false } };
+    }
+    buffers.separateReady = true;
+}
+
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
 // A circle that does not cross the own circle covers the zero-length segment at its direction.
@@ -401,7 +413,7 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
 // arcs, where it splits one addition into two; anywhere else it adds nothing at all. So the
 // crossing arcs are swept first, and only the other circles inside the gaps found join them: the
 // sum is that of all segments to the last bit.
-template <bool paired> double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     if (certainlyCovered<paired>(ownRadius, buffers))
         return 0;
@@ -420,9 +432,8 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, uns
         earlier |= binsWithin(centre, roughHalf);
         if (inside)
             continue;
-        sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
-        appendSegments(
-            directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius), segments);
+        appendSegments(directionOf(buffers.overlapping[circle.neighbour]),
+            crossingHalfAngle(ownRadius, buffers.laneDistance[circle.neighbour], circle.radius), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -442,29 +453,17 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, uns
     const std::size_t crossingCount = segments.size();
     for (unsigned c = 0; c < buffers.notCrossingCount; ++c)
         addIfInGap(buffers.overlapping[buffers.notCrossing[c].neighbour], gaps, segments);
-    for (sSliceNeighbour& neighbour : buffers.separate) {
+    if (!buffers.separateReady)
+        setUpSeparate(buffers);
+    for (unsigned s = 0; s < buffers.separateCount; ++s) {
+        sSeparateNeighbour& neighbour = buffers.separate[s];
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        if (cutsPlane(neighbour, k) && planeRadicand(neighbour, planeZ) > 0)
-            addIfInGap(neighbour, gaps, segments);
+        if (cutsPlane(neighbour, planeZ) && planeRadicand(neighbour, planeZ) > 0)
+            addIfInGap(neighbour.seen, gaps, segments);
     }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
-}
-
-// First index of the descending heights at which pass(height) holds, given that it holds from
-// some index on; the guess from the spacing is corrected by exact comparisons.
-template <class Pass> unsigned firstPassing(const std::vector<double>& heights, double guess, Pass&& pass)
-{
-    const unsigned count = static_cast<unsigned>(heights.size());
-    unsigned k = 0;
-    if (guess > 0)
-        k = guess < count ? static_cast<unsigned>(guess) : count;
-    while (k > 0 && pass(heights[k - 1]))
-        --k;
-    while (k < count && !pass(heights[k]))
-        ++k;
-    return k;
 }
 
 unsigned laneWidth(eSliceKernel kernel)
@@ -480,6 +479,93 @@ unsigned laneWidth(eSliceKernel kernel)
         break;
     }
     return 1;
+}
+
+// The candidates that may cut a plane of the atom, by position in the neighbour list, sorted into
+// those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
+// neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
+    const std::vector<double>& heights, sSliceBuffers& buffers)
+{
+    if (buffers.overlappingIndex.size() < neighbourCount) {
+        buffers.overlappingIndex.resize(neighbourCount);
+        buffers.separateIndex.resize(neighbourCount);
+    }
+    const double topPlane = heights.front();
+    const double bottomPlane = heights.back();
+    const double expandedRadius = atom.radius + p;
+    unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned overlappingCount = 0;
+    unsigned separateCount = 0;
+    // Decided without branching: the outcome varies from one candidate to the next. A candidate
+    // between two planes may pass the first test; no plane's own test takes it.
+    for (unsigned j = 0; j < neighbourCount; ++j) {
+        const sSliceSphere& neighbour = neighbours[j];
+        const bool cuts = (neighbour.zBottom - p < topPlane) & (bottomPlane < neighbour.zTop + p);
+        const double dx = neighbour.x - atom.x;
+        const double dy = neighbour.y - atom.y;
+        const double dz = neighbour.z - atom.z;
+        const double reach = expandedRadius + (neighbour.radius + p) + separationMarginA;
+        const bool apart = dx * dx + dy * dy + dz * dz > reach * reach;
+        overlappingIndex[overlappingCount] = j;
+        separateIndex[separateCount] = j;
+        overlappingCount += cuts & !apart;
+        separateCount += cuts & apart;
+    }
+    buffers.overlappingCount = overlappingCount;
+    buffers.separateCount = separateCount;
+    buffers.neighbourSpheres = neighbours;
+    buffers.atomX = atom.x;
+    buffers.atomY = atom.y;
+    buffers.probeRadius = p;
+}
+
+// The lanes of the overlapping neighbours sorted out by sortCandidates, padded to the kernel's
+// width with neighbours that cut no plane; the circle lists get room for the padding and for a
+// copy of their last entry. The separate neighbours wait for the first plane with gaps.
+void fillLanes(std::size_t width, sSliceBuffers& buffers)
+{
+    const unsigned overlappingCount = buffers.overlappingCount;
+    const unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    const sSliceSphere* neighbours = buffers.neighbourSpheres;
+    const double p = buffers.probeRadius;
+    const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
+    if (buffers.laneZ.size() < laneCount) {
+        for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneBelow,
+                 &buffers.laneAbove, &buffers.laneDistance, &buffers.laneDirectionBins })
+            lane->resize(laneCount);
+        buffers.overlapping.resize(laneCount);
+        buffers.crossing.resize(laneCount + 1);
+        buffers.notCrossing.resize(laneCount + 1);
+        buffers.hints.resize(laneCount + 1);
+        buffers.roughHalf.resize(laneCount + 1);
+    }
+    for (unsigned n = 0; n < overlappingCount; ++n) {
+        const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
+        buffers.laneZ[n] = neighbour.z;
+        buffers.laneExpandedSquare[n] = expanded * expanded;
+        buffers.laneBelow[n] = neighbour.zBottom - p;
+        buffers.laneAbove[n] = neighbour.zTop + p;
+        buffers.laneDistance[n] = std::sqrt(dx * dx + dy * dy);
+        buffers.laneDirectionBins[n] = directionInBins(rough);
+        buffers.overlapping[n] = { dx, dy, rough, 0, false };
+    }
+    for (unsigned n = overlappingCount; n < laneCount; ++n) {
+        buffers.laneZ[n] = 0;
+        buffers.laneExpandedSquare[n] = 0;
+        buffers.laneBelow[n] = HUGE_VAL;
+        buffers.laneAbove[n] = -HUGE_VAL;
+        buffers.laneDistance[n] = 0;
+        buffers.laneDirectionBins[n] = 0;
+    }
+    buffers.laneCount = laneCount;
+    buffers.separateReady = false;
+    buffers.hintCount = 0;
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
@@ -594,71 +680,9 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
-    const double topPlane = heights[0];
-    const double planesPerLength = 1 / t;
 
-    // The planes that cut a neighbour's expanded sphere, zBottom - p < z < zTop + p, form one run
-    // of the descending heights.
-    buffers.overlapping.clear();
-    buffers.separate.clear();
-    for (unsigned j = 0; j < neighbourCount; ++j) {
-        const sSliceSphere& neighbour = neighbours[j];
-        const double below = neighbour.zBottom - p;
-        const double above = neighbour.zTop + p;
-        const unsigned first
-            = firstPassing(heights, (topPlane - above) * planesPerLength, [above](double z) { return z < above; });
-        const unsigned end
-            = firstPassing(heights, (topPlane - below) * planesPerLength, [below](double z) { return !(z > below); });
-        if (first >= end)
-            continue;
-        sSliceNeighbour seen;
-        seen.dx = neighbour.x - atom.x;
-        seen.dy = neighbour.y - atom.y;
-        seen.distance = std::sqrt(seen.dx * seen.dx + seen.dy * seen.dy);
-        const double neighbourExpanded = neighbour.radius + p;
-        seen.expandedSquare = neighbourExpanded * neighbourExpanded;
-        seen.z = neighbour.z;
-        seen.direction = 0;
-        seen.hasDirection = false;
-        seen.roughDirection = roughDirection(seen.dx, seen.dy);
-        seen.firstPlane = first;
-        seen.endPlane = end;
-        const double dz = neighbour.z - atom.z;
-        const double centreDistance = std::sqrt(seen.distance * seen.distance + dz * dz);
-        if (centreDistance > expandedRadius + neighbourExpanded + separationMarginA) {
-            buffers.separate.push_back(seen);
-        } else {
-            buffers.overlapping.push_back(seen);
-        }
-    }
-
-    // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
-    // for the padding and for a copy of their last entry.
-    const std::size_t width = laneWidth(kernel);
-    const std::size_t laneCount = (buffers.overlapping.size() + width - 1) / width * width;
-    for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
-             &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins })
-        lane->assign(laneCount, 0.0);
-    for (std::size_t n = 0; n < laneCount; ++n) {
-        if (n >= buffers.overlapping.size()) {
-            buffers.laneFirstPlane[n] = 1;
-            continue;
-        }
-        const sSliceNeighbour& neighbour = buffers.overlapping[n];
-        buffers.laneZ[n] = neighbour.z;
-        buffers.laneExpandedSquare[n] = neighbour.expandedSquare;
-        buffers.laneFirstPlane[n] = neighbour.firstPlane;
-        buffers.laneEndPlane[n] = neighbour.endPlane;
-        buffers.laneDistance[n] = neighbour.distance;
-        buffers.laneDirectionBins[n] = directionInBins(neighbour.roughDirection);
-    }
-    if (buffers.crossing.size() < laneCount + 1) {
-        buffers.crossing.resize(laneCount + 1);
-        buffers.notCrossing.resize(laneCount + 1);
-        buffers.hints.resize(laneCount + 1);
-        buffers.roughHalf.resize(laneCount + 1);
-    }
-    buffers.hintCount = 0;
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    fillLanes(laneWidth(kernel), buffers);
     const double halfSlab = t / 2;
     for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
         planeZ = heights[k];
@@ -670,25 +694,25 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
             continue;
         const double ownRadius = truncateDecimals(sectionRadius, 1000);
 
-        if (settledByHints(ownRadius, planeZ, k, buffers))
+        if (settledByHints(ownRadius, planeZ, buffers))
             continue;
         bool enclosed = false;
         switch (kernel) {
 #if defined(ZELKON_WIDE_SLICES)
         case eSliceKernel::avx512:
-            enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
+            enclosed = sortCirclesAvx512(ownRadius, planeZ, buffers);
             break;
         case eSliceKernel::avx2:
-            enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
+            enclosed = sortCirclesAvx2(ownRadius, planeZ, buffers);
             break;
 #endif
 #if defined(ZELKON_SSE2_SLICES)
         case eSliceKernel::sse2:
-            enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
+            enclosed = sortCirclesSse2(ownRadius, planeZ, buffers);
             break;
 #endif
         default:
-            enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
+            enclosed = sortCirclesPlain(ownRadius, planeZ, buffers);
             break;
         }
 
@@ -697,8 +721,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
         const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
         const bool paired = kernel != eSliceKernel::plain;
         const double freeLength = enclosed ? 0
-            : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
-                                           : freeArcLength<false>(ownRadius, planeZ, k, buffers);
+            : paired                       ? freeArcLength<true>(ownRadius, planeZ, buffers)
+                                           : freeArcLength<false>(ownRadius, planeZ, buffers);
         const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
         asa += truncateDecimals(sliceArea, 10000);
     }

@@ -18,21 +18,25 @@ struct sSliceSphere {
     double zTop;
 };
 
-// A neighbour as seen from the atom: the offset of its centre in the planes and its direction,
-// both fixed for all planes, and the run of planes [firstPlane, endPlane) that cut it. The exact
-// direction is computed when an exact arc or segment first needs it; the rough one (see
-// roughDirection) serves the coverage tests.
+// A neighbour's direction from the atom in the planes, fixed for all planes: the offset of its
+// centre, the rough direction (see roughDirection) of the coverage tests, and the exact one,
+// computed when an exact arc or segment first needs it.
 struct sSliceNeighbour {
     double dx;
     double dy;
-    double distance;
-    double expandedSquare;
-    double z;
-    double direction;
     double roughDirection;
+    double direction;
     bool hasDirection;
-    unsigned firstPlane;
-    unsigned endPlane;
+};
+
+// A neighbour whose expanded sphere stays apart from the atom's: its circles only ever add
+// zero-length segments, and only in planes with gaps. The planes zBelow < z < zAbove cut it.
+struct sSeparateNeighbour {
+    double zBelow;
+    double zAbove;
+    double z;
+    double expandedSquare;
+    sSliceNeighbour seen;
 };
 
 // A neighbour's circle in the current plane.
@@ -44,18 +48,33 @@ struct sPlaneCircle {
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
-    // Neighbours whose expanded spheres overlap the atom's, and those that stay apart from it.
+    // The candidates that cut a plane, by position in the neighbour list: those whose expanded
+    // spheres overlap the atom's, and those that stay apart from it.
+    std::vector<unsigned> overlappingIndex;
+    std::vector<unsigned> separateIndex;
+    // The separate neighbours themselves, set up on the first plane with gaps (see
+    // separateReady); most atoms have none.
+    std::vector<sSeparateNeighbour> separate;
+    unsigned separateCount = 0;
+    bool separateReady = false;
+    const sSliceSphere* neighbourSpheres = nullptr;
+    double atomX = 0;
+    double atomY = 0;
+    double probeRadius = 0;
+    // The directions of the overlapping neighbours, in the order of the lanes.
     std::vector<sSliceNeighbour> overlapping;
-    std::vector<sSliceNeighbour> separate;
+    unsigned overlappingCount = 0;
     // The fields of the overlapping neighbours that every plane reads, one array each, in the
-    // same order, padded to an even length with entries that cut no plane.
+    // same order, padded to the kernel's width with entries that cut no plane. The planes
+    // laneBelow < z < laneAbove cut the neighbour's expanded sphere.
     std::vector<double> laneZ;
     std::vector<double> laneExpandedSquare;
-    std::vector<double> laneFirstPlane;
-    std::vector<double> laneEndPlane;
+    std::vector<double> laneBelow;
+    std::vector<double> laneAbove;
     std::vector<double> laneDistance;
     // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
+    unsigned laneCount = 0;
     // The circles of the current plane: the first crossingCount and notCrossingCount entries.
     std::vector<sPlaneCircle> crossing;
     std::vector<sPlaneCircle> notCrossing;

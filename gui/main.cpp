@@ -8,6 +8,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // QSettings keeps the window's preferences in ${XDG_CONFIG_HOME:-~/.config}/zelkon/zelkon.conf.
+    application.setOrganizationName(QStringLiteral("zelkon"));
     application.setApplicationName(QStringLiteral("zelkon"));
     application.setDesktopFileName(QStringLiteral("zelkon"));
     zelkon window;

@@ -101,6 +101,7 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
     // Applied through the widgets, so the same slots run as when the user sets them.
     loadQORSettings();
     loadVEXSettings();
+    loadOutputPreferences();
 
     runQOR = new cRunQOR(this);
     connect(runQOR, &QThread::started, this, &zelkon::qorStarted);
@@ -141,6 +142,7 @@ zelkon::~zelkon()
     stopVEXRun();
     saveQORSettings();
     saveVEXSettings();
+    saveOutputPreferences();
     delete runQOR;
     runQOR = nullptr;
     delete runVEX;

@@ -122,6 +122,9 @@ private:
     void saveVEXSettings();
     void loadQORSettings();
     void loadVEXSettings();
+    // The output options that the settings files have no line for, kept by QSettings.
+    void loadOutputPreferences();
+    void saveOutputPreferences() const;
     void removeQORFiles();
     void removeVEXFiles();
 

@@ -124,6 +124,10 @@ sStructureSettings zelkon::structureSettings() const
     settings.writeXml = ui.checkBoxQORXMLOutput->isChecked();
     settings.writeTable = ui.checkBoxQORTableOutput->isChecked();
     settings.outputDir = ui.lineEditQOROutputDir->text();
+    settings.writeCsv = ui.checkBoxQORCsvOutput->isChecked();
+    settings.writeStructure = ui.checkBoxQORStructureOutput->isChecked();
+    // The combo box lists the values in the order of eStructureValue.
+    settings.structureValue = static_cast<eStructureValue>(ui.comboBoxQORStructureValue->currentIndex());
     return settings;
 }
 

@@ -7,6 +7,7 @@
 #include "data_location.h"
 #include "run_settings.h"
 #include "settings_file.h"
+#include "user_preferences.h"
 
 #include <QFileInfo>
 
@@ -18,6 +19,11 @@ const QString listFileFilter = QStringLiteral("File List Files (*.fls);; All Fil
 
 constexpr int qorFixedLines = 23;
 constexpr int vexFixedLines = 21;
+
+const QString qorCsvOutputKey = QStringLiteral("structure/csv_output");
+const QString qorStructureOutputKey = QStringLiteral("structure/structure_output");
+const QString qorStructureValueKey = QStringLiteral("structure/structure_value");
+const QString vexCsvOutputKey = QStringLiteral("interaction/csv_output");
 
 QString flag(const QAbstractButton* button) { return settingsFlagText(button->isChecked()); }
 
@@ -238,6 +244,29 @@ void zelkon::loadVEXSettings()
             break;
         }
     }
+}
+
+void zelkon::loadOutputPreferences()
+{
+    const std::unique_ptr<QSettings> preferences = userPreferences();
+    ui.checkBoxQORCsvOutput->setChecked(preferences->value(qorCsvOutputKey, false).toBool());
+    ui.checkBoxQORStructureOutput->setChecked(preferences->value(qorStructureOutputKey, false).toBool());
+    // Kept by its configuration word, so that the file reads the same as a configuration file;
+    // a word this version does not know leaves the default.
+    const std::optional<eStructureValue> value
+        = structureValueFromText(preferences->value(qorStructureValueKey).toString().toStdString());
+    ui.comboBoxQORStructureValue->setCurrentIndex(static_cast<int>(value.value_or(eStructureValue::asa)));
+    ui.checkBoxVEXCsvOutput->setChecked(preferences->value(vexCsvOutputKey, false).toBool());
+}
+
+void zelkon::saveOutputPreferences() const
+{
+    const std::unique_ptr<QSettings> preferences = userPreferences();
+    preferences->setValue(qorCsvOutputKey, ui.checkBoxQORCsvOutput->isChecked());
+    preferences->setValue(qorStructureOutputKey, ui.checkBoxQORStructureOutput->isChecked());
+    const auto value = static_cast<eStructureValue>(ui.comboBoxQORStructureValue->currentIndex());
+    preferences->setValue(qorStructureValueKey, QLatin1String(structureValueText(value).data()));
+    preferences->setValue(vexCsvOutputKey, ui.checkBoxVEXCsvOutput->isChecked());
 }
 
 QStringList zelkon::qorConfigLines() const { return configurationLines(structureSettings()); }

@@ -89,6 +89,7 @@ sInteractionSettings zelkon::interactionSettings() const
     settings.writeXml = ui.checkBoxVEXXmlOutput->isChecked();
     settings.writeTable = ui.checkBoxVEXTableOutput->isChecked();
     settings.outputDir = ui.lineEditVEXOutputDir->text();
+    settings.writeCsv = ui.checkBoxVEXCsvOutput->isChecked();
     return settings;
 }
 

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <vector>
 
 extern char** environ;
@@ -125,21 +126,8 @@ QStringList unparsableDocuments(const QString& folder)
     return bad;
 }
 
-class BatchDurability : public ::testing::Test {
+class BatchDurability : public BatchToolTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("ZELKON_DATA_DIR", QByteArrayLiteral(ZELKON_SOURCE_DIR "/data"));
-        ASSERT_TRUE(scratch.isValid());
-    }
-
-    QString folder(const QString& name)
-    {
-        const QString path = scratch.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
-
     // Links to one large entry under names of their own.
     QStringList largeInputs(int count)
     {
@@ -159,13 +147,33 @@ protected:
             "--write-table", "--output-dir", output, "--timestamp", stamp };
     }
 
+    // A structure run over `inputs` into `output` with `jobs` threads, given each signal in turn
+    // once a result file is being written, then waited for. `writing` is false when it ended
+    // before it wrote.
+    struct sSignalledRun {
+        bool writing = false;
+        int status = 0;
+        QByteArray errorText;
+    };
+    sSignalledRun signalWhileWriting(
+        const QString& output, const QStringList& inputs, const char* jobs, std::initializer_list<int> signalNumbers)
+    {
+        sSpawned tool = spawnTool(
+            bytesOf(structureOptions(output) + QStringList { "--jobs", jobs } + inputs), scratch.filePath("err"));
+        sSignalledRun run;
+        run.writing = waitForWriting(output, tool.pid);
+        for (const int signalNumber : signalNumbers)
+            ::kill(tool.pid, signalNumber);
+        run.status = tool.wait();
+        run.errorText = tool.errorText();
+        return run;
+    }
+
     static void requireXmllint()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
             GTEST_SKIP() << "xmllint is needed (Debian package libxml2-utils, installed by setup.sh --test)";
     }
-
-    QTemporaryDir scratch;
 };
 
 // Killed outright while a result is being written: no final name holds a cut document.
@@ -173,13 +181,9 @@ TEST_F(BatchDurability, KillDuringWritingLeavesNoIncompleteFinalFile)
 {
     requireXmllint();
     const QString output = folder(QStringLiteral("out"));
-    sSpawned tool = spawnTool(
-        bytesOf(structureOptions(output) + QStringList { "--jobs", "4" } + largeInputs(40)), scratch.filePath("err"));
-    const bool writing = waitForWriting(output, tool.pid);
-    ::kill(tool.pid, SIGKILL);
-    const int status = tool.wait();
-    ASSERT_TRUE(writing) << tool.errorText().toStdString();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const sSignalledRun run = signalWhileWriting(output, largeInputs(40), "4", { SIGKILL });
+    ASSERT_TRUE(run.writing) << run.errorText.toStdString();
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL);
     EXPECT_EQ(unparsableDocuments(output), QStringList());
 }
 
@@ -202,15 +206,11 @@ TEST_P(BatchStop, SignalStopsTheRunAndLeavesOnlyWholeFiles)
     ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
 
     const QString output = folder(QStringLiteral("out"));
-    sSpawned tool = spawnTool(
-        bytesOf(structureOptions(output) + QStringList { "--jobs", "2" } + inputs), scratch.filePath("err"));
-    const bool writing = waitForWriting(output, tool.pid);
-    ::kill(tool.pid, GetParam().signalNumber);
-    const int status = tool.wait();
-    ASSERT_TRUE(writing) << tool.errorText().toStdString();
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), GetParam().exitCode);
-    EXPECT_TRUE(tool.errorText().endsWith("Analysis stopped by user\n")) << tool.errorText().toStdString();
+    const sSignalledRun run = signalWhileWriting(output, inputs, "2", { GetParam().signalNumber });
+    ASSERT_TRUE(run.writing) << run.errorText.toStdString();
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+    EXPECT_EQ(WEXITSTATUS(run.status), GetParam().exitCode);
+    EXPECT_TRUE(run.errorText.endsWith("Analysis stopped by user\n")) << run.errorText.toStdString();
     EXPECT_FALSE(hasTemporaryFile(output)) << namesIn(output).join(' ').toStdString();
     const QStringList written = namesIn(output);
     EXPECT_LT(written.size(), 4 * inputs.size());
@@ -235,17 +235,12 @@ TEST_F(BatchDurability, SecondSignalEndsAtOnceWithoutTemporaryFiles)
 {
     requireXmllint();
     const QString output = folder(QStringLiteral("out"));
-    sSpawned tool = spawnTool(
-        bytesOf(structureOptions(output) + QStringList { "--jobs", "4" } + largeInputs(40)), scratch.filePath("err"));
-    const bool writing = waitForWriting(output, tool.pid);
-    ::kill(tool.pid, SIGTERM);
-    ::kill(tool.pid, SIGTERM);
-    const int status = tool.wait();
-    ASSERT_TRUE(writing) << tool.errorText().toStdString();
+    const sSignalledRun run = signalWhileWriting(output, largeInputs(40), "4", { SIGTERM, SIGTERM });
+    ASSERT_TRUE(run.writing) << run.errorText.toStdString();
     // Either the second signal came while the tool was stopping, or the stop had ended it first.
-    EXPECT_TRUE(
-        (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 143))
-        << status;
+    EXPECT_TRUE((WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM)
+        || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 143))
+        << run.status;
     EXPECT_FALSE(hasTemporaryFile(output)) << namesIn(output).join(' ').toStdString();
     EXPECT_EQ(unparsableDocuments(output), QStringList());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // mmCIF input from outside, as a user runs the batch tool: an archive entry gives in mmCIF the
-// result files it gives in PDB, byte for byte; chain ids of four characters keep the tables
+// result files it gives in PDB, byte for byte (with HETATM records read as atoms where the two
+// files mark modified residues differently); chain ids of four characters keep the tables
 // aligned; --models all writes every model's results under its own name.
 #include "batch_tool.h"
 
@@ -49,16 +50,6 @@ QString runInto(
     return output;
 }
 
-void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
-{
-    const QStringList expected = filesIn(expectedFolder);
-    EXPECT_FALSE(expected.isEmpty()) << expectedFolder.toStdString();
-    EXPECT_EQ(filesIn(actualFolder), expected) << actualFolder.toStdString();
-    for (const QString& name : expected)
-        EXPECT_EQ(readWholeFile(actualFolder + "/" + name), readWholeFile(expectedFolder + "/" + name))
-            << (actualFolder + "/" + name).toStdString();
-}
-
 // 1LCD, lac repressor headpiece on an operator half-site: one protein and two DNA chains, three
 // NMR models. The PDB copy starts at its TITLE records, so it gets back the HEADER record of the
 // archive's file and both carry the identifier; every other byte is the archive's.
@@ -94,6 +85,24 @@ TEST_F(TwinEntry, GivesTheSameResultsInBothFormats)
     }
 }
 
+// A structure file takes the input's format; --skip-existing finds it under that name.
+TEST_F(TwinEntry, StructureFilesFollowTheInputFormat)
+{
+    const std::pair<QString, QString> cases[]
+        = { { pdbInput, "1lcd_202612181200_bound.pdb" }, { cifInput, "1lcd_202612181200_bound.cif" } };
+    for (const auto& [input, name] : cases) {
+        const QString output = folder.filePath("out/" + name.right(3));
+        const QStringList run { "structure", "--calc-asa", "--analyze-bound", "--write-structure", "--timestamp",
+            "202612181200", "--output-dir", output, input };
+        const sToolResult first = runBatchTool(run);
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_EQ(filesIn(output), QStringList { name });
+        const sToolResult second = runBatchTool(QStringList(run) << "--skip-existing");
+        EXPECT_TRUE(second.err.endsWith(QLatin1String("0 analysed, 0 failed, 1 skipped\n")))
+            << second.err.toStdString();
+    }
+}
+
 TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
 {
     const QString root = folder.filePath("out");
@@ -118,6 +127,48 @@ TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
     const sToolResult refused = runBatchTool({ "structure", "--calc-asa", "--models", "some", cifInput });
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains("--models")) << refused.err.toStdString();
+}
+
+// The residues of a structure table, as "id name", in the table's order.
+QStringList tableResidues(const QString& table)
+{
+    QStringList residues;
+    bool rows = false;
+    for (const QByteArray& line : readWholeFile(table).split('\n')) {
+        if (rows && line.size() > 112)
+            residues << QString::fromLatin1(line.mid(90, 11).trimmed() + ' ' + line.mid(101, 11).trimmed());
+        rows = rows || line.trimmed().endsWith('|');
+    }
+    return residues;
+}
+
+// 1A8O, the C-terminal domain of the HIV capsid protein, with four selenomethionines (MSE). Its
+// older mmCIF file marks them ATOM where the PDB file has HETATM records. With HETATM records
+// read as atoms both files give the same results; without, the PDB reading lacks the four MSE
+// residues and the mmCIF reading has them, since its only HETATM records are waters.
+TEST(SelenomethionineTwin, AgreesWhenHetatmRecordsAreReadAsAtoms)
+{
+    QTemporaryDir folder;
+    const QString pdbInput = folder.filePath("pdb/1a8o.pdb.gz");
+    const QString cifInput = folder.filePath("cif/1a8o.cif.gz");
+    QDir().mkpath(folder.filePath("pdb"));
+    QDir().mkpath(folder.filePath("cif"));
+    ASSERT_TRUE(QFile::copy(testData("1a8o.pdb.gz"), pdbInput));
+    ASSERT_TRUE(QFile::copy(testData("1a8o.cif.gz"), cifInput));
+    const QString root = folder.filePath("out");
+    const QStringList hetatm = structureOptions + QStringList { "--hetatm" };
+    const QString cifResults = runInto(root, "cif_hetatm", "structure", hetatm, cifInput);
+    expectSameFiles(runInto(root, "pdb_hetatm", "structure", hetatm, pdbInput), cifResults);
+    expectSameFiles(runInto(root, "cif", "structure", structureOptions, cifInput), cifResults);
+
+    const QString table = QStringLiteral("/1a8o_202612181200_bound.tbl");
+    const QStringList withSelenomethionine = tableResidues(cifResults + table);
+    QStringList withoutSelenomethionine = withSelenomethionine;
+    for (const char* residue : { "151 MSE", "185 MSE", "214 MSE", "215 MSE" })
+        EXPECT_EQ(withoutSelenomethionine.removeAll(QString::fromLatin1(residue)), 1) << residue;
+    EXPECT_EQ(withSelenomethionine.size(), 70);
+    EXPECT_EQ(
+        tableResidues(runInto(root, "pdb", "structure", structureOptions, pdbInput) + table), withoutSelenomethionine);
 }
 
 // Two short strands 4 A apart, one with a chain id of four characters as large mmCIF entries

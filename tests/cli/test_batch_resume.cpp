@@ -12,12 +12,13 @@
 
 namespace {
 
-class BatchResume : public ::testing::Test {
+class BatchResume : public BatchToolTest {
 protected:
     void SetUp() override
     {
-        qputenv("ZELKON_DATA_DIR", QByteArrayLiteral(ZELKON_SOURCE_DIR "/data"));
-        ASSERT_TRUE(scratch.isValid());
+        BatchToolTest::SetUp();
+        if (HasFatalFailure())
+            return;
         QDir().mkpath(path("inputs/ub"));
         for (const char* entry : { "1ubq", "1hpv", "1a0q", "1tii" }) {
             const QString id = QString::fromLatin1(entry);
@@ -44,43 +45,29 @@ protected:
             "--write-table", "--z-slice", "0.5", "--jobs", "2", "--output-dir", output, "--list", path("all.fls") };
     }
 
-    QTemporaryDir scratch;
     QStringList inputs;
 };
 
-// Every file below a folder, by its path relative to it, with its bytes.
-std::map<QString, QByteArray> tree(const QString& root)
+// The fields after the path of every row of a status file (status, reason, atoms, seconds), by
+// path.
+std::map<QString, QList<QByteArray>> statusRows(const QString& statusFile)
 {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[QDir(root).relativeFilePath(file)] = readWholeFile(file);
+    std::map<QString, QList<QByteArray>> rows;
+    const QList<QByteArray> lines = readWholeFile(statusFile).split('\n');
+    for (const QByteArray& line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 5)
+            rows[QString::fromLocal8Bit(fields[0])] = fields.mid(1);
     }
-    return files;
-}
-
-std::map<QString, QDateTime> modificationTimes(const QString& root)
-{
-    std::map<QString, QDateTime> times;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        times[QDir(root).relativeFilePath(file)] = QFileInfo(file).lastModified();
-    }
-    return times;
+    return rows;
 }
 
 // The status column of every row of a status file, by path.
 std::map<QString, QString> statuses(const QString& statusFile)
 {
     std::map<QString, QString> rows;
-    const QList<QByteArray> lines = readWholeFile(statusFile).split('\n');
-    for (const QByteArray& line : lines.mid(1)) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 5)
-            rows[QString::fromLocal8Bit(fields[0])] = QString::fromLatin1(fields[1]);
-    }
+    for (const auto& [path, fields] : statusRows(statusFile))
+        rows[path] = QString::fromLatin1(fields[0]);
     return rows;
 }
 
@@ -115,11 +102,11 @@ TEST_F(BatchResume, ShardsWithAStampFileWriteTheFilesOfOneRun)
                                                     << "divided");
     EXPECT_EQ(single.exitCode, 1);
     EXPECT_TRUE(single.err.endsWith(QLatin1String("4 analysed, 2 failed, 0 skipped\n"))) << single.err.toStdString();
-    std::map<QString, QByteArray> expected = tree(path("single"));
+    std::map<QString, QByteArray> expected = fileTree(path("single"));
     EXPECT_EQ(expected.size(), 16u);
     EXPECT_TRUE(expected.contains(QStringLiteral("ub/pdb1ubq_%1_bound.xml").arg(QString::fromLatin1(stamp))));
     expected[QStringLiteral("stamp")] = stamp + '\n';
-    EXPECT_TRUE(tree(path("sharded")) == expected);
+    EXPECT_TRUE(fileTree(path("sharded")) == expected);
 
     std::map<QString, QString> all;
     for (int shard = 1; shard <= 3; ++shard)
@@ -134,7 +121,7 @@ TEST_F(BatchResume, ShardsWithAStampFileWriteTheFilesOfOneRun)
                                                                        << "9/9");
     EXPECT_EQ(empty.exitCode, 0) << empty.err.toStdString();
     EXPECT_EQ(empty.err, QStringLiteral("0 analysed, 0 failed, 0 skipped\n"));
-    EXPECT_TRUE(tree(path("empty")).empty());
+    EXPECT_TRUE(fileTree(path("empty")).empty());
 }
 
 TEST_F(BatchResume, SkipExistingRecomputesOnlyWhatIsMissing)
@@ -147,7 +134,7 @@ TEST_F(BatchResume, SkipExistingRecomputesOnlyWhatIsMissing)
         << "--status-file" << path("status.tsv") << "--failed-list" << path("failed.fls");
     const sToolResult first = runBatchTool(run);
     EXPECT_EQ(first.exitCode, 1);
-    const std::map<QString, QByteArray> complete = tree(path("out"));
+    const std::map<QString, QByteArray> complete = fileTree(path("out"));
     ASSERT_EQ(complete.size(), 16u);
     EXPECT_EQ(readWholeFile(path("failed.fls")),
         (inputs[2] + QLatin1Char('\n') + inputs[5] + QLatin1Char('\n')).toLocal8Bit());
@@ -163,7 +150,7 @@ TEST_F(BatchResume, SkipExistingRecomputesOnlyWhatIsMissing)
     EXPECT_TRUE(second.err.endsWith(QLatin1String("2 analysed, 2 failed, 2 skipped\n"))) << second.err.toStdString();
     EXPECT_TRUE(second.err.contains(QStringLiteral("Skipped ") + inputs[0] + QStringLiteral(": its results exist")));
 
-    std::map<QString, QByteArray> after = tree(path("out"));
+    std::map<QString, QByteArray> after = fileTree(path("out"));
     after.erase(QStringLiteral("ti/.pdb1tii_202612181200_bound.xml.tmp-abcdef"));
     EXPECT_TRUE(after == complete);
     // The skipped entries' files are untouched; the two entries are written anew.
@@ -200,6 +187,9 @@ TEST_F(BatchResume, EveryAnalysisSkipsWhatItWrote)
         QStringList { "interaction", "--write-contacts", "--write-binding-residues", "--write-binding-state" },
         QStringList {
             "interaction", "--contact-criterion", "3", "--write-contacts", "--write-binding-state", "--z-slice", "1" },
+        QStringList { "structure", "--calc-cx", "--analyze-bound", "--analyze-unbound", "--write-csv",
+            "--write-structure", "--structure-value", "cx" },
+        QStringList { "interaction", "--write-binding-residues", "--write-csv" },
     };
     int caseNumber = 0;
     for (const QStringList& analysis : runs) {
@@ -209,7 +199,7 @@ TEST_F(BatchResume, EveryAnalysisSkipsWhatItWrote)
                   path("inputs/ub/pdb1ubq.ent.gz"), path("inputs/hp/pdb1hpv.ent.gz") };
         const sToolResult first = runBatchTool(run);
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-        EXPECT_FALSE(tree(output).empty());
+        EXPECT_FALSE(fileTree(output).empty());
         const std::map<QString, QDateTime> before = modificationTimes(output);
         const sToolResult second = runBatchTool(QStringList(run) << "--skip-existing");
         EXPECT_EQ(second.exitCode, 0);
@@ -217,6 +207,80 @@ TEST_F(BatchResume, EveryAnalysisSkipsWhatItWrote)
             << analysis.join(QLatin1Char(' ')).toStdString() << "\n"
             << second.err.toStdString();
         EXPECT_TRUE(modificationTimes(output) == before);
+    }
+}
+
+// With --models all each model has result names of its own: an input is skipped only when those
+// of every one of its models exist, in both analyses, and it keeps one row in the status file.
+TEST_F(BatchResume, SkipExistingLooksForEveryModel)
+{
+    // 1LCD has three models, in mmCIF and in PDB; 1ubq has one, still named _m1.
+    QDir().mkpath(path("models"));
+    const QStringList ensembles { path("models/lcdcif.cif.gz"), path("models/lcdpdb.pdb.gz"), path("models/ubq.pdb") };
+    ASSERT_TRUE(QFile::copy(testData("1lcd.cif.gz"), ensembles[0]));
+    ASSERT_TRUE(QFile::copy(testData("1lcd.pdb.gz"), ensembles[1]));
+    ASSERT_TRUE(QFile::copy(testData("1ubq.pdb"), ensembles[2]));
+    const struct {
+        QStringList analysis;
+        std::size_t filesPerModel;
+        const char* removed; // the suffix of a result file that goes from two models
+    } cases[] = {
+        { { "structure", "--calc-asa", "--analyze-bound", "--analyze-unbound", "--z-slice", "1" }, 4, "_unbound.tbl" },
+        { { "interaction", "--contact-criterion", "1", "--write-contacts", "--write-binding-residues",
+              "--write-binding-state" },
+            6, "_binding_status.xml" },
+    };
+    int caseNumber = 0;
+    for (const auto& [analysis, filesPerModel, removed] : cases) {
+        SCOPED_TRACE(analysis.first().toStdString());
+        const QString output = path(QStringLiteral("models%1").arg(++caseNumber));
+        const QString statusFile = output + QStringLiteral(".tsv");
+        const QStringList run = analysis
+            + QStringList { "--models", "all", "--write-xml", "--write-table", "--timestamp", "202612181200",
+                  "--output-dir", output, "--status-file", statusFile }
+            + ensembles;
+        const sToolResult first = runBatchTool(run);
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        const std::map<QString, QByteArray> complete = fileTree(output);
+        ASSERT_EQ(complete.size(), 7u * filesPerModel);
+        EXPECT_TRUE(complete.contains(QStringLiteral("lcdcif_202612181200_m3") + QLatin1String(removed)));
+        EXPECT_TRUE(complete.contains(QStringLiteral("ubq_202612181200_m1") + QLatin1String(removed)));
+        // One row per input; its atoms are those of every model (three of 844 for 1LCD).
+        const std::map<QString, QList<QByteArray>> firstRows = statusRows(statusFile);
+        ASSERT_EQ(firstRows.size(), 3u);
+        EXPECT_EQ(firstRows.at(ensembles[0])[2], "2532");
+        EXPECT_EQ(firstRows.at(ensembles[1])[2], "2532");
+
+        const std::map<QString, QDateTime> before = modificationTimes(output);
+        const sToolResult second = runBatchTool(QStringList(run) << "--skip-existing");
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_TRUE(second.err.endsWith(QLatin1String("0 analysed, 0 failed, 3 skipped\n")))
+            << second.err.toStdString();
+        EXPECT_TRUE(modificationTimes(output) == before);
+
+        // The last model's file of the mmCIF entry and the middle model's of the PDB entry go: both
+        // entries are analysed again, every model of them.
+        ASSERT_TRUE(QFile::remove(output + QStringLiteral("/lcdcif_202612181200_m3") + QLatin1String(removed)));
+        ASSERT_TRUE(QFile::remove(output + QStringLiteral("/lcdpdb_202612181200_m2") + QLatin1String(removed)));
+        const sToolResult third = runBatchTool(QStringList(run) << "--skip-existing");
+        EXPECT_EQ(third.exitCode, 0);
+        EXPECT_TRUE(third.err.endsWith(QLatin1String("2 analysed, 0 failed, 1 skipped\n"))) << third.err.toStdString();
+        EXPECT_TRUE(
+            third.err.contains(QStringLiteral("Skipped ") + ensembles[2] + QStringLiteral(": its results exist")));
+        EXPECT_TRUE(fileTree(output) == complete);
+        for (const auto& [name, time] : modificationTimes(output)) {
+            if (name.startsWith(QLatin1String("ubq_")))
+                EXPECT_EQ(time, before.at(name)) << name.toStdString();
+            else
+                EXPECT_NE(time, before.at(name)) << name.toStdString();
+        }
+        const std::map<QString, QList<QByteArray>> rows = statusRows(statusFile);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows.at(ensembles[0])[0], "ok");
+        EXPECT_EQ(rows.at(ensembles[0])[2], "2532");
+        EXPECT_EQ(rows.at(ensembles[1])[0], "ok");
+        EXPECT_EQ(rows.at(ensembles[2])[0], "skipped");
+        EXPECT_EQ(rows.at(ensembles[2])[1], "results exist");
     }
 }
 

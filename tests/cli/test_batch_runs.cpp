@@ -16,47 +16,7 @@ namespace {
 
 const QString stamp = QStringLiteral("202612181200");
 
-// Both this process and the tool must resolve the bundled files to the same path, which the
-// result files print.
-class BatchRuns : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        qputenv("ZELKON_DATA_DIR", QByteArrayLiteral(ZELKON_SOURCE_DIR "/data"));
-        ASSERT_TRUE(scratch.isValid());
-    }
-
-    QString folder(const QString& name)
-    {
-        const QString path = scratch.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
-
-    QTemporaryDir scratch;
-};
-
-// Every file of the expected folder is in the actual one with the same bytes, and no other.
-void expectSameFiles(const QString& expectedFolder, const QString& actualFolder)
-{
-    const QStringList expected = filesIn(expectedFolder);
-    ASSERT_FALSE(expected.isEmpty()) << expectedFolder.toStdString();
-    EXPECT_EQ(filesIn(actualFolder), expected);
-    for (const QString& name : expected) {
-        const QByteArray want = readWholeFile(expectedFolder + QLatin1Char('/') + name);
-        const QByteArray got = readWholeFile(actualFolder + QLatin1Char('/') + name);
-        if (want == got)
-            continue;
-        const QList<QByteArray> wantLines = want.split('\n');
-        const QList<QByteArray> gotLines = got.split('\n');
-        qsizetype line = 0;
-        while (line < wantLines.size() && line < gotLines.size() && wantLines[line] == gotLines[line])
-            ++line;
-        ADD_FAILURE() << name.toStdString() << " differs first in line " << line + 1
-                      << ":\n  expected: " << wantLines.value(line).toStdString()
-                      << "\n  actual:   " << gotLines.value(line).toStdString();
-    }
-}
+class BatchRuns : public BatchToolTest { };
 
 // Lines that mark the progress of a file, the ones whose order the test checks.
 QStringList progressLines(const QString& err)

@@ -139,6 +139,17 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BatchRejects,
             "Please choose an analysis type!" },
         sRejectedCase { "structure_without_format", { "structure", "--calc-cx", "--analyze-unbound", "x.pdb" }, {},
             "Please choose an output file format (XML or Table)!" },
+        // The structure file's value names the words it takes, and its attribute must be computed.
+        sRejectedCase { "structure_value_unknown",
+            plus(structureRun, { "--write-structure", "--structure-value", "volume" }), {},
+            "option --structure-value: \"volume\" is not one of asa, rasa, dpx, cx, hydrophobicity" },
+        sRejectedCase { "config_structure_value_unknown", { "structure", "--config", "{dir}/run.cfg", "x.pdb" },
+            structureConfig("out") + "write_structure:\t1\nstructure_value:\tb-factor\n",
+            "{dir}/run.cfg:20: structure_value: \"b-factor\" is not one of asa, rasa, dpx, cx, hydrophobicity" },
+        sRejectedCase { "structure_value_not_computed",
+            plus(structureRun, { "--write-structure", "--structure-value", "dpx" }), {},
+            "The structure files are to hold the depth index (dpx), which is not computed! Please select Depth "
+            "Index (calc_dpx) or choose another value." },
         sRejectedCase { "structure_without_output_dir",
             { "structure", "--calc-cx", "--analyze-unbound", "--write-table", "x.pdb" }, {},
             "Please choose an output directory!" },
@@ -198,12 +209,14 @@ TEST(BatchHelp, ListsEveryOptionWithItsDefault)
         "--standard-asa", "--calc-dpx", "--calc-cx", "--cx-threshold", "--cx-volume", "--calc-hydro", "--hydro-file",
         "--radii-filename", "--write-xml", "--write-table", "--output-dir", "--contact-criterion", "--threshold",
         "--delta-asa", "--write-contacts", "--write-binding-residues", "--write-binding-state", "--shard",
-        "--timestamp-file", "--skip-existing", "--status-file", "--failed-list", "--output-layout" };
+        "--timestamp-file", "--skip-existing", "--status-file", "--failed-list", "--output-layout", "--write-csv",
+        "--write-structure", "--structure-value VALUE" };
     for (const char* option : options)
         EXPECT_TRUE(result.out.contains(QLatin1String(option))) << option;
     // The window's initial values are the defaults.
     for (const char* value : { "[z_slice] default 0.25", "[r_solvent] default 1.4", "[cx_threshold] default 10",
-             "[cx_volume] default 20.1", "[delta_asa] default 1", "[threshold] default 4.5" })
+             "[cx_volume] default 20.1", "[delta_asa] default 1", "[threshold] default 4.5",
+             "[structure_value] default asa", "[write_csv] default 0" })
         EXPECT_TRUE(result.out.contains(QLatin1String(value))) << value;
 }
 

@@ -44,28 +44,14 @@ const char* const realEntries[] = {
 // (stamp, status, logs, manifest, failed list) left out.
 std::map<QString, QByteArray> resultTree(const QString& root)
 {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = QDir(root).relativeFilePath(it.next());
-        if (name.startsWith(QLatin1String("status/")) || name.startsWith(QLatin1String("logs/"))
+    std::map<QString, QByteArray> files = fileTree(root);
+    std::erase_if(files, [](const auto& file) {
+        const QString& name = file.first;
+        return name.startsWith(QLatin1String("status/")) || name.startsWith(QLatin1String("logs/"))
             || name == QLatin1String("timestamp") || name == QLatin1String("manifest.tsv")
-            || name == QLatin1String("failed.fls"))
-            continue;
-        files[name] = readWholeFile(root + QLatin1Char('/') + name);
-    }
+            || name == QLatin1String("failed.fls");
+    });
     return files;
-}
-
-std::map<QString, QDateTime> modificationTimes(const QString& root)
-{
-    std::map<QString, QDateTime> times;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        times[QDir(root).relativeFilePath(file)] = QFileInfo(file).lastModified();
-    }
-    return times;
 }
 
 struct sCommandResult {

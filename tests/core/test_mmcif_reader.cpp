@@ -41,8 +41,8 @@ struct sMmcifRead {
     std::set<std::string> radiiNotFound;
 };
 
-sMmcifRead readMmcif(
-    cPdbPeptide& peptide, const std::string& text, std::size_t model = 0, const tRadiiTable& radii = {})
+sMmcifRead readMmcif(cPdbPeptide& peptide, const std::string& text, std::size_t model = 0,
+    const tRadiiTable& radii = {}, const sReadingOptions& options = {})
 {
     sMmcifRead result;
     cMmcifFile file;
@@ -50,7 +50,7 @@ sMmcifRead readMmcif(
     if (!result.parsed)
         return result;
     result.models = file.modelCount();
-    result.loaded = file.loadModel(model, peptide, radii, result.radiiNotFound, result.error);
+    result.loaded = file.loadModel(model, peptide, radii, result.radiiNotFound, result.error, options);
     return result;
 }
 
@@ -78,23 +78,32 @@ tRadiiTable bundledRadii()
 
 // Archive entries shipped in both formats. 1LCD (lac repressor headpiece on DNA, three NMR
 // models) has protein and DNA chains; 1A8O's selenomethionines are HETATM in the PDB file but
-// ATOM in its older mmCIF file, so the reader must keep what each file says.
+// ATOM in its older mmCIF file, so the reader keeps what each file says and the two agree when
+// HETATM records are read as atoms.
 TEST(MmcifReader, ArchiveEntryGivesTheSameRecordsAsItsPdbTwin)
 {
     const tRadiiTable radii = bundledRadii();
-    for (const char* entry : { "1lcd" }) {
+    sReadingOptions heteroAsAtoms;
+    heteroAsAtoms.heteroAsAtoms = true;
+    const struct {
+        const char* entry;
+        const char* pdbId;
+        sReadingOptions options;
+    } entries[] = { { "1lcd", "1LCD", {} }, { "1a8o", "1A8O", heteroAsAtoms } };
+    for (const auto& [entry, pdbId, options] : entries) {
         SCOPED_TRACE(entry);
         cPdbPeptide fromPdb;
         std::istringstream pdbText(gunzipFile(dataPath(std::string(entry) + ".pdb.gz")));
         std::set<std::string> pdbMissing;
-        ASSERT_EQ(fromPdb.loadFromStream(pdbText, radii, pdbMissing), 0u);
+        ASSERT_EQ(fromPdb.loadFromStream(pdbText, radii, pdbMissing, options), 0u);
 
         cPdbPeptide fromMmcif;
-        const sMmcifRead read = readMmcif(fromMmcif, gunzipFile(dataPath(std::string(entry) + ".cif.gz")), 0, radii);
+        const sMmcifRead read
+            = readMmcif(fromMmcif, gunzipFile(dataPath(std::string(entry) + ".cif.gz")), 0, radii, options);
         ASSERT_TRUE(read.parsed && read.loaded) << read.error.line << ": " << read.error.message;
 
-        // The PDB copy of 1LCD starts at its TITLE records, so only the mmCIF file names the entry.
-        EXPECT_EQ(fromMmcif.pdbId, "1LCD");
+        // The PDB copy of 1LCD starts at its TITLE records, so only the mmCIF file names that entry.
+        EXPECT_EQ(fromMmcif.pdbId, pdbId);
         EXPECT_EQ(read.radiiNotFound, pdbMissing);
         ASSERT_EQ(fromMmcif.atoms.size(), fromPdb.atoms.size());
         for (std::size_t i = 0; i < fromPdb.atoms.size(); ++i) {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window and the batch tool write the same result files byte for byte: the window is driven
-// offscreen, saves its settings with "Create Config File" and runs; the batch tool then runs on
-// that configuration file with the window's time stamp. The radii file has a non-ASCII name, which
+// The window and the batch tool write the same result files byte for byte (XML documents, tables,
+// CSV tables and structure files): the window is driven offscreen, saves its settings with "Create
+// Config File" and runs; the batch tool then runs on that configuration file with the window's time
+// stamp. The radii file has a non-ASCII name, which
 // the documents of both must print alike.
 #include "window_test_support.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -83,12 +85,13 @@ void compareFolders(const QString& windowFolder, const QString& batchFolder)
 }
 
 // The radii path as both must print it: a character reference of é in the XML documents, UTF-8
-// in the tables.
+// in the tables. The CSV tables and structure files do not name it.
 void checkRadiiPath(const QString& folder, const QString& radiiPath)
 {
     QByteArray inXml = radiiPath.toUtf8();
     inXml.replace("\xc3\xa9", "&#233;");
-    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+    const QStringList documents { QStringLiteral("*.xml"), QStringLiteral("*.tbl") };
+    for (const QString& name : QDir(folder).entryList(documents, QDir::Files, QDir::Name)) {
         const QByteArray bytes = fileBytes(folder + QLatin1Char('/') + name);
         const QByteArray expected = name.endsWith(QLatin1String(".xml")) ? inXml : radiiPath.toUtf8();
         QVERIFY2(bytes.contains(expected), qPrintable(name));
@@ -143,8 +146,9 @@ void tst_FrontEnds::structureResultsAreAlike()
     ui.pushButtonQORFileOpen->click();
     for (QCheckBox* box : { ui.checkBoxCalcASA, ui.checkBoxCalcRASA, ui.checkBoxCalcDPX, ui.checkBoxCalcCX,
              ui.checkBoxCalcHydro, ui.checkBoxQORAnalyzeBound, ui.checkBoxQORAnalyseChain, ui.checkBoxQORXMLOutput,
-             ui.checkBoxQORTableOutput })
+             ui.checkBoxQORTableOutput, ui.checkBoxQORCsvOutput, ui.checkBoxQORStructureOutput })
         box->setChecked(true);
+    ui.comboBoxQORStructureValue->setCurrentIndex(static_cast<int>(eStructureValue::protrusionIndex));
     ui.checkBoxWriteASA->setChecked(true);
     ui.lineEditRadiiFile->setText(radiiPath);
     ui.lineEditStandardASA->setText(bundled("standard.asa"));
@@ -190,8 +194,9 @@ void tst_FrontEnds::interactionResultsAreAlike()
         ui.doubleSpinBoxHalvikDeltaASA->setValue(threshold);
     else if (criterion != QLatin1String("radioButtonNYMOskel"))
         ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(threshold);
-    for (QCheckBox* box : { ui.checkBoxWriteContacts, ui.checkBoxWriteHotSpotResidues,
-             ui.checkBoxWriteResiueBindingState, ui.checkBoxVEXXmlOutput, ui.checkBoxVEXTableOutput })
+    for (QCheckBox* box :
+        { ui.checkBoxWriteContacts, ui.checkBoxWriteHotSpotResidues, ui.checkBoxWriteResiueBindingState,
+            ui.checkBoxVEXXmlOutput, ui.checkBoxVEXTableOutput, ui.checkBoxVEXCsvOutput })
         box->setChecked(true);
     ui.lineEditVEXRadiiFile->setText(radiiPath);
     ui.lineEditVEXOutputDir->setText(windowFolder);

@@ -55,6 +55,15 @@ const std::vector<sRunCase>& runCases()
                 f.ui().checkBoxWriteContacts->setChecked(false);
             },
             noFileType },
+        // CSV tables are an output format of their own.
+        { "CSV output alone, no result file",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxVEXTableOutput->setChecked(false);
+                f.ui().checkBoxVEXCsvOutput->setChecked(true);
+                f.ui().checkBoxWriteContacts->setChecked(false);
+            },
+            noFileType },
         { "ASA change with only contacts asked for",
             [](cWindowFixture& f) {
                 readyToRun(f);

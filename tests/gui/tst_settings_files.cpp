@@ -5,8 +5,10 @@
 
 #include "data_location.h"
 #include "settings_file.h"
+#include "structure_value.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -33,6 +35,7 @@ private slots:
     void criterionLinesAllZero();
     void halvikSettingsDisableWriteContacts();
     void qorConfigFileInitialState();
+    void outputOptionsPersistBesideTheSettingsFiles();
     void vexConfigFiles_data();
     void vexConfigFiles();
     void configFileDialogCancelAndFailure();
@@ -295,6 +298,9 @@ void tst_SettingsFiles::qorConfigFileInitialState()
         QStringLiteral("write_xml:\t0"),
         QStringLiteral("write_table:\t0"),
         QStringLiteral("output_dir:\t"),
+        QStringLiteral("write_csv:\t0"),
+        QStringLiteral("write_structure:\t0"),
+        QStringLiteral("structure_value:\tasa"),
     };
     QCOMPARE(fileLines(path), expected);
     QCOMPARE(paneText(fixture.ui().textBrowserQORDisplay), QStringLiteral("Configuration file created"));
@@ -306,6 +312,55 @@ void tst_SettingsFiles::qorConfigFileInitialState()
     fixture.answer(QString());
     fixture.ui().pushButtonQORCreateConfigFile->click();
     QCOMPARE(fixture.dialogCalls().at(1).start, path);
+}
+
+// The CSV and structure file options have no line in the settings files, whose lines stay as
+// they were; QSettings keeps them for the next window.
+void tst_SettingsFiles::outputOptionsPersistBesideTheSettingsFiles()
+{
+    cWindowFixture plain;
+    plain.open();
+    plain.close();
+
+    cWindowFixture fixture;
+    fixture.open();
+    const Ui_zelkonMainWindow* ui = &fixture.ui();
+    QVERIFY(!ui->comboBoxQORStructureValue->isEnabled());
+    ui->checkBoxQORCsvOutput->setChecked(true);
+    ui->checkBoxQORStructureOutput->setChecked(true);
+    ui->comboBoxQORStructureValue->setCurrentIndex(static_cast<int>(eStructureValue::protrusionIndex));
+    ui->checkBoxVEXCsvOutput->setChecked(true);
+    fixture.close();
+    for (const char* name : { "qor_program_settings.set", "vex_program_settings.set" })
+        QCOMPARE(fileLines(fixture.path(QLatin1String(name))), fileLines(plain.path(QLatin1String(name))));
+    QCOMPARE(QDir(fixture.path(QString())).entryList(QDir::Files).size(), 2);
+
+    fixture.open();
+    ui = &fixture.ui();
+    QVERIFY(ui->checkBoxQORCsvOutput->isChecked());
+    QVERIFY(ui->checkBoxQORStructureOutput->isChecked());
+    QVERIFY(ui->comboBoxQORStructureValue->isEnabled());
+    QCOMPARE(ui->comboBoxQORStructureValue->currentIndex(), static_cast<int>(eStructureValue::protrusionIndex));
+    QVERIFY(ui->checkBoxVEXCsvOutput->isChecked());
+    const QString qorPath = fixture.path(QStringLiteral("qor.cfg"));
+    fixture.answer(qorPath);
+    ui->pushButtonQORCreateConfigFile->click();
+    QCOMPARE(fileLines(qorPath).mid(18),
+        (QStringList { QStringLiteral("write_csv:\t1"), QStringLiteral("write_structure:\t1"),
+            QStringLiteral("structure_value:\tcx") }));
+    const QString vexPath = fixture.path(QStringLiteral("vex.cfg"));
+    fixture.answer(vexPath);
+    ui->pushButtonVEXCreateConfigFile->click();
+    QCOMPARE(fileLines(vexPath).last(), QStringLiteral("write_csv:\t1"));
+
+    // Unticked again, they stay so.
+    ui->checkBoxQORStructureOutput->setChecked(false);
+    fixture.close();
+    fixture.open();
+    ui = &fixture.ui();
+    QVERIFY(!ui->checkBoxQORStructureOutput->isChecked());
+    QVERIFY(!ui->comboBoxQORStructureValue->isEnabled());
+    QCOMPARE(ui->comboBoxQORStructureValue->currentIndex(), static_cast<int>(eStructureValue::protrusionIndex));
 }
 
 void tst_SettingsFiles::vexConfigFiles_data()
@@ -351,7 +406,7 @@ void tst_SettingsFiles::vexConfigFiles()
         + QStringList { QStringLiteral("radii_filename:\t/p/protor.radii"),
               QStringLiteral("write_contacts:\t") + writeContacts, QStringLiteral("write_binding_residues:\t0"),
               QStringLiteral("write_binding_state:\t0"), QStringLiteral("write_xml:\t0"),
-              QStringLiteral("write_table:\t1"), QStringLiteral("output_dir:\t/out") };
+              QStringLiteral("write_table:\t1"), QStringLiteral("output_dir:\t/out"), QStringLiteral("write_csv:\t0") };
     QCOMPARE(fileLines(path), expected);
     QCOMPARE(paneText(ui.textBrowserVEXDisplay), QStringLiteral("Configuration file created"));
 }

@@ -7,6 +7,7 @@
 #include "data_location.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -74,6 +75,31 @@ const std::vector<sRunCase>& runCases()
                 f.ui().lineEditQOROutputDir->clear();
             },
             QStringLiteral("Please choose an output directory!") },
+        // CSV tables and structure files are output formats of their own.
+        { "CSV output alone, no output directory",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxQORXMLOutput->setChecked(false);
+                f.ui().checkBoxQORCsvOutput->setChecked(true);
+                f.ui().lineEditQOROutputDir->clear();
+            },
+            QStringLiteral("Please choose an output directory!") },
+        { "structure output alone, no output directory",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxQORXMLOutput->setChecked(false);
+                f.ui().checkBoxQORStructureOutput->setChecked(true);
+                f.ui().lineEditQOROutputDir->clear();
+            },
+            QStringLiteral("Please choose an output directory!") },
+        { "structure output of a depth index not computed",
+            [](cWindowFixture& f) {
+                readyToRun(f);
+                f.ui().checkBoxQORStructureOutput->setChecked(true);
+                f.ui().comboBoxQORStructureValue->setCurrentIndex(static_cast<int>(eStructureValue::depthIndex));
+            },
+            QStringLiteral("The structure files are to hold the depth index (dpx), which is not computed! Please "
+                           "select Depth Index (calc_dpx) or choose another value.") },
         { "output directory is a regular file",
             [](cWindowFixture& f) {
                 readyToRun(f);

@@ -4,11 +4,13 @@
 #include "window_test_support.h"
 
 #include "data_location.h"
+#include "structure_value.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,10 +67,13 @@ void tst_Window::initialState()
     QVERIFY(ui.pushButtonQORRUN->isEnabled());
     QVERIFY(ui.pushButtonVEXRun->isEnabled());
 
+    // The form's fifteen and the three of the CSV tables and structure files.
     const QList<QCheckBox*> checkBoxes = window.findChildren<QCheckBox*>();
-    QCOMPARE(checkBoxes.size(), 15);
+    QCOMPARE(checkBoxes.size(), 18);
     for (const QCheckBox* checkBox : checkBoxes)
         QVERIFY2(!checkBox->isChecked(), qPrintable(checkBox->objectName()));
+    QVERIFY(!ui.comboBoxQORStructureValue->isEnabled());
+    QCOMPARE(ui.comboBoxQORStructureValue->currentIndex(), static_cast<int>(eStructureValue::asa));
 
     // A first start: the parameter files are the bundled ones, the output folders are not set.
     const std::pair<const QLineEdit*, QString> lineEdits[] = {

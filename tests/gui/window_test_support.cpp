@@ -4,6 +4,7 @@
 #include "settings_file.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -19,6 +20,7 @@ cWindowFixture::cWindowFixture()
     : previousDirectory(QDir::currentPath())
 {
     QDir::setCurrent(directory.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferencesDirectory.path());
 }
 
 cWindowFixture::~cWindowFixture()

@@ -30,7 +30,9 @@ struct sDialogScript {
 };
 
 // A window in its own temporary working directory; the previous directory comes back when the
-// fixture ends, after the window (and with it the saving of the settings) is gone.
+// fixture ends, after the window (and with it the saving of the settings) is gone. The window's
+// QSettings live in a temporary folder of the fixture too, so that every fixture starts afresh
+// and the windows it opens one after another share them.
 class cWindowFixture {
 public:
     cWindowFixture();
@@ -54,6 +56,7 @@ public:
 
 private:
     QTemporaryDir directory;
+    QTemporaryDir preferencesDirectory;
     QString previousDirectory;
     std::shared_ptr<sDialogScript> script = std::make_shared<sDialogScript>();
     std::unique_ptr<zelkon> windowObject;
