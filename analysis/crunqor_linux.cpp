@@ -444,6 +444,8 @@ void cRunQOR::writeTableRows(
 
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
+    // The unbound mode that follows takes its areas from this pass.
+    structure.keepAreasAlone(analyseChain);
     if (calcAsa)
         structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     if (calcRasa)

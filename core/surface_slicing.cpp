@@ -14,6 +14,10 @@
 //      sweep over the segments (freeArcLength).
 // Every shortcut gives the plain method's area to the last bit; a test compares every atom of
 // real entries with a plain implementation on the circle classes.
+//
+// The same pass can give the area with the atom's chain alone: a plane's slice area depends only
+// on the circles in that plane, so only the planes that another chain's circles reach in a way
+// that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
 #include "slice_geometry.h"
@@ -69,9 +73,9 @@ bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
-// falls strictly inside one of the gaps of the crossing arcs. A rough direction well away from
-// every gap (and from angle 0, where the exact one may wrap) spares the exact one.
-void addIfInGap(
+// falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
+// well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
+bool addIfInGap(
     sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments)
 {
     constexpr double slack = 1e-5;
@@ -81,15 +85,51 @@ void addIfInGap(
         for (const cCircleSegment& gap : gaps)
             near |= (gap.start - slack < rough) & (rough < gap.end + slack);
         if (!near)
-            return;
+            return false;
     }
     const double at = reduceAngle(directionOf(neighbour));
     for (const cCircleSegment& gap : gaps) {
         if (gap.start < at && at < gap.end) {
             appendSegments(directionOf(neighbour), 0, segments);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Notes that the circle of candidate j, which has joined the gaps, belongs to another chain (see
+// areaAlone).
+void noteInGap(unsigned j, sSliceBuffers& buffers)
+{
+    if (buffers.otherChain)
+        buffers.otherChainInGap |= buffers.otherChain[j] != 0;
+}
+
+// The bins of the 64 of a turn that meet a gap widened by far more than the slack of addIfInGap
+// and the error of the rough directions, and bins 0 and 63, where a direction may wrap: a circle
+// whose rough direction lies in any other bin cannot join the gaps.
+std::uint64_t binsNearGaps(const std::vector<cCircleSegment>& gaps)
+{
+    constexpr double widening = 1e-3;
+    std::uint64_t near = 1 | std::uint64_t(1) << 63;
+    for (const cCircleSegment& gap : gaps) {
+        // The gaps lie in [0, 2 pi] with start < end.
+        const int first = std::max(0, static_cast<int>((gap.start - widening) * binsPerRadian));
+        const int last = std::min(63, static_cast<int>((gap.end + widening) * binsPerRadian));
+        near |= (~std::uint64_t(0) >> (63 - (last - first))) << first;
+    }
+    return near;
+}
+
+// The bin of a rough direction in [0, 2 pi], given in radians or in shifted bins.
+unsigned binOfDirection(double direction)
+{
+    return static_cast<unsigned>(std::min(63, static_cast<int>(direction * binsPerRadian)));
+}
+
+unsigned binOfShiftedBins(double shiftedBins)
+{
+    return static_cast<unsigned>(std::clamp(static_cast<int>(shiftedBins) - 64, 0, 63));
 }
 
 // How the circle of overlapping neighbour n in plane k at planeZ lies towards the own circle:
@@ -135,11 +175,23 @@ bool finishSort(
     return enclosed;
 }
 
+// Appends lane n with its radius to the crossing circles when crosses is 1, and to the other
+// circles when other is 1; every entry is written, and only the counts decide what is kept.
+void appendLane(unsigned n, double radius, unsigned crosses, unsigned other, sSliceBuffers& buffers,
+    unsigned& crossingCount, unsigned& notCrossingCount)
+{
+    buffers.crossingLane[crossingCount] = n;
+    buffers.crossingRadius[crossingCount] = radius;
+    buffers.crossingDistance[crossingCount] = buffers.laneDistance[n];
+    buffers.crossingDirectionBins[crossingCount] = buffers.laneDirectionBins[n];
+    buffers.notCrossingLane[notCrossingCount] = n;
+    crossingCount += crosses;
+    notCrossingCount += other;
+}
+
 bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     bool enclosed = false;
@@ -148,33 +200,47 @@ bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
         const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
         enclosed |= circle.encloses;
         enclosingLane = circle.encloses ? n : enclosingLane;
-        crossing[crossingCount] = { n, circle.radius };
-        notCrossing[notCrossingCount] = { n, circle.radius };
-        crossingCount += circle.crosses;
-        notCrossingCount += circle.real & !circle.crosses;
+        appendLane(
+            n, circle.radius, circle.crosses, circle.real & !circle.crosses, buffers, crossingCount, notCrossingCount);
     }
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
 
-// Appends the lanes n .. n + width - 1 to the crossing and other circles by their bits.
-template <unsigned width>
-void appendLanes(unsigned n, const double* radii, unsigned crosses, unsigned others, sPlaneCircle* crossing,
-    sPlaneCircle* notCrossing, unsigned& crossingCount, unsigned& notCrossingCount)
+// Number of set bits of a 4-bit mask.
+constexpr unsigned laneCountOf(unsigned mask) { return unsigned(0x4332322132212110ull >> (4 * mask)) & 0xf; }
+
+#if defined(ZELKON_WIDE_SLICES)
+// For each 4-bit mask of lanes, the permutations that move the chosen lanes to the front in order:
+// of four doubles as pairs of 32-bit halves, and of four 32-bit values.
+struct sLaneCompression {
+    int pairs[16][8];
+    int singles[16][4];
+};
+
+constexpr sLaneCompression makeLaneCompression()
 {
-    for (unsigned lane = 0; lane < width; ++lane) {
-        crossing[crossingCount] = { n + lane, radii[lane] };
-        notCrossing[notCrossingCount] = { n + lane, radii[lane] };
-        crossingCount += (crosses >> lane) & 1;
-        notCrossingCount += (others >> lane) & 1;
+    sLaneCompression tables {};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned out = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((mask >> lane) & 1))
+                continue;
+            tables.pairs[mask][2 * out] = 2 * lane;
+            tables.pairs[mask][2 * out + 1] = 2 * lane + 1;
+            tables.singles[mask][out] = lane;
+            ++out;
+        }
     }
+    return tables;
 }
+
+alignas(32) constexpr sLaneCompression laneCompression = makeLaneCompression();
+#endif
 
 #if defined(ZELKON_SSE2_SLICES)
 bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m128d zero = _mm_setzero_pd();
@@ -201,7 +267,9 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
         const unsigned others = static_cast<unsigned>(_mm_movemask_pd(real)) & ~crosses;
         alignas(16) double radii[2];
         _mm_store_pd(radii, radius);
-        appendLanes<2>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        for (unsigned lane = 0; lane < 2; ++lane)
+            appendLane(n + lane, radii[lane], (crosses >> lane) & 1, (others >> lane) & 1, buffers, crossingCount,
+                notCrossingCount);
     }
     const bool enclosed = _mm_movemask_pd(enclosing) != 0;
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
@@ -212,8 +280,6 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
@@ -239,9 +305,25 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double pl
             enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
         const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
-        alignas(32) double radii[4];
-        _mm256_store_pd(radii, radius);
-        appendLanes<4>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        // The chosen lanes moved to the front, stored at the ends of the lists.
+        const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneCompression.pairs[crosses]));
+        const __m256d directionBins = _mm256_loadu_pd(&buffers.laneDirectionBins[n]);
+        _mm256_storeu_pd(&buffers.crossingRadius[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(radius), pairs)));
+        _mm256_storeu_pd(&buffers.crossingDistance[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
+        _mm256_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(directionBins), pairs)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128i crossingSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[crosses]));
+        const __m128i otherSingles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[others]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.crossingLane[crossingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, crossingSingles)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.notCrossingLane[notCrossingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, otherSingles)));
+        crossingCount += laneCountOf(crosses);
+        notCrossingCount += laneCountOf(others);
     }
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
@@ -249,8 +331,6 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double pl
 __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m512d zero = _mm512_setzero_pd();
@@ -276,11 +356,22 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         enclosingLanes |= encloses;
         if (encloses)
             enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
-        const unsigned crosses = static_cast<unsigned>(meets & crossTest);
-        const unsigned others = static_cast<unsigned>(real) & ~crosses;
-        alignas(64) double radii[8];
-        _mm512_store_pd(radii, radius);
-        appendLanes<8>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        const __mmask8 crosses = meets & crossTest;
+        const __mmask8 others = real & ~crosses;
+        // The chosen lanes moved to the front, stored at the ends of the lists.
+        _mm512_storeu_pd(&buffers.crossingRadius[crossingCount], _mm512_maskz_compress_pd(crosses, radius));
+        _mm512_storeu_pd(&buffers.crossingDistance[crossingCount], _mm512_maskz_compress_pd(crosses, d));
+        _mm512_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
+            _mm512_maskz_compress_pd(crosses, _mm512_loadu_pd(&buffers.laneDirectionBins[n])));
+        const __m512i lanes = _mm512_add_epi32(
+            _mm512_set1_epi32(int(n)), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        // Eight of the sixteen 32-bit lanes are stored.
+        _mm512_mask_storeu_epi32(
+            &buffers.crossingLane[crossingCount], 0xff, _mm512_maskz_compress_epi32(crosses, lanes));
+        _mm512_mask_storeu_epi32(
+            &buffers.notCrossingLane[notCrossingCount], 0xff, _mm512_maskz_compress_epi32(others, lanes));
+        crossingCount += laneCountOf(crosses & 0xfu) + laneCountOf(crosses >> 4);
+        notCrossingCount += laneCountOf(others & 0xfu) + laneCountOf(others >> 4);
     }
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
@@ -293,7 +384,6 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
 template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
-    const sPlaneCircle* crossing = buffers.crossing.data();
     std::uint64_t covered = 0;
     // The circles that add bins become the hints for the next plane.
     unsigned* hints = buffers.hints.data();
@@ -301,8 +391,12 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #if defined(ZELKON_SSE2_SLICES)
     if constexpr (paired) {
         // Two circles at a time; an odd last circle is paired with itself.
-        if (count % 2)
-            buffers.crossing[count] = crossing[count - 1];
+        if (count % 2) {
+            buffers.crossingLane[count] = buffers.crossingLane[count - 1];
+            buffers.crossingRadius[count] = buffers.crossingRadius[count - 1];
+            buffers.crossingDistance[count] = buffers.crossingDistance[count - 1];
+            buffers.crossingDirectionBins[count] = buffers.crossingDirectionBins[count - 1];
+        }
         const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
         const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
         const __m128d one = _mm_set1_pd(1.0);
@@ -315,11 +409,9 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
         const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
         const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
         for (unsigned c = 0; c < count; c += 2) {
-            const unsigned a = crossing[c].neighbour;
-            const unsigned b = crossing[c + 1].neighbour;
-            const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
-            const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
-            const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
+            const __m128d d = _mm_loadu_pd(&buffers.crossingDistance[c]);
+            const __m128d direction = _mm_loadu_pd(&buffers.crossingDirectionBins[c]);
+            const __m128d radius = _mm_loadu_pd(&buffers.crossingRadius[c]);
             __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
                 _mm_mul_pd(ownTwice, d));
             cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
@@ -343,7 +435,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
             const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
             for (int lane = 0; lane < 2; ++lane) {
                 const std::uint64_t bins = binRun(first[lane], end[lane]);
-                hints[hintCount] = crossing[c + lane].neighbour;
+                hints[hintCount] = buffers.crossingLane[c + lane];
                 hintCount += (bins & ~covered) != 0;
                 covered |= bins;
             }
@@ -354,11 +446,10 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #endif
     {
         for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
-            const unsigned n = crossing[c].neighbour;
-            const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
+            const double cosine = crossingCosine(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]);
             buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
-            const std::uint64_t bins = binsWithin(buffers.laneDirectionBins[n], buffers.roughHalf[c]);
-            hints[hintCount] = n;
+            const std::uint64_t bins = binsWithin(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
+            hints[hintCount] = buffers.crossingLane[c];
             hintCount += (bins & ~covered) != 0;
             covered |= bins;
         }
@@ -400,8 +491,9 @@ void setUpSeparate(sSliceBuffers& buffers)
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
         buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
-            { dx, dy, roughDirection(dx, dy), 0, false } };
+            binOfDirection(rough), { dx, dy, rough, 0, false } };
     }
     buffers.separateReady = true;
 }
@@ -425,15 +517,14 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     segments.clear();
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
-        const sPlaneCircle& circle = buffers.crossing[c];
-        const double centre = buffers.laneDirectionBins[circle.neighbour];
+        const double centre = buffers.crossingDirectionBins[c];
         const double roughHalf = buffers.roughHalf[c];
         const bool inside = (binsMeeting(centre, roughHalf) & ~earlier) == 0;
         earlier |= binsWithin(centre, roughHalf);
         if (inside)
             continue;
-        appendSegments(directionOf(buffers.overlapping[circle.neighbour]),
-            crossingHalfAngle(ownRadius, buffers.laneDistance[circle.neighbour], circle.radius), segments);
+        appendSegments(directionOf(buffers.overlapping[buffers.crossingLane[c]]),
+            crossingHalfAngle(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -450,16 +541,25 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     if (gaps.empty())
         return freeAngle(segments) * ownRadius;
 
+    // Only the few circles whose rough directions lie near a gap are looked at closely; the test
+    // is decided without branching.
     const std::size_t crossingCount = segments.size();
-    for (unsigned c = 0; c < buffers.notCrossingCount; ++c)
-        addIfInGap(buffers.overlapping[buffers.notCrossing[c].neighbour], gaps, segments);
+    const std::uint64_t nearGaps = binsNearGaps(gaps);
+    for (unsigned c = 0; c < buffers.notCrossingCount; ++c) {
+        const unsigned n = buffers.notCrossingLane[c];
+        if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1
+            && addIfInGap(buffers.overlapping[n], gaps, segments))
+            noteInGap(buffers.overlappingIndex[n], buffers);
+    }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
     for (unsigned s = 0; s < buffers.separateCount; ++s) {
         sSeparateNeighbour& neighbour = buffers.separate[s];
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        if (cutsPlane(neighbour, planeZ) && planeRadicand(neighbour, planeZ) > 0)
-            addIfInGap(neighbour.seen, gaps, segments);
+        const bool near = (nearGaps >> neighbour.roughBin) & 1;
+        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
+            && addIfInGap(neighbour.seen, gaps, segments))
+            noteInGap(buffers.separateIndex[s], buffers);
     }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
@@ -536,8 +636,12 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
                  &buffers.laneAbove, &buffers.laneDistance, &buffers.laneDirectionBins })
             lane->resize(laneCount);
         buffers.overlapping.resize(laneCount);
-        buffers.crossing.resize(laneCount + 1);
-        buffers.notCrossing.resize(laneCount + 1);
+        // The wider kernels store a whole group of lanes at the end of a list.
+        for (std::vector<double>* list :
+            { &buffers.crossingRadius, &buffers.crossingDistance, &buffers.crossingDirectionBins })
+            list->resize(laneCount + 8);
+        buffers.crossingLane.resize(laneCount + 8);
+        buffers.notCrossingLane.resize(laneCount + 8);
         buffers.hints.resize(laneCount + 1);
         buffers.roughHalf.resize(laneCount + 1);
     }
@@ -584,6 +688,183 @@ std::atomic<eSliceKernel>& chosenKernel()
 {
     static std::atomic<eSliceKernel> kernel { fastestAvailableKernel() };
     return kernel;
+}
+
+// The truncated radius of the own circle in the plane at planeZ, or 0 when the plane adds
+// nothing: it touches the pole, or its circle is too small to count.
+double ownCircleRadius(const sSliceSphere& atom, double expandedRadius, double planeZ)
+{
+    const double dz = std::fabs(planeZ - atom.z);
+    if (dz == expandedRadius)
+        return 0;
+    const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
+    if (!(sectionRadius >= 0.001))
+        return 0;
+    return truncateDecimals(sectionRadius, 1000);
+}
+
+// Each plane's slice area in the whole structure, and whether a circle of another chain's
+// neighbour joined its gaps; the planes that another chain's circle crosses or encloses are
+// marked in areaAlone.
+void startRecording(unsigned planeCount, sSliceBuffers& buffers)
+{
+    buffers.planeAreas.assign(planeCount, 0.0);
+    buffers.planeSeesOtherChain.assign(planeCount, 0);
+    buffers.otherChainInGap = false;
+}
+
+void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
+{
+    buffers.planeAreas[k] = area;
+    buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
+    buffers.otherChainInGap = false;
+}
+
+// Which planes the plane loop computes: all, all while recording their areas, or only those
+// marked in planeSeesOtherChain, taking the recorded areas of the others.
+enum class ePlanes { all, recording, marked };
+
+// The plane loop: the sum of the truncated slice areas of the planes, from the top down. One loop
+// serves every use, so that the steps of a plane are compiled into it once.
+double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, double expandedRadius, double halfSlab,
+    sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    const unsigned planeCount = static_cast<unsigned>(heights.size());
+    double asa = 0;
+    for (unsigned k = 0; k < planeCount; ++k) {
+        if (planes == ePlanes::marked && !buffers.planeSeesOtherChain[k]) {
+            asa += buffers.planeAreas[k];
+            continue;
+        }
+        const double planeZ = heights[k];
+        const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+        if (ownRadius == 0)
+            continue;
+        if (settledByHints(ownRadius, planeZ, buffers))
+            continue;
+        bool enclosed = false;
+        switch (kernel) {
+#if defined(ZELKON_WIDE_SLICES)
+        case eSliceKernel::avx512:
+            enclosed = sortCirclesAvx512(ownRadius, planeZ, buffers);
+            break;
+        case eSliceKernel::avx2:
+            enclosed = sortCirclesAvx2(ownRadius, planeZ, buffers);
+            break;
+#endif
+#if defined(ZELKON_SSE2_SLICES)
+        case eSliceKernel::sse2:
+            enclosed = sortCirclesSse2(ownRadius, planeZ, buffers);
+            break;
+#endif
+        default:
+            enclosed = sortCirclesPlain(ownRadius, planeZ, buffers);
+            break;
+        }
+
+        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
+        // the distance to the pole.
+        const double dz = std::fabs(planeZ - atom.z);
+        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
+        const bool paired = kernel != eSliceKernel::plain;
+        const double freeLength = enclosed ? 0
+            : paired                       ? freeArcLength<true>(ownRadius, planeZ, buffers)
+                                           : freeArcLength<false>(ownRadius, planeZ, buffers);
+        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
+        const double planeArea = truncateDecimals(sliceArea, 10000);
+        asa += planeArea;
+        if (planes == ePlanes::recording)
+            recordPlane(k, planeArea, buffers);
+    }
+    return asa;
+}
+
+// Marks the planes where the circle of another chain's overlapping neighbour crosses or encloses
+// the own circle, by the same tests as the plane loop; true when any plane is marked, the ones
+// marked while recording included.
+bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    std::vector<unsigned char>& marked = buffers.planeSeesOtherChain;
+    for (unsigned n = 0; n < buffers.overlappingCount; ++n) {
+        if (!buffers.otherChain[buffers.overlappingIndex[n]])
+            continue;
+        for (unsigned k = 0; k < heights.size(); ++k) {
+            const double planeZ = heights[k];
+            if (marked[k] || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
+                continue;
+            const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+            if (ownRadius == 0)
+                continue;
+            const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
+            marked[k] = circle.crosses | circle.encloses;
+        }
+    }
+    return std::find(marked.begin(), marked.end(), 1) != marked.end();
+}
+
+// Leaves the candidates of other chains out of the sorted candidates, keeping the order of the
+// others.
+void keepOwnChain(sSliceBuffers& buffers)
+{
+    const unsigned char* otherChain = buffers.otherChain;
+    auto keep = [otherChain](std::vector<unsigned>& indices, unsigned& count) {
+        const auto end = std::remove_if(
+            indices.begin(), indices.begin() + count, [otherChain](unsigned j) { return otherChain[j] != 0; });
+        count = static_cast<unsigned>(end - indices.begin());
+    };
+    keep(buffers.overlappingIndex, buffers.overlappingCount);
+    keep(buffers.separateIndex, buffers.separateCount);
+}
+
+// The area with the neighbours of other chains left out, after the plane loop has recorded the
+// planes. In a plane that no circle of another chain crosses or encloses, the crossing arcs, and
+// so the gaps, are those of the own chain alone; there the other chain's circles change the sweep
+// only where one of them falls strictly inside a gap (see freeArcLength). Every other plane keeps
+// its slice area, and the planes are summed in the same order as computing the chain alone does,
+// so the sum is the same to the last bit.
+double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, double asa, sSliceBuffers& buffers)
+{
+    const double expandedRadius = atom.radius + slicing.probeRadius;
+    if (!markPlanesMetByOtherChain(atom, expandedRadius, buffers))
+        return asa;
+    const eSliceKernel kernel = activeSliceKernel();
+    keepOwnChain(buffers);
+    fillLanes(laneWidth(kernel), buffers);
+    return sumPlanes(ePlanes::marked, kernel, atom, expandedRadius, slicing.sliceThickness / 2, buffers);
+}
+
+// The slice method on the neighbours given; with otherChain, also records each plane's area and
+// whether another chain's circle joined its gaps, for areaAlone.
+void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+{
+    const eSliceKernel kernel = activeSliceKernel();
+    const double t = slicing.sliceThickness;
+    const double p = slicing.probeRadius;
+    const double expandedRadius = atom.radius + p;
+    if (expandedRadius == 0)
+        return;
+    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
+    asa = 0;
+    if (sliceCount <= 0)
+        return;
+
+    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
+    const unsigned planeCount = static_cast<unsigned>(sliceCount);
+    std::vector<double>& heights = buffers.planeHeights;
+    heights.resize(planeCount);
+    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
+    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
+        heights[k] = planeZ;
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    fillLanes(laneWidth(kernel), buffers);
+    buffers.otherChain = otherChain;
+    if (otherChain)
+        startRecording(planeCount, buffers);
+    asa = sumPlanes(otherChain ? ePlanes::recording : ePlanes::all, kernel, atom, expandedRadius, t / 2, buffers);
+    sliceCount = 0;
 }
 
 } // namespace
@@ -662,68 +943,15 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
-    const eSliceKernel kernel = activeSliceKernel();
-    const double t = slicing.sliceThickness;
-    const double p = slicing.probeRadius;
-    const double expandedRadius = atom.radius + p;
-    if (expandedRadius == 0)
-        return;
-    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
-    asa = 0;
-    if (sliceCount <= 0)
-        return;
+    sliceAtom(atom, neighbours, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+}
 
-    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
-    const unsigned planeCount = static_cast<unsigned>(sliceCount);
-    std::vector<double>& heights = buffers.planeHeights;
-    heights.resize(planeCount);
-    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
-    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
-        heights[k] = planeZ;
-
-    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
-    fillLanes(laneWidth(kernel), buffers);
-    const double halfSlab = t / 2;
-    for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
-        planeZ = heights[k];
-        const double dz = std::fabs(planeZ - atom.z);
-        if (dz == expandedRadius)
-            continue;
-        const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
-        if (!(sectionRadius >= 0.001))
-            continue;
-        const double ownRadius = truncateDecimals(sectionRadius, 1000);
-
-        if (settledByHints(ownRadius, planeZ, buffers))
-            continue;
-        bool enclosed = false;
-        switch (kernel) {
-#if defined(ZELKON_WIDE_SLICES)
-        case eSliceKernel::avx512:
-            enclosed = sortCirclesAvx512(ownRadius, planeZ, buffers);
-            break;
-        case eSliceKernel::avx2:
-            enclosed = sortCirclesAvx2(ownRadius, planeZ, buffers);
-            break;
-#endif
-#if defined(ZELKON_SSE2_SLICES)
-        case eSliceKernel::sse2:
-            enclosed = sortCirclesSse2(ownRadius, planeZ, buffers);
-            break;
-#endif
-        default:
-            enclosed = sortCirclesPlain(ownRadius, planeZ, buffers);
-            break;
-        }
-
-        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
-        // the distance to the pole.
-        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-        const bool paired = kernel != eSliceKernel::plain;
-        const double freeLength = enclosed ? 0
-            : paired                       ? freeArcLength<true>(ownRadius, planeZ, buffers)
-                                           : freeArcLength<false>(ownRadius, planeZ, buffers);
-        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
-        asa += truncateDecimals(sliceArea, 10000);
-    }
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone)
+{
+    buffers.planeAreas.clear();
+    sliceAtom(atom, neighbours, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    // Without planes the areas are equal: both 0, or both left as they were.
+    asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

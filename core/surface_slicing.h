@@ -36,13 +36,9 @@ struct sSeparateNeighbour {
     double zAbove;
     double z;
     double expandedSquare;
+    // The bin of the rough direction, of the 64 of a turn.
+    unsigned roughBin;
     sSliceNeighbour seen;
-};
-
-// A neighbour's circle in the current plane.
-struct sPlaneCircle {
-    unsigned neighbour;
-    double radius;
 };
 
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
@@ -75,9 +71,14 @@ struct sSliceBuffers {
     // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
     unsigned laneCount = 0;
-    // The circles of the current plane: the first crossingCount and notCrossingCount entries.
-    std::vector<sPlaneCircle> crossing;
-    std::vector<sPlaneCircle> notCrossing;
+    // The circles of the current plane, the first crossingCount and notCrossingCount entries:
+    // the crossing ones by lane, with their radii and their lanes' distances and rough directions,
+    // and the other real ones by lane.
+    std::vector<unsigned> crossingLane;
+    std::vector<double> crossingRadius;
+    std::vector<double> crossingDistance;
+    std::vector<double> crossingDirectionBins;
+    std::vector<unsigned> notCrossingLane;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     // The rough half-angles of the crossing arcs in bins (see binsWithin), once tested.
@@ -87,6 +88,15 @@ struct sSliceBuffers {
     unsigned hintCount = 0;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
+    // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates
+    // belong to another chain (null otherwise), each plane's truncated slice area in the whole
+    // structure (0 for a plane that adds nothing), and the planes that another chain's circles
+    // reach in a way that can matter, which are computed again without them.
+    const unsigned char* otherChain = nullptr;
+    std::vector<double> planeAreas;
+    std::vector<unsigned char> planeSeesOtherChain;
+    // Set when a circle of another chain's neighbour has joined the gaps of the current plane.
+    bool otherChainInGap = false;
 };
 
 // The instruction sets that the plane loop can use. Every kernel gives the same areas to the last
@@ -111,3 +121,11 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
+
+// sliceAtomSurface, and in the same pass asaAlone: the area with the neighbours flagged in
+// otherChain left out, as computing the atom's chain alone gives it to the last bit. A plane's
+// slice area depends only on the circles in that plane, so only the planes where a flagged
+// neighbour's circle could change the outcome are computed again, without those neighbours.
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone);
