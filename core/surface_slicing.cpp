@@ -20,6 +20,7 @@
 // that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
+#include "lane_compression.h"
 #include "slice_geometry.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include <atomic>
 
 using namespace slice_geometry;
+using namespace lane_compression;
 
 namespace {
 
@@ -206,37 +208,6 @@ bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
     }
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
-
-// Number of set bits of a 4-bit mask.
-constexpr unsigned laneCountOf(unsigned mask) { return unsigned(0x4332322132212110ull >> (4 * mask)) & 0xf; }
-
-#if defined(ZELKON_WIDE_SLICES)
-// For each 4-bit mask of lanes, the permutations that move the chosen lanes to the front in order:
-// of four doubles as pairs of 32-bit halves, and of four 32-bit values.
-struct sLaneCompression {
-    int pairs[16][8];
-    int singles[16][4];
-};
-
-constexpr sLaneCompression makeLaneCompression()
-{
-    sLaneCompression tables {};
-    for (unsigned mask = 0; mask < 16; ++mask) {
-        unsigned out = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (!((mask >> lane) & 1))
-                continue;
-            tables.pairs[mask][2 * out] = 2 * lane;
-            tables.pairs[mask][2 * out + 1] = 2 * lane + 1;
-            tables.singles[mask][out] = lane;
-            ++out;
-        }
-    }
-    return tables;
-}
-
-alignas(32) constexpr sLaneCompression laneCompression = makeLaneCompression();
-#endif
 
 #if defined(ZELKON_SSE2_SLICES)
 bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
