@@ -314,6 +314,8 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
 
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
+    // The unbound mode that follows takes its areas from this pass.
+    structure.keepAreasAlone(analyseChain);
     if (calcAsa)
         structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
     if (calcRasa)

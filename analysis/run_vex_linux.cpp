@@ -240,6 +240,7 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
         structure.resolvePRISMContacts(threshold, options);
         break;
     case IC_HALVIK:
+        structure.keepAreasAlone(true);
         structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
         if (!options.isCancelled())
             structure.resolveHalvikContacts(threshold, { .probeRadius = rSolvent, .sliceThickness = zSlice }, options);

@@ -21,16 +21,13 @@ constexpr double maximumAtomRadiusA = 2.0;
 // 4 pi / 3.
 constexpr double sphereVolumeFactor = 4.1887902047863905;
 
-// Expanded spheres this far apart count as meeting when the chain-by-chain areas decide which
-// atoms to compute again; it dwarfs every rounding error of the distance and only ever adds atoms.
-constexpr double separationMarginA = 1e-6;
-
 // Starting value of the nearest-distance search of the depth index.
 constexpr double depthSearchStartA = 9999999.0;
 
 struct sAreaState {
     std::vector<unsigned> candidateIndices;
     std::vector<sSliceSphere> candidates;
+    std::vector<unsigned char> candidateOfOtherChain;
     sSliceBuffers buffers;
 };
 
@@ -50,11 +47,29 @@ namespace {
 struct sAreaPass {
     // Chain of each atom; null: chains play no part.
     const unsigned* chainOfAtom = nullptr;
-    // Set for each atom whose probe-expanded sphere meets that of an atom of another chain.
+    // Set for each atom among whose neighbour candidates is an atom of another chain.
     unsigned char* nearOtherChain = nullptr;
     // Compute only the atoms marked in nearOtherChain, against the atoms of their own chain.
     bool markedAgainstOwnChain = false;
+    // With nearOtherChain and not markedAgainstOwnChain: each atom's area with its chain alone.
+    double* areasAlone = nullptr;
 };
+
+bool anyOfOtherChain(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain)
+{
+    bool any = false;
+    for (unsigned index : candidateIndices)
+        any |= chainOfAtom[index] != ownChain;
+    return any;
+}
+
+void markOtherChains(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain,
+    std::vector<unsigned char>& ofOtherChain)
+{
+    ofOtherChain.resize(candidateIndices.size());
+    for (std::size_t c = 0; c < candidateIndices.size(); ++c)
+        ofOtherChain[c] = chainOfAtom[candidateIndices[c]] != ownChain;
+}
 
 void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
     const sSliceParameters& slicing, const sAreaPass& pass, const sComputeOptions& options)
@@ -92,23 +107,23 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
                 for (unsigned index : state.candidateIndices)
                     state.candidates.push_back(spheres[index]);
             }
+            const unsigned candidateCount = static_cast<unsigned>(state.candidates.size());
             if (pass.nearOtherChain && !pass.markedAgainstOwnChain) {
+                // Any candidate can add a circle to a plane, if only one that falls into a gap.
                 const unsigned ownChain = pass.chainOfAtom[i];
-                bool near = false;
-                for (unsigned index : state.candidateIndices) {
-                    if (pass.chainOfAtom[index] == ownChain)
-                        continue;
-                    const sSliceSphere& other = spheres[index];
-                    const double reach = atom.radius + other.radius + 2 * probeRadius + separationMarginA;
-                    const double dx = atom.x - other.x;
-                    const double dy = atom.y - other.y;
-                    const double dz = atom.z - other.z;
-                    near = near || dx * dx + dy * dy + dz * dz < reach * reach;
-                }
+                const bool near = anyOfOtherChain(state.candidateIndices, pass.chainOfAtom, ownChain);
                 pass.nearOtherChain[i] = near;
+                if (near && pass.areasAlone) {
+                    markOtherChains(state.candidateIndices, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
+                    sliceAtomSurfaceAndAlone(spheres[i], state.candidates.data(), state.candidateOfOtherChain.data(),
+                        candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
+                    continue;
+                }
             }
-            sliceAtomSurface(spheres[i], state.candidates.data(), static_cast<unsigned>(state.candidates.size()),
-                slicing, state.buffers, atom.sliceCount, atom.asa);
+            sliceAtomSurface(
+                spheres[i], state.candidates.data(), candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa);
+            if (pass.areasAlone)
+                pass.areasAlone[i] = atom.asa;
         }
     });
 }
@@ -131,12 +146,16 @@ bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count)
 
 void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
     const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
-    std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options)
+    std::vector<unsigned char>& nearOtherChain, std::vector<double>* areasAlone, const sComputeOptions& options)
 {
     nearOtherChain.assign(count, 0);
     sAreaPass pass;
     pass.chainOfAtom = chainOfAtom.data();
     pass.nearOtherChain = nearOtherChain.data();
+    if (areasAlone) {
+        areasAlone->assign(count, 0.0);
+        pass.areasAlone = areasAlone->data();
+    }
     areaPass(atoms, count, maxPoint, minPoint, slicing, pass, options);
 }
 

@@ -12,15 +12,18 @@
 void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
     const sSliceParameters& slicing, const sComputeOptions& options = {});
 
-// The chain-by-chain areas. An atom's area depends only on the atoms whose probe-expanded spheres
-// meet its own, so an atom that meets none of another chain's has the same area alone as in the
-// whole structure. The whole-structure pass marks the others (chainOfAtom gives each atom's
-// chain); the second pass computes only the marked atoms, against their own chain, to the same
-// last bit as computing every chain alone. That holds while chainAreasFollowFromComplex does.
+// The chain-by-chain areas. An atom's area depends only on its neighbour candidates, so an atom
+// none of whose candidates belongs to another chain has the same area alone as in the whole
+// structure. The whole-structure pass marks the others (chainOfAtom gives each atom's chain) and,
+// given areasAlone, computes their areas alone in the same pass (see sliceAtomSurfaceAndAlone);
+// without it, the second pass computes only the marked atoms, against their own chain. Either
+// way the areas alone equal those of computing every chain alone to the last bit, while
+// chainAreasFollowFromComplex holds.
 bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count);
 void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
     const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
-    std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options = {});
+    std::vector<unsigned char>& nearOtherChain, std::vector<double>* areasAlone = nullptr,
+    const sComputeOptions& options = {});
 void calculateMarkedAtomASAAlone(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
     const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
     const std::vector<unsigned char>& nearOtherChain, const sComputeOptions& options = {});

@@ -34,6 +34,10 @@ public:
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    // Whether setAccessibleSurfaceArea also finds each atom's area with its chain alone, for the
+    // chain-by-chain areas or the area-change contacts that follow: a little more work in that
+    // pass, which spares those their own.
+    void keepAreasAlone(bool keep) { areasAloneKept = keep; }
     void setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options = {});
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setHydrophobicity(tHydrophobicityTable hydrophobicities);
@@ -69,17 +73,20 @@ private:
     // and slices (computed first when none are kept), recomputing only atoms near another chain.
     // False when cancelled.
     bool setAtomAreasAloneFromBound(const sSliceParameters& slicing, const sComputeOptions& options);
+    void setAccessibleSurfaceArea(const sSliceParameters& slicing, bool withAreasAlone, const sComputeOptions& options);
     // Each atom's chain, when the chain windows follow one another over the whole atom array.
     bool chainWindowsTileAtoms(std::vector<unsigned>& chainOfAtom) const;
 
     // What the last complete setAccessibleSurfaceArea leaves for the chain-by-chain areas: every
     // atom's area in the whole structure and, when the shortcut applies, the atoms near another
-    // chain (chainOfAtom empty otherwise).
+    // chain (chainOfAtom empty otherwise) and, when they were wanted, every atom's area alone.
     struct sBoundAreas {
         sSliceParameters slicing;
         std::vector<double> areas;
         std::vector<unsigned> chainOfAtom;
         std::vector<unsigned char> nearOtherChain;
+        std::vector<double> areasAlone;
     };
     std::shared_ptr<const sBoundAreas> boundAreas;
+    bool areasAloneKept = false;
 };

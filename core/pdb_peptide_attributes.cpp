@@ -15,6 +15,12 @@ bool isTyped(const cChainResidue& residue) { return residue.residueType != RT_UN
 
 void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options)
 {
+    setAccessibleSurfaceArea(slicing, areasAloneKept, options);
+}
+
+void cPdbPeptide::setAccessibleSurfaceArea(
+    const sSliceParameters& slicing, bool withAreasAlone, const sComputeOptions& options)
+{
     if (atoms.empty())
         return;
     const unsigned count = static_cast<unsigned>(atoms.size());
@@ -22,8 +28,8 @@ void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, cons
     std::vector<unsigned> chainOfAtom;
     auto kept = std::make_unique<sBoundAreas>();
     if (chains.size() > 1 && chainWindowsTileAtoms(chainOfAtom) && chainAreasFollowFromComplex(atoms.data(), count)) {
-        calculateAtomASAMarkingChainContacts(
-            atoms.data(), count, maxPoint, minPoint, slicing, chainOfAtom, kept->nearOtherChain, options);
+        calculateAtomASAMarkingChainContacts(atoms.data(), count, maxPoint, minPoint, slicing, chainOfAtom,
+            kept->nearOtherChain, withAreasAlone ? &kept->areasAlone : nullptr, options);
         kept->chainOfAtom = std::move(chainOfAtom);
     } else {
         calculateAtomASA(atoms.data(), count, maxPoint, minPoint, slicing, options);
@@ -68,7 +74,7 @@ bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, co
     const unsigned count = static_cast<unsigned>(atoms.size());
     const bool kept = boundAreas && boundAreas->slicing == slicing && boundAreas->areas.size() == count;
     if (!kept) {
-        setAccessibleSurfaceArea(slicing, options);
+        setAccessibleSurfaceArea(slicing, true, options);
         if (options.isCancelled())
             return false;
     }
@@ -79,6 +85,11 @@ bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, co
             if (options.isCancelled())
                 return false;
         }
+        return true;
+    }
+    if (!boundAreas->areasAlone.empty()) {
+        for (unsigned i = 0; i < count; ++i)
+            atoms[i].asa = boundAreas->areasAlone[i];
         return true;
     }
     for (unsigned i = 0; i < count; ++i)

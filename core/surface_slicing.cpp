@@ -14,6 +14,10 @@
 //      sweep over the segments (freeArcLength).
 // Every shortcut gives the plain method's area to the last bit; a test compares every atom of
 // real entries with a plain implementation on the circle classes.
+//
+// The same pass can give the area with the atom's chain alone: a plane's slice area depends only
+// on the circles in that plane, so only the planes that another chain's circles reach in a way
+// that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
 #include "slice_geometry.h"
@@ -57,21 +61,21 @@ double directionOf(sSliceNeighbour& neighbour)
     return neighbour.direction;
 }
 
-double planeRadicand(const sSliceNeighbour& neighbour, double planeZ)
+double planeRadicand(const sSeparateNeighbour& neighbour, double planeZ)
 {
     const double dz = planeZ - neighbour.z;
     return neighbour.expandedSquare - dz * dz;
 }
 
-bool cutsPlane(const sSliceNeighbour& neighbour, unsigned k)
+bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
 {
-    return (neighbour.firstPlane <= k) & (k < neighbour.endPlane);
+    return (neighbour.zBelow < planeZ) & (planeZ < neighbour.zAbove);
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
-// falls strictly inside one of the gaps of the crossing arcs. A rough direction well away from
-// every gap (and from angle 0, where the exact one may wrap) spares the exact one.
-void addIfInGap(
+// falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
+// well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
+bool addIfInGap(
     sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments)
 {
     constexpr double slack = 1e-5;
@@ -81,15 +85,51 @@ void addIfInGap(
         for (const cCircleSegment& gap : gaps)
             near |= (gap.start - slack < rough) & (rough < gap.end + slack);
         if (!near)
-            return;
+            return false;
     }
     const double at = reduceAngle(directionOf(neighbour));
     for (const cCircleSegment& gap : gaps) {
         if (gap.start < at && at < gap.end) {
             appendSegments(directionOf(neighbour), 0, segments);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// Notes that the circle of candidate j, which has joined the gaps, belongs to another chain (see
+// areaAlone).
+void noteInGap(unsigned j, sSliceBuffers& buffers)
+{
+    if (buffers.otherChain)
+        buffers.otherChainInGap |= buffers.otherChain[j] != 0;
+}
+
+// The bins of the 64 of a turn that meet a gap widened by far more than the slack of addIfInGap
+// and the error of the rough directions, and bins 0 and 63, where a direction may wrap: a circle
+// whose rough direction lies in any other bin cannot join the gaps.
+std::uint64_t binsNearGaps(const std::vector<cCircleSegment>& gaps)
+{
+    constexpr double widening = 1e-3;
+    std::uint64_t near = 1 | std::uint64_t(1) << 63;
+    for (const cCircleSegment& gap : gaps) {
+        // The gaps lie in [0, 2 pi] with start < end.
+        const int first = std::max(0, static_cast<int>((gap.start - widening) * binsPerRadian));
+        const int last = std::min(63, static_cast<int>((gap.end + widening) * binsPerRadian));
+        near |= (~std::uint64_t(0) >> (63 - (last - first))) << first;
+    }
+    return near;
+}
+
+// The bin of a rough direction in [0, 2 pi], given in radians or in shifted bins.
+unsigned binOfDirection(double direction)
+{
+    return static_cast<unsigned>(std::min(63, static_cast<int>(direction * binsPerRadian)));
+}
+
+unsigned binOfShiftedBins(double shiftedBins)
+{
+    return static_cast<unsigned>(std::clamp(static_cast<int>(shiftedBins) - 64, 0, 63));
 }
 
 // How the circle of overlapping neighbour n in plane k at planeZ lies towards the own circle:
@@ -103,13 +143,13 @@ struct sLaneCircle {
     bool encloses;
 };
 
-sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, unsigned k, const sSliceBuffers& buffers)
+sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, const sSliceBuffers& buffers)
 {
     const double dz = planeZ - buffers.laneZ[n];
     const double radicand = buffers.laneExpandedSquare[n] - dz * dz;
     // Only read when real; computed always, so that no branch skips it.
     const double radius = std::sqrt(std::max(radicand, 0.0));
-    const bool real = (buffers.laneFirstPlane[n] <= k) & (k < buffers.laneEndPlane[n]) & (radicand > 0);
+    const bool real = (buffers.laneBelow[n] < planeZ) & (planeZ < buffers.laneAbove[n]) & (radicand > 0);
     const double d = buffers.laneDistance[n];
     const bool meets = !(ownRadius > d + radius) & !(d - radius >= ownRadius) & real;
     const bool crosses = meets & (radius < d + ownRadius);
@@ -135,51 +175,76 @@ bool finishSort(
     return enclosed;
 }
 
-bool sortCirclesPlain(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+// Appends lane n with its radius to the crossing circles when crosses is 1, and to the other
+// circles when other is 1; every entry is written, and only the counts decide what is kept.
+void appendLane(unsigned n, double radius, unsigned crosses, unsigned other, sSliceBuffers& buffers,
+    unsigned& crossingCount, unsigned& notCrossingCount)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    buffers.crossingLane[crossingCount] = n;
+    buffers.crossingRadius[crossingCount] = radius;
+    buffers.crossingDistance[crossingCount] = buffers.laneDistance[n];
+    buffers.crossingDirectionBins[crossingCount] = buffers.laneDirectionBins[n];
+    buffers.notCrossingLane[notCrossingCount] = n;
+    crossingCount += crosses;
+    notCrossingCount += other;
+}
+
+bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+    const unsigned laneCount = buffers.laneCount;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     bool enclosed = false;
     unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; ++n) {
-        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
         enclosed |= circle.encloses;
         enclosingLane = circle.encloses ? n : enclosingLane;
-        crossing[crossingCount] = { n, circle.radius };
-        notCrossing[notCrossingCount] = { n, circle.radius };
-        crossingCount += circle.crosses;
-        notCrossingCount += circle.real & !circle.crosses;
+        appendLane(
+            n, circle.radius, circle.crosses, circle.real & !circle.crosses, buffers, crossingCount, notCrossingCount);
     }
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
 
-// Appends the lanes n .. n + width - 1 to the crossing and other circles by their bits.
-template <unsigned width>
-void appendLanes(unsigned n, const double* radii, unsigned crosses, unsigned others, sPlaneCircle* crossing,
-    sPlaneCircle* notCrossing, unsigned& crossingCount, unsigned& notCrossingCount)
+// Number of set bits of a 4-bit mask.
+constexpr unsigned laneCountOf(unsigned mask) { return unsigned(0x4332322132212110ull >> (4 * mask)) & 0xf; }
+
+#if defined(ZELKON_WIDE_SLICES)
+// For each 4-bit mask of lanes, the permutations that move the chosen lanes to the front in order:
+// of four doubles as pairs of 32-bit halves, and of four 32-bit values.
+struct sLaneCompression {
+    int pairs[16][8];
+    int singles[16][4];
+};
+
+constexpr sLaneCompression makeLaneCompression()
 {
-    for (unsigned lane = 0; lane < width; ++lane) {
-        crossing[crossingCount] = { n + lane, radii[lane] };
-        notCrossing[notCrossingCount] = { n + lane, radii[lane] };
-        crossingCount += (crosses >> lane) & 1;
-        notCrossingCount += (others >> lane) & 1;
+    sLaneCompression tables {};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        unsigned out = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if (!((mask >> lane) & 1))
+                continue;
+            tables.pairs[mask][2 * out] = 2 * lane;
+            tables.pairs[mask][2 * out + 1] = 2 * lane + 1;
+            tables.singles[mask][out] = lane;
+            ++out;
+        }
     }
+    return tables;
 }
 
+alignas(32) constexpr sLaneCompression laneCompression = makeLaneCompression();
+#endif
+
 #if defined(ZELKON_SSE2_SLICES)
-bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    const unsigned laneCount = buffers.laneCount;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m128d zero = _mm_setzero_pd();
     const __m128d plane = _mm_set1_pd(planeZ);
-    const __m128d index = _mm_set1_pd(k);
     const __m128d own = _mm_set1_pd(ownRadius);
     __m128d enclosing = zero;
     unsigned enclosingLane = 0;
@@ -187,8 +252,8 @@ bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
         const __m128d dz = _mm_sub_pd(plane, _mm_loadu_pd(&buffers.laneZ[n]));
         const __m128d radicand = _mm_sub_pd(_mm_loadu_pd(&buffers.laneExpandedSquare[n]), _mm_mul_pd(dz, dz));
         const __m128d radius = _mm_sqrt_pd(_mm_max_pd(radicand, zero));
-        const __m128d cuts = _mm_and_pd(_mm_cmple_pd(_mm_loadu_pd(&buffers.laneFirstPlane[n]), index),
-            _mm_cmplt_pd(index, _mm_loadu_pd(&buffers.laneEndPlane[n])));
+        const __m128d cuts = _mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(&buffers.laneBelow[n]), plane),
+            _mm_cmplt_pd(plane, _mm_loadu_pd(&buffers.laneAbove[n])));
         const __m128d real = _mm_and_pd(cuts, _mm_cmpgt_pd(radicand, zero));
         const __m128d d = _mm_loadu_pd(&buffers.laneDistance[n]);
         const __m128d meets = _mm_and_pd(
@@ -202,7 +267,9 @@ bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
         const unsigned others = static_cast<unsigned>(_mm_movemask_pd(real)) & ~crosses;
         alignas(16) double radii[2];
         _mm_store_pd(radii, radius);
-        appendLanes<2>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        for (unsigned lane = 0; lane < 2; ++lane)
+            appendLane(n + lane, radii[lane], (crosses >> lane) & 1, (others >> lane) & 1, buffers, crossingCount,
+                notCrossingCount);
     }
     const bool enclosed = _mm_movemask_pd(enclosing) != 0;
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
@@ -210,17 +277,13 @@ bool sortCirclesSse2(double ownRadius, double planeZ, unsigned k, sSliceBuffers&
 #endif
 
 #if defined(ZELKON_WIDE_SLICES)
-__attribute__((target("avx2"))) bool sortCirclesAvx2(
-    double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+__attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    const unsigned laneCount = buffers.laneCount;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d plane = _mm256_set1_pd(planeZ);
-    const __m256d index = _mm256_set1_pd(k);
     const __m256d own = _mm256_set1_pd(ownRadius);
     unsigned enclosingLanes = 0;
     unsigned enclosingLane = 0;
@@ -228,9 +291,8 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(
         const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.laneZ[n]));
         const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.laneExpandedSquare[n]), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts
-            = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneFirstPlane[n]), index, _CMP_LE_OQ),
-                _mm256_cmp_pd(index, _mm256_loadu_pd(&buffers.laneEndPlane[n]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
         const __m256d d = _mm256_loadu_pd(&buffers.laneDistance[n]);
         const __m256d meets = _mm256_and_pd(real,
@@ -243,24 +305,36 @@ __attribute__((target("avx2"))) bool sortCirclesAvx2(
             enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
         const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
-        alignas(32) double radii[4];
-        _mm256_store_pd(radii, radius);
-        appendLanes<4>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        // The chosen lanes moved to the front, stored at the ends of the lists.
+        const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneCompression.pairs[crosses]));
+        const __m256d directionBins = _mm256_loadu_pd(&buffers.laneDirectionBins[n]);
+        _mm256_storeu_pd(&buffers.crossingRadius[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(radius), pairs)));
+        _mm256_storeu_pd(&buffers.crossingDistance[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
+        _mm256_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
+            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(directionBins), pairs)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128i crossingSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[crosses]));
+        const __m128i otherSingles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[others]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.crossingLane[crossingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, crossingSingles)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.notCrossingLane[notCrossingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, otherSingles)));
+        crossingCount += laneCountOf(crosses);
+        notCrossingCount += laneCountOf(others);
     }
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
 
-__attribute__((target("avx512f"))) bool sortCirclesAvx512(
-    double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+__attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    const unsigned laneCount = static_cast<unsigned>(buffers.laneZ.size());
-    sPlaneCircle* crossing = buffers.crossing.data();
-    sPlaneCircle* notCrossing = buffers.notCrossing.data();
+    const unsigned laneCount = buffers.laneCount;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m512d zero = _mm512_setzero_pd();
     const __m512d plane = _mm512_set1_pd(planeZ);
-    const __m512d index = _mm512_set1_pd(k);
     const __m512d own = _mm512_set1_pd(ownRadius);
     const __mmask8 allLanes = 0xff;
     unsigned enclosingLanes = 0;
@@ -271,8 +345,8 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(
         // The masked forms name every lane's source; the plain ones start from an undefined register,
         // which GCC 12 warns about.
         const __m512d radius = _mm512_mask_sqrt_pd(zero, allLanes, _mm512_mask_max_pd(zero, allLanes, radicand, zero));
-        const __mmask8 cuts = _mm512_cmp_pd_mask(_mm512_loadu_pd(&buffers.laneFirstPlane[n]), index, _CMP_LE_OQ)
-            & _mm512_cmp_pd_mask(index, _mm512_loadu_pd(&buffers.laneEndPlane[n]), _CMP_LT_OQ);
+        const __mmask8 cuts = _mm512_cmp_pd_mask(_mm512_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ)
+            & _mm512_cmp_pd_mask(plane, _mm512_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ);
         const __mmask8 real = cuts & _mm512_cmp_pd_mask(radicand, zero, _CMP_GT_OQ);
         const __m512d d = _mm512_loadu_pd(&buffers.laneDistance[n]);
         const __mmask8 meets = real & _mm512_cmp_pd_mask(own, _mm512_add_pd(d, radius), _CMP_NGT_UQ)
@@ -282,11 +356,22 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(
         enclosingLanes |= encloses;
         if (encloses)
             enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
-        const unsigned crosses = static_cast<unsigned>(meets & crossTest);
-        const unsigned others = static_cast<unsigned>(real) & ~crosses;
-        alignas(64) double radii[8];
-        _mm512_store_pd(radii, radius);
-        appendLanes<8>(n, radii, crosses, others, crossing, notCrossing, crossingCount, notCrossingCount);
+        const __mmask8 crosses = meets & crossTest;
+        const __mmask8 others = real & ~crosses;
+        // The chosen lanes moved to the front, stored at the ends of the lists.
+        _mm512_storeu_pd(&buffers.crossingRadius[crossingCount], _mm512_maskz_compress_pd(crosses, radius));
+        _mm512_storeu_pd(&buffers.crossingDistance[crossingCount], _mm512_maskz_compress_pd(crosses, d));
+        _mm512_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
+            _mm512_maskz_compress_pd(crosses, _mm512_loadu_pd(&buffers.laneDirectionBins[n])));
+        const __m512i lanes = _mm512_add_epi32(
+            _mm512_set1_epi32(int(n)), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        // Eight of the sixteen 32-bit lanes are stored.
+        _mm512_mask_storeu_epi32(
+            &buffers.crossingLane[crossingCount], 0xff, _mm512_maskz_compress_epi32(crosses, lanes));
+        _mm512_mask_storeu_epi32(
+            &buffers.notCrossingLane[notCrossingCount], 0xff, _mm512_maskz_compress_epi32(others, lanes));
+        crossingCount += laneCountOf(crosses & 0xfu) + laneCountOf(crosses >> 4);
+        notCrossingCount += laneCountOf(others & 0xfu) + laneCountOf(others >> 4);
     }
     return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
 }
@@ -299,7 +384,6 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(
 template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
-    const sPlaneCircle* crossing = buffers.crossing.data();
     std::uint64_t covered = 0;
     // The circles that add bins become the hints for the next plane.
     unsigned* hints = buffers.hints.data();
@@ -307,8 +391,12 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #if defined(ZELKON_SSE2_SLICES)
     if constexpr (paired) {
         // Two circles at a time; an odd last circle is paired with itself.
-        if (count % 2)
-            buffers.crossing[count] = crossing[count - 1];
+        if (count % 2) {
+            buffers.crossingLane[count] = buffers.crossingLane[count - 1];
+            buffers.crossingRadius[count] = buffers.crossingRadius[count - 1];
+            buffers.crossingDistance[count] = buffers.crossingDistance[count - 1];
+            buffers.crossingDirectionBins[count] = buffers.crossingDirectionBins[count - 1];
+        }
         const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
         const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
         const __m128d one = _mm_set1_pd(1.0);
@@ -321,11 +409,9 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
         const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
         const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
         for (unsigned c = 0; c < count; c += 2) {
-            const unsigned a = crossing[c].neighbour;
-            const unsigned b = crossing[c + 1].neighbour;
-            const __m128d d = _mm_set_pd(buffers.laneDistance[b], buffers.laneDistance[a]);
-            const __m128d direction = _mm_set_pd(buffers.laneDirectionBins[b], buffers.laneDirectionBins[a]);
-            const __m128d radius = _mm_set_pd(crossing[c + 1].radius, crossing[c].radius);
+            const __m128d d = _mm_loadu_pd(&buffers.crossingDistance[c]);
+            const __m128d direction = _mm_loadu_pd(&buffers.crossingDirectionBins[c]);
+            const __m128d radius = _mm_loadu_pd(&buffers.crossingRadius[c]);
             __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
                 _mm_mul_pd(ownTwice, d));
             cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
@@ -349,7 +435,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
             const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
             for (int lane = 0; lane < 2; ++lane) {
                 const std::uint64_t bins = binRun(first[lane], end[lane]);
-                hints[hintCount] = crossing[c + lane].neighbour;
+                hints[hintCount] = buffers.crossingLane[c + lane];
                 hintCount += (bins & ~covered) != 0;
                 covered |= bins;
             }
@@ -360,11 +446,10 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #endif
     {
         for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
-            const unsigned n = crossing[c].neighbour;
-            const double cosine = crossingCosine(ownRadius, buffers.laneDistance[n], crossing[c].radius);
+            const double cosine = crossingCosine(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]);
             buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
-            const std::uint64_t bins = binsWithin(buffers.laneDirectionBins[n], buffers.roughHalf[c]);
-            hints[hintCount] = n;
+            const std::uint64_t bins = binsWithin(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
+            hints[hintCount] = buffers.crossingLane[c];
             hintCount += (bins & ~covered) != 0;
             covered |= bins;
         }
@@ -378,12 +463,12 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 // their crossing arcs certainly cover it (see certainlyCovered). Either way the free arc length
 // is exactly 0, whatever the other circles do. Neighbouring planes of an atom mostly meet the
 // same neighbours, so the few circles that settled one plane usually settle the next.
-bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuffers& buffers)
+bool settledByHints(double ownRadius, double planeZ, const sSliceBuffers& buffers)
 {
     std::uint64_t covered = 0;
     for (unsigned h = 0; h < buffers.hintCount; ++h) {
         const unsigned n = buffers.hints[h];
-        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, k, buffers);
+        const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
         if (circle.encloses)
             return true;
         if (circle.crosses) {
@@ -394,6 +479,25 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
     return covered == ~std::uint64_t(0);
 }
 
+// The separate neighbours of the atom, from their positions in the neighbour list.
+void setUpSeparate(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    if (buffers.separate.size() < count)
+        buffers.separate.resize(count);
+    const double p = buffers.probeRadius;
+    for (unsigned s = 0; s < count; ++s) {
+        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
+        buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
+            binOfDirection(rough), { dx, dy, rough, 0, false } };
+    }
+    buffers.separateReady = true;
+}
+
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
 // A circle that does not cross the own circle covers the zero-length segment at its direction.
@@ -401,7 +505,7 @@ bool settledByHints(double ownRadius, double planeZ, unsigned k, const sSliceBuf
 // arcs, where it splits one addition into two; anywhere else it adds nothing at all. So the
 // crossing arcs are swept first, and only the other circles inside the gaps found join them: the
 // sum is that of all segments to the last bit.
-template <bool paired> double freeArcLength(double ownRadius, double planeZ, unsigned k, sSliceBuffers& buffers)
+template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     if (certainlyCovered<paired>(ownRadius, buffers))
         return 0;
@@ -413,16 +517,14 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, uns
     segments.clear();
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
-        const sPlaneCircle& circle = buffers.crossing[c];
-        const double centre = buffers.laneDirectionBins[circle.neighbour];
+        const double centre = buffers.crossingDirectionBins[c];
         const double roughHalf = buffers.roughHalf[c];
         const bool inside = (binsMeeting(centre, roughHalf) & ~earlier) == 0;
         earlier |= binsWithin(centre, roughHalf);
         if (inside)
             continue;
-        sSliceNeighbour& neighbour = buffers.overlapping[circle.neighbour];
-        appendSegments(
-            directionOf(neighbour), crossingHalfAngle(ownRadius, neighbour.distance, circle.radius), segments);
+        appendSegments(directionOf(buffers.overlapping[buffers.crossingLane[c]]),
+            crossingHalfAngle(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -439,32 +541,29 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, uns
     if (gaps.empty())
         return freeAngle(segments) * ownRadius;
 
+    // Only the few circles whose rough directions lie near a gap are looked at closely; the test
+    // is decided without branching.
     const std::size_t crossingCount = segments.size();
-    for (unsigned c = 0; c < buffers.notCrossingCount; ++c)
-        addIfInGap(buffers.overlapping[buffers.notCrossing[c].neighbour], gaps, segments);
-    for (sSliceNeighbour& neighbour : buffers.separate) {
+    const std::uint64_t nearGaps = binsNearGaps(gaps);
+    for (unsigned c = 0; c < buffers.notCrossingCount; ++c) {
+        const unsigned n = buffers.notCrossingLane[c];
+        if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1
+            && addIfInGap(buffers.overlapping[n], gaps, segments))
+            noteInGap(buffers.overlappingIndex[n], buffers);
+    }
+    if (!buffers.separateReady)
+        setUpSeparate(buffers);
+    for (unsigned s = 0; s < buffers.separateCount; ++s) {
+        sSeparateNeighbour& neighbour = buffers.separate[s];
         // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        if (cutsPlane(neighbour, k) && planeRadicand(neighbour, planeZ) > 0)
-            addIfInGap(neighbour, gaps, segments);
+        const bool near = (nearGaps >> neighbour.roughBin) & 1;
+        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
+            && addIfInGap(neighbour.seen, gaps, segments))
+            noteInGap(buffers.separateIndex[s], buffers);
     }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
-}
-
-// First index of the descending heights at which pass(height) holds, given that it holds from
-// some index on; the guess from the spacing is corrected by exact comparisons.
-template <class Pass> unsigned firstPassing(const std::vector<double>& heights, double guess, Pass&& pass)
-{
-    const unsigned count = static_cast<unsigned>(heights.size());
-    unsigned k = 0;
-    if (guess > 0)
-        k = guess < count ? static_cast<unsigned>(guess) : count;
-    while (k > 0 && pass(heights[k - 1]))
-        --k;
-    while (k < count && !pass(heights[k]))
-        ++k;
-    return k;
 }
 
 unsigned laneWidth(eSliceKernel kernel)
@@ -480,6 +579,97 @@ unsigned laneWidth(eSliceKernel kernel)
         break;
     }
     return 1;
+}
+
+// The candidates that may cut a plane of the atom, by position in the neighbour list, sorted into
+// those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
+// neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
+    const std::vector<double>& heights, sSliceBuffers& buffers)
+{
+    if (buffers.overlappingIndex.size() < neighbourCount) {
+        buffers.overlappingIndex.resize(neighbourCount);
+        buffers.separateIndex.resize(neighbourCount);
+    }
+    const double topPlane = heights.front();
+    const double bottomPlane = heights.back();
+    const double expandedRadius = atom.radius + p;
+    unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned overlappingCount = 0;
+    unsigned separateCount = 0;
+    // Decided without branching: the outcome varies from one candidate to the next. A candidate
+    // between two planes may pass the first test; no plane's own test takes it.
+    for (unsigned j = 0; j < neighbourCount; ++j) {
+        const sSliceSphere& neighbour = neighbours[j];
+        const bool cuts = (neighbour.zBottom - p < topPlane) & (bottomPlane < neighbour.zTop + p);
+        const double dx = neighbour.x - atom.x;
+        const double dy = neighbour.y - atom.y;
+        const double dz = neighbour.z - atom.z;
+        const double reach = expandedRadius + (neighbour.radius + p) + separationMarginA;
+        const bool apart = dx * dx + dy * dy + dz * dz > reach * reach;
+        overlappingIndex[overlappingCount] = j;
+        separateIndex[separateCount] = j;
+        overlappingCount += cuts & !apart;
+        separateCount += cuts & apart;
+    }
+    buffers.overlappingCount = overlappingCount;
+    buffers.separateCount = separateCount;
+    buffers.neighbourSpheres = neighbours;
+    buffers.atomX = atom.x;
+    buffers.atomY = atom.y;
+    buffers.probeRadius = p;
+}
+
+// The lanes of the overlapping neighbours sorted out by sortCandidates, padded to the kernel's
+// width with neighbours that cut no plane; the circle lists get room for the padding and for a
+// copy of their last entry. The separate neighbours wait for the first plane with gaps.
+void fillLanes(std::size_t width, sSliceBuffers& buffers)
+{
+    const unsigned overlappingCount = buffers.overlappingCount;
+    const unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    const sSliceSphere* neighbours = buffers.neighbourSpheres;
+    const double p = buffers.probeRadius;
+    const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
+    if (buffers.laneZ.size() < laneCount) {
+        for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneBelow,
+                 &buffers.laneAbove, &buffers.laneDistance, &buffers.laneDirectionBins })
+            lane->resize(laneCount);
+        buffers.overlapping.resize(laneCount);
+        // The wider kernels store a whole group of lanes at the end of a list.
+        for (std::vector<double>* list :
+            { &buffers.crossingRadius, &buffers.crossingDistance, &buffers.crossingDirectionBins })
+            list->resize(laneCount + 8);
+        buffers.crossingLane.resize(laneCount + 8);
+        buffers.notCrossingLane.resize(laneCount + 8);
+        buffers.hints.resize(laneCount + 1);
+        buffers.roughHalf.resize(laneCount + 1);
+    }
+    for (unsigned n = 0; n < overlappingCount; ++n) {
+        const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
+        buffers.laneZ[n] = neighbour.z;
+        buffers.laneExpandedSquare[n] = expanded * expanded;
+        buffers.laneBelow[n] = neighbour.zBottom - p;
+        buffers.laneAbove[n] = neighbour.zTop + p;
+        buffers.laneDistance[n] = std::sqrt(dx * dx + dy * dy);
+        buffers.laneDirectionBins[n] = directionInBins(rough);
+        buffers.overlapping[n] = { dx, dy, rough, 0, false };
+    }
+    for (unsigned n = overlappingCount; n < laneCount; ++n) {
+        buffers.laneZ[n] = 0;
+        buffers.laneExpandedSquare[n] = 0;
+        buffers.laneBelow[n] = HUGE_VAL;
+        buffers.laneAbove[n] = -HUGE_VAL;
+        buffers.laneDistance[n] = 0;
+        buffers.laneDirectionBins[n] = 0;
+    }
+    buffers.laneCount = laneCount;
+    buffers.separateReady = false;
+    buffers.hintCount = 0;
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
@@ -498,6 +688,183 @@ std::atomic<eSliceKernel>& chosenKernel()
 {
     static std::atomic<eSliceKernel> kernel { fastestAvailableKernel() };
     return kernel;
+}
+
+// The truncated radius of the own circle in the plane at planeZ, or 0 when the plane adds
+// nothing: it touches the pole, or its circle is too small to count.
+double ownCircleRadius(const sSliceSphere& atom, double expandedRadius, double planeZ)
+{
+    const double dz = std::fabs(planeZ - atom.z);
+    if (dz == expandedRadius)
+        return 0;
+    const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
+    if (!(sectionRadius >= 0.001))
+        return 0;
+    return truncateDecimals(sectionRadius, 1000);
+}
+
+// Each plane's slice area in the whole structure, and whether a circle of another chain's
+// neighbour joined its gaps; the planes that another chain's circle crosses or encloses are
+// marked in areaAlone.
+void startRecording(unsigned planeCount, sSliceBuffers& buffers)
+{
+    buffers.planeAreas.assign(planeCount, 0.0);
+    buffers.planeSeesOtherChain.assign(planeCount, 0);
+    buffers.otherChainInGap = false;
+}
+
+void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
+{
+    buffers.planeAreas[k] = area;
+    buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
+    buffers.otherChainInGap = false;
+}
+
+// Which planes the plane loop computes: all, all while recording their areas, or only those
+// marked in planeSeesOtherChain, taking the recorded areas of the others.
+enum class ePlanes { all, recording, marked };
+
+// The plane loop: the sum of the truncated slice areas of the planes, from the top down. One loop
+// serves every use, so that the steps of a plane are compiled into it once.
+double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, double expandedRadius, double halfSlab,
+    sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    const unsigned planeCount = static_cast<unsigned>(heights.size());
+    double asa = 0;
+    for (unsigned k = 0; k < planeCount; ++k) {
+        if (planes == ePlanes::marked && !buffers.planeSeesOtherChain[k]) {
+            asa += buffers.planeAreas[k];
+            continue;
+        }
+        const double planeZ = heights[k];
+        const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+        if (ownRadius == 0)
+            continue;
+        if (settledByHints(ownRadius, planeZ, buffers))
+            continue;
+        bool enclosed = false;
+        switch (kernel) {
+#if defined(ZELKON_WIDE_SLICES)
+        case eSliceKernel::avx512:
+            enclosed = sortCirclesAvx512(ownRadius, planeZ, buffers);
+            break;
+        case eSliceKernel::avx2:
+            enclosed = sortCirclesAvx2(ownRadius, planeZ, buffers);
+            break;
+#endif
+#if defined(ZELKON_SSE2_SLICES)
+        case eSliceKernel::sse2:
+            enclosed = sortCirclesSse2(ownRadius, planeZ, buffers);
+            break;
+#endif
+        default:
+            enclosed = sortCirclesPlain(ownRadius, planeZ, buffers);
+            break;
+        }
+
+        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
+        // the distance to the pole.
+        const double dz = std::fabs(planeZ - atom.z);
+        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
+        const bool paired = kernel != eSliceKernel::plain;
+        const double freeLength = enclosed ? 0
+            : paired                       ? freeArcLength<true>(ownRadius, planeZ, buffers)
+                                           : freeArcLength<false>(ownRadius, planeZ, buffers);
+        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
+        const double planeArea = truncateDecimals(sliceArea, 10000);
+        asa += planeArea;
+        if (planes == ePlanes::recording)
+            recordPlane(k, planeArea, buffers);
+    }
+    return asa;
+}
+
+// Marks the planes where the circle of another chain's overlapping neighbour crosses or encloses
+// the own circle, by the same tests as the plane loop; true when any plane is marked, the ones
+// marked while recording included.
+bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
+{
+    const std::vector<double>& heights = buffers.planeHeights;
+    std::vector<unsigned char>& marked = buffers.planeSeesOtherChain;
+    for (unsigned n = 0; n < buffers.overlappingCount; ++n) {
+        if (!buffers.otherChain[buffers.overlappingIndex[n]])
+            continue;
+        for (unsigned k = 0; k < heights.size(); ++k) {
+            const double planeZ = heights[k];
+            if (marked[k] || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
+                continue;
+            const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+            if (ownRadius == 0)
+                continue;
+            const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
+            marked[k] = circle.crosses | circle.encloses;
+        }
+    }
+    return std::find(marked.begin(), marked.end(), 1) != marked.end();
+}
+
+// Leaves the candidates of other chains out of the sorted candidates, keeping the order of the
+// others.
+void keepOwnChain(sSliceBuffers& buffers)
+{
+    const unsigned char* otherChain = buffers.otherChain;
+    auto keep = [otherChain](std::vector<unsigned>& indices, unsigned& count) {
+        const auto end = std::remove_if(
+            indices.begin(), indices.begin() + count, [otherChain](unsigned j) { return otherChain[j] != 0; });
+        count = static_cast<unsigned>(end - indices.begin());
+    };
+    keep(buffers.overlappingIndex, buffers.overlappingCount);
+    keep(buffers.separateIndex, buffers.separateCount);
+}
+
+// The area with the neighbours of other chains left out, after the plane loop has recorded the
+// planes. In a plane that no circle of another chain crosses or encloses, the crossing arcs, and
+// so the gaps, are those of the own chain alone; there the other chain's circles change the sweep
+// only where one of them falls strictly inside a gap (see freeArcLength). Every other plane keeps
+// its slice area, and the planes are summed in the same order as computing the chain alone does,
+// so the sum is the same to the last bit.
+double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, double asa, sSliceBuffers& buffers)
+{
+    const double expandedRadius = atom.radius + slicing.probeRadius;
+    if (!markPlanesMetByOtherChain(atom, expandedRadius, buffers))
+        return asa;
+    const eSliceKernel kernel = activeSliceKernel();
+    keepOwnChain(buffers);
+    fillLanes(laneWidth(kernel), buffers);
+    return sumPlanes(ePlanes::marked, kernel, atom, expandedRadius, slicing.sliceThickness / 2, buffers);
+}
+
+// The slice method on the neighbours given; with otherChain, also records each plane's area and
+// whether another chain's circle joined its gaps, for areaAlone.
+void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+{
+    const eSliceKernel kernel = activeSliceKernel();
+    const double t = slicing.sliceThickness;
+    const double p = slicing.probeRadius;
+    const double expandedRadius = atom.radius + p;
+    if (expandedRadius == 0)
+        return;
+    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
+    asa = 0;
+    if (sliceCount <= 0)
+        return;
+
+    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
+    const unsigned planeCount = static_cast<unsigned>(sliceCount);
+    std::vector<double>& heights = buffers.planeHeights;
+    heights.resize(planeCount);
+    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
+    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
+        heights[k] = planeZ;
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    fillLanes(laneWidth(kernel), buffers);
+    buffers.otherChain = otherChain;
+    if (otherChain)
+        startRecording(planeCount, buffers);
+    asa = sumPlanes(otherChain ? ePlanes::recording : ePlanes::all, kernel, atom, expandedRadius, t / 2, buffers);
+    sliceCount = 0;
 }
 
 } // namespace
@@ -576,130 +943,15 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
-    const eSliceKernel kernel = activeSliceKernel();
-    const double t = slicing.sliceThickness;
-    const double p = slicing.probeRadius;
-    const double expandedRadius = atom.radius + p;
-    if (expandedRadius == 0)
-        return;
-    sliceCount = slicePlaneCount(atom.z, atom.zTop, slicing);
-    asa = 0;
-    if (sliceCount <= 0)
-        return;
+    sliceAtom(atom, neighbours, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+}
 
-    // Plane heights from the top plane z + (k - 1)t down, by repeated subtraction.
-    const unsigned planeCount = static_cast<unsigned>(sliceCount);
-    std::vector<double>& heights = buffers.planeHeights;
-    heights.resize(planeCount);
-    double planeZ = (sliceCount - 1) / 2 * t + atom.z;
-    for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
-        heights[k] = planeZ;
-    const double topPlane = heights[0];
-    const double planesPerLength = 1 / t;
-
-    // The planes that cut a neighbour's expanded sphere, zBottom - p < z < zTop + p, form one run
-    // of the descending heights.
-    buffers.overlapping.clear();
-    buffers.separate.clear();
-    for (unsigned j = 0; j < neighbourCount; ++j) {
-        const sSliceSphere& neighbour = neighbours[j];
-        const double below = neighbour.zBottom - p;
-        const double above = neighbour.zTop + p;
-        const unsigned first
-            = firstPassing(heights, (topPlane - above) * planesPerLength, [above](double z) { return z < above; });
-        const unsigned end
-            = firstPassing(heights, (topPlane - below) * planesPerLength, [below](double z) { return !(z > below); });
-        if (first >= end)
-            continue;
-        sSliceNeighbour seen;
-        seen.dx = neighbour.x - atom.x;
-        seen.dy = neighbour.y - atom.y;
-        seen.distance = std::sqrt(seen.dx * seen.dx + seen.dy * seen.dy);
-        const double neighbourExpanded = neighbour.radius + p;
-        seen.expandedSquare = neighbourExpanded * neighbourExpanded;
-        seen.z = neighbour.z;
-        seen.direction = 0;
-        seen.hasDirection = false;
-        seen.roughDirection = roughDirection(seen.dx, seen.dy);
-        seen.firstPlane = first;
-        seen.endPlane = end;
-        const double dz = neighbour.z - atom.z;
-        const double centreDistance = std::sqrt(seen.distance * seen.distance + dz * dz);
-        if (centreDistance > expandedRadius + neighbourExpanded + separationMarginA) {
-            buffers.separate.push_back(seen);
-        } else {
-            buffers.overlapping.push_back(seen);
-        }
-    }
-
-    // The lanes, padded with a neighbour whose run of planes is empty; the circle lists get room
-    // for the padding and for a copy of their last entry.
-    const std::size_t width = laneWidth(kernel);
-    const std::size_t laneCount = (buffers.overlapping.size() + width - 1) / width * width;
-    for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneFirstPlane,
-             &buffers.laneEndPlane, &buffers.laneDistance, &buffers.laneDirectionBins })
-        lane->assign(laneCount, 0.0);
-    for (std::size_t n = 0; n < laneCount; ++n) {
-        if (n >= buffers.overlapping.size()) {
-            buffers.laneFirstPlane[n] = 1;
-            continue;
-        }
-        const sSliceNeighbour& neighbour = buffers.overlapping[n];
-        buffers.laneZ[n] = neighbour.z;
-        buffers.laneExpandedSquare[n] = neighbour.expandedSquare;
-        buffers.laneFirstPlane[n] = neighbour.firstPlane;
-        buffers.laneEndPlane[n] = neighbour.endPlane;
-        buffers.laneDistance[n] = neighbour.distance;
-        buffers.laneDirectionBins[n] = directionInBins(neighbour.roughDirection);
-    }
-    if (buffers.crossing.size() < laneCount + 1) {
-        buffers.crossing.resize(laneCount + 1);
-        buffers.notCrossing.resize(laneCount + 1);
-        buffers.hints.resize(laneCount + 1);
-        buffers.roughHalf.resize(laneCount + 1);
-    }
-    buffers.hintCount = 0;
-    const double halfSlab = t / 2;
-    for (unsigned k = 0; k < planeCount; ++k, --sliceCount) {
-        planeZ = heights[k];
-        const double dz = std::fabs(planeZ - atom.z);
-        if (dz == expandedRadius)
-            continue;
-        const double sectionRadius = std::sqrt(expandedRadius * expandedRadius - dz * dz);
-        if (!(sectionRadius >= 0.001))
-            continue;
-        const double ownRadius = truncateDecimals(sectionRadius, 1000);
-
-        if (settledByHints(ownRadius, planeZ, k, buffers))
-            continue;
-        bool enclosed = false;
-        switch (kernel) {
-#if defined(ZELKON_WIDE_SLICES)
-        case eSliceKernel::avx512:
-            enclosed = sortCirclesAvx512(ownRadius, planeZ, k, buffers);
-            break;
-        case eSliceKernel::avx2:
-            enclosed = sortCirclesAvx2(ownRadius, planeZ, k, buffers);
-            break;
-#endif
-#if defined(ZELKON_SSE2_SLICES)
-        case eSliceKernel::sse2:
-            enclosed = sortCirclesSse2(ownRadius, planeZ, k, buffers);
-            break;
-#endif
-        default:
-            enclosed = sortCirclesPlain(ownRadius, planeZ, k, buffers);
-            break;
-        }
-
-        // A plane closer than t/2 to a pole stands for the half slab on the centre side plus
-        // the distance to the pole.
-        const double effectiveThickness = halfSlab + std::min(halfSlab, std::fabs(expandedRadius - dz));
-        const bool paired = kernel != eSliceKernel::plain;
-        const double freeLength = enclosed ? 0
-            : paired                       ? freeArcLength<true>(ownRadius, planeZ, k, buffers)
-                                           : freeArcLength<false>(ownRadius, planeZ, k, buffers);
-        const double sliceArea = freeLength * expandedRadius * effectiveThickness / ownRadius;
-        asa += truncateDecimals(sliceArea, 10000);
-    }
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone)
+{
+    buffers.planeAreas.clear();
+    sliceAtom(atom, neighbours, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    // Without planes the areas are equal: both 0, or both left as they were.
+    asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

@@ -18,47 +18,67 @@ struct sSliceSphere {
     double zTop;
 };
 
-// A neighbour as seen from the atom: the offset of its centre in the planes and its direction,
-// both fixed for all planes, and the run of planes [firstPlane, endPlane) that cut it. The exact
-// direction is computed when an exact arc or segment first needs it; the rough one (see
-// roughDirection) serves the coverage tests.
+// A neighbour's direction from the atom in the planes, fixed for all planes: the offset of its
+// centre, the rough direction (see roughDirection) of the coverage tests, and the exact one,
+// computed when an exact arc or segment first needs it.
 struct sSliceNeighbour {
     double dx;
     double dy;
-    double distance;
-    double expandedSquare;
-    double z;
-    double direction;
     double roughDirection;
+    double direction;
     bool hasDirection;
-    unsigned firstPlane;
-    unsigned endPlane;
 };
 
-// A neighbour's circle in the current plane.
-struct sPlaneCircle {
-    unsigned neighbour;
-    double radius;
+// A neighbour whose expanded sphere stays apart from the atom's: its circles only ever add
+// zero-length segments, and only in planes with gaps. The planes zBelow < z < zAbove cut it.
+struct sSeparateNeighbour {
+    double zBelow;
+    double zAbove;
+    double z;
+    double expandedSquare;
+    // The bin of the rough direction, of the 64 of a turn.
+    unsigned roughBin;
+    sSliceNeighbour seen;
 };
 
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
-    // Neighbours whose expanded spheres overlap the atom's, and those that stay apart from it.
+    // The candidates that cut a plane, by position in the neighbour list: those whose expanded
+    // spheres overlap the atom's, and those that stay apart from it.
+    std::vector<unsigned> overlappingIndex;
+    std::vector<unsigned> separateIndex;
+    // The separate neighbours themselves, set up on the first plane with gaps (see
+    // separateReady); most atoms have none.
+    std::vector<sSeparateNeighbour> separate;
+    unsigned separateCount = 0;
+    bool separateReady = false;
+    const sSliceSphere* neighbourSpheres = nullptr;
+    double atomX = 0;
+    double atomY = 0;
+    double probeRadius = 0;
+    // The directions of the overlapping neighbours, in the order of the lanes.
     std::vector<sSliceNeighbour> overlapping;
-    std::vector<sSliceNeighbour> separate;
+    unsigned overlappingCount = 0;
     // The fields of the overlapping neighbours that every plane reads, one array each, in the
-    // same order, padded to an even length with entries that cut no plane.
+    // same order, padded to the kernel's width with entries that cut no plane. The planes
+    // laneBelow < z < laneAbove cut the neighbour's expanded sphere.
     std::vector<double> laneZ;
     std::vector<double> laneExpandedSquare;
-    std::vector<double> laneFirstPlane;
-    std::vector<double> laneEndPlane;
+    std::vector<double> laneBelow;
+    std::vector<double> laneAbove;
     std::vector<double> laneDistance;
     // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
-    // The circles of the current plane: the first crossingCount and notCrossingCount entries.
-    std::vector<sPlaneCircle> crossing;
-    std::vector<sPlaneCircle> notCrossing;
+    unsigned laneCount = 0;
+    // The circles of the current plane, the first crossingCount and notCrossingCount entries:
+    // the crossing ones by lane, with their radii and their lanes' distances and rough directions,
+    // and the other real ones by lane.
+    std::vector<unsigned> crossingLane;
+    std::vector<double> crossingRadius;
+    std::vector<double> crossingDistance;
+    std::vector<double> crossingDirectionBins;
+    std::vector<unsigned> notCrossingLane;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     // The rough half-angles of the crossing arcs in bins (see binsWithin), once tested.
@@ -68,6 +88,15 @@ struct sSliceBuffers {
     unsigned hintCount = 0;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
+    // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates
+    // belong to another chain (null otherwise), each plane's truncated slice area in the whole
+    // structure (0 for a plane that adds nothing), and the planes that another chain's circles
+    // reach in a way that can matter, which are computed again without them.
+    const unsigned char* otherChain = nullptr;
+    std::vector<double> planeAreas;
+    std::vector<unsigned char> planeSeesOtherChain;
+    // Set when a circle of another chain's neighbour has joined the gaps of the current plane.
+    bool otherChainInGap = false;
 };
 
 // The instruction sets that the plane loop can use. Every kernel gives the same areas to the last
@@ -92,3 +121,11 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
+
+// sliceAtomSurface, and in the same pass asaAlone: the area with the neighbours flagged in
+// otherChain left out, as computing the atom's chain alone gives it to the last bit. A plane's
+// slice area depends only on the circles in that plane, so only the planes where a flagged
+// neighbour's circle could change the outcome are computed again, without those neighbours.
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
+    double& asaAlone);

@@ -284,20 +284,25 @@ TEST(SurfaceArea, CancelledComputationReturnsPromptly)
     EXPECT_TRUE(std::all_of(atoms.begin(), atoms.end(), [](const cResidueAtom& a) { return a.asa == -5; }));
 }
 
-// Each chain alone, computed the plain way: every atom of the chain against its own chain.
+// Each chain alone, computed the plain way: every atom of the chain against its own chain, with
+// the plain loops.
 std::vector<cResidueAtom> chainsAlonePlainly(const cPdbPeptide& structure, double probeRadius, double sliceThickness)
 {
+    const eSliceKernel kernel = activeSliceKernel();
+    selectSliceKernel(eSliceKernel::plain);
     cPdbPeptide copy(structure);
     for (cProteinChain& chain : copy.chains)
         calculateAtomASA(chain.atoms, chain.atomCount, chain.maxPoint, chain.minPoint,
             { .probeRadius = probeRadius, .sliceThickness = sliceThickness });
+    selectSliceKernel(kernel);
     return copy.atoms;
 }
 
-// The chain-by-chain areas recompute only atoms near another chain and keep the others' areas in
-// the complex; every atom must still equal its area with its chain computed alone, whether the
-// complex was computed first or not, and the contact criterion by area change must agree.
-TEST(SurfaceArea, ChainsAloneEqualPlainPerChainAreas)
+// The chain-by-chain areas keep the complex's areas of atoms that see no other chain and, for the
+// others, either recompute the planes that another chain reaches in the complex's pass or
+// recompute the atoms afterwards. Every atom must equal its area with its chain computed alone,
+// on every path and with every kernel, and the contact criterion by area change must agree.
+TEST_P(SurfaceAreaKernel, ChainsAloneEqualPlainPerChainAreas)
 {
     struct sCase {
         const char* entry;
@@ -305,41 +310,57 @@ TEST(SurfaceArea, ChainsAloneEqualPlainPerChainAreas)
         double sliceThickness;
     };
     for (const sCase& c : { sCase { "1hpv.pdb", probe, slice }, sCase { "1tii.pdb", probe, slice },
-             sCase { "1a0q.pdb", 0.0, 0.1 }, sCase { "1tii.pdb", 3.0, 0.5 } }) {
+             sCase { "1lcd.pdb", probe, slice }, sCase { "1a0q.pdb", 0.0, 0.1 }, sCase { "1tii.pdb", 3.0, 0.5 } }) {
         SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
+        const sSliceParameters slicing { .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness };
         auto structure = fixtures::loadEntry(c.entry);
         const std::vector<cResidueAtom> expected = chainsAlonePlainly(*structure, c.probeRadius, c.sliceThickness);
 
-        cPdbPeptide afterBound(*structure);
-        afterBound.setAccessibleSurfaceArea({ .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
-        const std::vector<cResidueAtom> bound = afterBound.atoms;
-        afterBound.setAccessibleSurfaceAreaUnbound(
-            { .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
-        cPdbPeptide fresh(*structure);
-        fresh.setAccessibleSurfaceAreaUnbound({ .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
-
-        std::size_t changed = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_EQ(afterBound.atoms[i].asa, expected[i].asa) << "atom " << i;
-            ASSERT_EQ(fresh.atoms[i].asa, expected[i].asa) << "atom " << i;
-            ASSERT_EQ(afterBound.atoms[i].sliceCount, expected[i].sliceCount) << "atom " << i;
-            changed += bound[i].asa != expected[i].asa;
+        struct sPath {
+            const char* name;
+            bool boundFirst;
+            bool areasAloneKept;
+        };
+        for (const sPath& path : { sPath { "alone with the bound pass", true, true },
+                 sPath { "marked atoms after the bound pass", true, false },
+                 sPath { "without a bound pass", false, false } }) {
+            SCOPED_TRACE(path.name);
+            cPdbPeptide peptide(*structure);
+            peptide.keepAreasAlone(path.areasAloneKept);
+            std::vector<cResidueAtom> bound;
+            if (path.boundFirst) {
+                peptide.setAccessibleSurfaceArea(slicing);
+                bound = peptide.atoms;
+            }
+            peptide.setAccessibleSurfaceAreaUnbound(slicing);
+            std::size_t changed = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(peptide.atoms[i].asa, expected[i].asa) << "atom " << i;
+                ASSERT_EQ(peptide.atoms[i].sliceCount, expected[i].sliceCount) << "atom " << i;
+                changed += !bound.empty() && bound[i].asa != expected[i].asa;
+            }
+            // The entries have real interfaces, so the shortcut is exercised on both sides.
+            if (!bound.empty()) {
+                EXPECT_GT(changed, 0u);
+                EXPECT_LT(changed, expected.size());
+            }
         }
-        // The entries have real interfaces, so the shortcut is exercised on both sides.
-        EXPECT_GT(changed, 0u);
-        EXPECT_LT(changed, expected.size());
 
-        cPdbPeptide halvik(*structure);
-        halvik.setAccessibleSurfaceArea({ .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
-        halvik.resolveHalvikContacts(1.0, { .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness });
         cPdbPeptide alone(*structure);
         std::copy(expected.begin(), expected.end(), alone.atoms.begin());
         for (cChainResidue& residue : alone.residues)
             residue.setAsa();
-        for (std::size_t r = 0; r < alone.residues.size(); ++r) {
-            const double change = std::fabs(alone.residues[r].asaTotal - halvik.residues[r].asaTotal);
-            const bool known = halvik.residues[r].residueType != RT_UNDEFINED;
-            EXPECT_EQ(halvik.residues[r].bindingStatus, change > 1.0 && known) << "residue " << r;
+        for (const bool areasAloneKept : { true, false }) {
+            SCOPED_TRACE(areasAloneKept ? "area change, alone with the bound pass" : "area change");
+            cPdbPeptide halvik(*structure);
+            halvik.keepAreasAlone(areasAloneKept);
+            halvik.setAccessibleSurfaceArea(slicing);
+            halvik.resolveHalvikContacts(1.0, slicing);
+            for (std::size_t r = 0; r < alone.residues.size(); ++r) {
+                const double change = std::fabs(alone.residues[r].asaTotal - halvik.residues[r].asaTotal);
+                const bool known = halvik.residues[r].residueType != RT_UNDEFINED;
+                EXPECT_EQ(halvik.residues[r].bindingStatus, change > 1.0 && known) << "residue " << r;
+            }
         }
     }
 }
