@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analysis_run.h"
 
+#include "atomic_file.h"
 #include "run_common.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,13 @@ void cAnalysisRun::setAppendSystemReasons(bool append) { appendSystemReasons = a
 bool cAnalysisRun::stopRequested() const
 {
     return isInterruptionRequested() || (stopFlag && stopFlag->load(std::memory_order_relaxed));
+}
+
+unsigned cAnalysisRun::computeThreads() const
+{
+    sComputeOptions options;
+    options.threadCount = computeThreadCount;
+    return effectiveThreadCount(options);
 }
 
 int cAnalysisRun::failedFileCount() const { return failedFiles; }
@@ -103,47 +111,69 @@ void cAnalysisRun::run()
     emit progressChanged(filesDone, fileCount, QString());
 }
 
-bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, sInputOutcome& outcome)
+bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, std::vector<sCommittingFile>& committing)
 {
-    // The files of a stage only read the structure: they are written side by side, and settled
-    // in their order.
-    struct sWritten {
-        eResultFileOutcome outcome = eResultFileOutcome::written;
-        QString reason;
-    };
-    auto writeOne = [this](const sResultFile& result) {
-        sWritten written;
-        written.outcome = writeResultFile(
-            result.fileName,
-            [&](std::ostream& output) {
-                result.write(output);
-                return !stopRequested();
-            },
-            &written.reason);
-        return written;
-    };
-    std::vector<std::future<sWritten>> pending;
-    for (std::size_t f = 1; f < stage.resultFiles.size(); ++f)
-        pending.push_back(std::async(std::launch::async, writeOne, std::cref(stage.resultFiles[f])));
-    std::vector<sWritten> results;
-    if (!stage.resultFiles.empty())
-        results.push_back(writeOne(stage.resultFiles.front()));
-    for (std::future<sWritten>& written : pending)
-        results.push_back(written.get());
-
-    for (std::size_t f = 0; f < results.size(); ++f) {
-        if (results[f].outcome == eResultFileOutcome::interrupted)
-            return false;
-        if (results[f].outcome == eResultFileOutcome::notCreated) {
-            QString text = couldNotCreateText(stage.resultFiles[f].fileName);
-            if (appendSystemReasons && !results[f].reason.isEmpty())
-                text += QStringLiteral(": ") + results[f].reason;
-            sendStatus(Qt::red, text);
-            if (outcome.reason.isEmpty())
-                outcome.reason = text;
-        }
+    // The files of a stage only read the structure: they are written side by side. Each is
+    // committed (flushed to the disk and renamed) on its own thread while the next stage
+    // computes; this waits only until every byte has been handed to its file.
+    std::vector<std::future<bool>> filled;
+    for (const sResultFile& result : stage.resultFiles) {
+        std::promise<bool> complete;
+        filled.push_back(complete.get_future());
+        committing.push_back({ result.fileName,
+            std::async(std::launch::async, [this, &result, complete = std::move(complete)]() mutable {
+                sCommitted committed;
+                cAtomicFile file;
+                if (!file.open(toLocal8BitPath(result.fileName))) {
+                    complete.set_value(true);
+                    committed.outcome = eResultFileOutcome::notCreated;
+                    committed.reason = QString::fromStdString(file.errorText());
+                    return committed;
+                }
+                try {
+                    result.write(file.stream());
+                } catch (...) {
+                    file.abandon();
+                    complete.set_exception(std::current_exception());
+                    throw;
+                }
+                // From here on the file no longer reads the structure.
+                const bool whole = !stopRequested();
+                complete.set_value(whole);
+                if (!whole) {
+                    file.abandon();
+                    committed.outcome = eResultFileOutcome::interrupted;
+                } else if (!file.commit()) {
+                    committed.outcome = eResultFileOutcome::notCreated;
+                    committed.reason = QString::fromStdString(file.errorText());
+                }
+                return committed;
+            }) });
     }
-    return true;
+    // Every file is done with the structure before an exception of one leaves the stage.
+    for (std::future<bool>& complete : filled)
+        complete.wait();
+    bool whole = true;
+    for (std::future<bool>& complete : filled)
+        whole = complete.get() && whole;
+    return whole;
+}
+
+void cAnalysisRun::settleCommittedFiles(std::vector<sCommittingFile>& committing, sInputOutcome& outcome)
+{
+    // Reported in the order the files were planned, whichever finished first.
+    for (sCommittingFile& file : committing) {
+        const sCommitted committed = file.committed.get();
+        if (committed.outcome != eResultFileOutcome::notCreated)
+            continue;
+        QString text = couldNotCreateText(file.fileName);
+        if (appendSystemReasons && !committed.reason.isEmpty())
+            text += QStringLiteral(": ") + committed.reason;
+        sendStatus(Qt::red, text);
+        if (outcome.reason.isEmpty())
+            outcome.reason = text;
+    }
+    committing.clear();
 }
 
 sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options)
@@ -175,6 +205,9 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 
     const sInputSource source { path, read.format };
+    // The files of the previous stage, still being committed. Their red lines come before any
+    // line of the next stage's files, as if each stage had been written to the end in turn.
+    std::vector<sCommittingFile> committing;
     for (std::size_t modelIndex = 0; modelIndex < read.models.size(); ++modelIndex) {
         cPdbPeptide& structure = *read.models[modelIndex];
         const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString())
@@ -182,13 +215,17 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         for (sAnalysisStage& stage : plan(structure, source, resultStem)) {
             if (stage.compute)
                 stage.compute(structure, options);
+            settleCommittedFiles(committing, outcome);
             // Stopped inside the computation: its values are incomplete, so nothing is written.
-            if (stopRequested() || !writeStageFiles(stage, outcome))
+            if (stopRequested() || !writeStageFiles(stage, committing)) {
+                settleCommittedFiles(committing, outcome);
                 return settle(eInputStatus::stopped);
+            }
         }
         // Each model's atoms are released once its results are written.
         read.models[modelIndex].reset();
     }
+    settleCommittedFiles(committing, outcome);
     if (!outcome.reason.isEmpty())
         return settle(eInputStatus::failed);
     sendStatus(Qt::black, analyzedPrefix + path + QStringLiteral(" analyzed"));

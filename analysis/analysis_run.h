@@ -7,6 +7,7 @@
 #include "addition.h"
 #include "compute_options.h"
 #include "pdb_peptide.h"
+#include "run_common.h"
 #include "status_message.h"
 #include "structure_format.h"
 #include "structure_input.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,6 +110,9 @@ protected:
     void stopAndWait();
     void sendStatus(const QColor& colour, const QString& text);
     bool stopRequested() const;
+    // The threads the per-atom computations of one input may use (at least 1); the writers of
+    // large documents format on as many.
+    unsigned computeThreads() const;
 
     // The stages for one structure that was read from source; resultStem is the output
     // directory, the input's base name, "_" and the time stamp, to which each result file adds
@@ -124,9 +129,22 @@ protected:
 private:
     sInputOutcome analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options);
     void finishInput(sInputOutcome& outcome);
-    // Writes the result files of a stage and reports those that could not be created; false
-    // when the run was stopped while they were written.
-    bool writeStageFiles(const sAnalysisStage& stage, sInputOutcome& outcome);
+    // How the writing of one result file ended, and the operating system's reason of a failure.
+    struct sCommitted {
+        eResultFileOutcome outcome = eResultFileOutcome::written;
+        QString reason;
+    };
+    struct sCommittingFile {
+        QString fileName;
+        std::future<sCommitted> committed;
+    };
+    // Writes the result files of a stage and returns once all their bytes are written; each file
+    // is then committed on, and appended to committing. False when the run was stopped while
+    // they were written.
+    bool writeStageFiles(const sAnalysisStage& stage, std::vector<sCommittingFile>& committing);
+    // Waits for the files being committed, reports those that could not be created, and empties
+    // the list.
+    void settleCommittedFiles(std::vector<sCommittingFile>& committing, sInputOutcome& outcome);
 
     QString analysingPrefix;
     QString analyzedPrefix;

@@ -2,11 +2,48 @@
 #include "crunqor_linux.h"
 
 #include "csv_writer.h"
+#include "document_parts.h"
 #include "run_common.h"
 #include "run_settings.h"
 #include "table_text.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Widths of the table's cells and the significant digits of its numbers.
+constexpr int chainTitleWidth = 11;
+constexpr int chainValueWidth = 10;
+constexpr int identityWidth = 11;
+constexpr int valueWidth = 16;
+constexpr int tablePrecision = 5;
+
+// Residues per part of a document built on several threads: enough that a part costs far more
+// than handing it over, few enough that the parts of one chain spread over the threads.
+constexpr unsigned residuesPerPart = 128;
+
+} // namespace
+
+std::vector<cRunQOR::sResidueRun> cRunQOR::residueRuns(const cPdbPeptide& peptide)
+{
+    std::vector<sResidueRun> runs;
+    for (unsigned c = 0; c < peptide.chains.size(); ++c) {
+        const unsigned residueCount = peptide.chains[c].residueCount;
+        unsigned first = 0;
+        do {
+            const unsigned end = std::min(residueCount, first + residuesPerPart);
+            runs.push_back({ c, first, end, first == 0, end == residueCount });
+            first = end;
+        } while (first < residueCount);
+    }
+    return runs;
+}
 
 namespace {
 
@@ -35,6 +72,54 @@ void writeIndex(cXmlWriter& writer, const char* name, int indent, double average
     writer.writeElement("maximum", maximum, indent + 2);
     writer.writeElement("minimum", minimum, indent + 2);
     writer.writeEnd(name, indent, true);
+}
+
+// Calls work(chain, chainOptions) for every chain, several chains at once: the values of a chain
+// taken alone depend on its own atoms only, and each chain's computations give the same values
+// on any number of threads. The threads of the options are shared out among the chains that run
+// at once, the largest chains first. No further chain starts once the options are cancelled.
+template <class Work>
+void forEachChainAtOnce(std::vector<cProteinChain>& chains, const sComputeOptions& options, Work&& work)
+{
+    std::vector<std::size_t> order(chains.size());
+    for (std::size_t c = 0; c < order.size(); ++c)
+        order[c] = c;
+    std::stable_sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return chains[a].atomCount > chains[b].atomCount; });
+    const unsigned threads = effectiveThreadCount(options);
+    const unsigned workerCount = std::min<unsigned>(threads, static_cast<unsigned>(chains.size()));
+    sComputeOptions chainOptions = options;
+    chainOptions.threadCount = workerCount > 0 ? std::max(1u, threads / workerCount) : 1;
+
+    std::atomic<std::size_t> next { 0 };
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto worker = [&] {
+        for (;;) {
+            if (options.isCancelled())
+                return;
+            const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= order.size())
+                return;
+            try {
+                work(chains[order[k]], chainOptions);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next.store(order.size(), std::memory_order_relaxed);
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < workerCount; ++i)
+        helpers.emplace_back(worker);
+    worker();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // A path the writers print: UTF-8, or Latin-1 bytes where it is not valid UTF-8.
@@ -108,7 +193,8 @@ void cRunQOR::setRASAFilename(std::string filename) { rasaFilename = std::move(f
 
 void cRunQOR::setHydroFilename(std::string filename) { hydroFilename = std::move(filename); }
 
-void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType)
+void cRunQOR::writePeptideAttributeXml(
+    cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType, unsigned threads)
 {
     writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
@@ -130,13 +216,34 @@ void cRunQOR::writePeptideAttributeXml(cXmlWriter& writer, cPdbPeptide& peptide,
         writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
             peptide.asaPolar);
     writer.writeStart("chains", 2);
-    for (cProteinChain& chain : peptide.chains)
-        writeChainAttributeXml(writer, chain);
+    const std::vector<sResidueRun> parts = residueRuns(peptide);
+    writeDocumentInParts(
+        parts.size(), threads,
+        [&](std::size_t p, std::string& text) {
+            const sResidueRun& part = parts[p];
+            const cProteinChain& chain = peptide.chains[part.chain];
+            cXmlWriter partWriter(text);
+            if (part.opensChain)
+                writeChainOpeningXml(partWriter, chain);
+            for (unsigned r = part.firstResidue; r < part.endResidue; ++r)
+                writeResidueXml(partWriter, chain.residues[r]);
+            if (part.closesChain)
+                writeChainClosingXml(partWriter);
+        },
+        [&](std::string_view text) { writer.writeRaw(text); });
     writer.writeEnd("chains", 2, true);
     writer.writeEnd("cPdbPeptide", 0, false);
 }
 
 void cRunQOR::writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain)
+{
+    writeChainOpeningXml(writer, chain);
+    for (unsigned r = 0; r < chain.residueCount; ++r)
+        writeResidueXml(writer, chain.residues[r]);
+    writeChainClosingXml(writer);
+}
+
+void cRunQOR::writeChainOpeningXml(cXmlWriter& writer, const cProteinChain& chain) const
 {
     writer.writeStart("chain", 4);
     writer.writeElement("serial_id", chain.chainId, 6);
@@ -144,30 +251,34 @@ void cRunQOR::writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain)
         writeAreas(
             writer, "asa", 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar, chain.asaPolar);
     writer.writeStart("residues", 6);
-    for (unsigned r = 0; r < chain.residueCount; ++r) {
-        const cChainResidue& residue = chain.residues[r];
-        writer.writeStart("residue", 8);
-        writer.writeElement("name", residue.residueName, 10);
-        writer.writeElement("serial_id", residue.residueId, 10);
-        if (writeAsa)
-            writeAreas(writer, "asa", 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain,
-                residue.asaNonPolar, residue.asaPolar);
-        if (calcRasa)
-            writeAreas(writer, "relative_asa", 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
-                residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
-        if (calcDpx)
-            writeIndex(writer, "depth_index", 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
-                residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax,
-                residue.depthIndexMin);
-        if (calcCx)
-            writeIndex(writer, "protrusion_index", 10, residue.protrusionIndexAverage,
-                residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
-                residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax,
-                residue.protrusionIndexMin);
-        if (calcHydrophobicity)
-            writer.writeElement("hydrophobicity", residue.hydrophobicity, 10);
-        writer.writeEnd("residue", 8, true);
-    }
+}
+
+void cRunQOR::writeResidueXml(cXmlWriter& writer, const cChainResidue& residue) const
+{
+    writer.writeStart("residue", 8);
+    writer.writeElement("name", residue.residueName, 10);
+    writer.writeElement("serial_id", residue.residueId, 10);
+    if (writeAsa)
+        writeAreas(writer, "asa", 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaNonPolar,
+            residue.asaPolar);
+    if (calcRasa)
+        writeAreas(writer, "relative_asa", 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
+            residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
+    if (calcDpx)
+        writeIndex(writer, "depth_index", 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
+            residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax,
+            residue.depthIndexMin);
+    if (calcCx)
+        writeIndex(writer, "protrusion_index", 10, residue.protrusionIndexAverage,
+            residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
+            residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax, residue.protrusionIndexMin);
+    if (calcHydrophobicity)
+        writer.writeElement("hydrophobicity", residue.hydrophobicity, 10);
+    writer.writeEnd("residue", 8, true);
+}
+
+void cRunQOR::writeChainClosingXml(cXmlWriter& writer)
+{
     writer.writeEnd("residues", 6, true);
     writer.writeEnd("chain", 4, true);
 }
@@ -180,6 +291,14 @@ void cRunQOR::writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& pepti
 
 std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const std::string& analysisType) const
 {
+    std::string text;
+    writePeptideAttributeTableInParts(peptide, analysisType, 1, [&text](std::string_view part) { text.append(part); });
+    return text;
+}
+
+void cRunQOR::writePeptideAttributeTableInParts(const cPdbPeptide& peptide, const std::string& analysisType,
+    unsigned threads, const std::function<void(std::string_view)>& write) const
+{
     cTableText stream;
     stream.text("pdb_id: ");
     stream.text(peptide.pdbId);
@@ -190,7 +309,7 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
     stream.text("radii_file: ");
     stream.utf8Text(pathText(radiiFilename).toStdString());
     stream.endLine();
-    stream.setPrecision(5);
+    stream.setPrecision(tablePrecision);
     if (calcAsa) {
         stream.text("ASA_zSice: ");
         stream.number(zSlice);
@@ -236,11 +355,6 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
     }
     stream.endLine();
 
-    constexpr int chainTitleWidth = 11;
-    constexpr int chainValueWidth = 10;
-    constexpr int identityWidth = 11;
-    constexpr int valueWidth = 16;
-
     stream.cell(chainTitleWidth, "chain id|");
     if (writeAsa) {
         for (const char* title :
@@ -269,47 +383,63 @@ std::string cRunQOR::peptideAttributeTableText(const cPdbPeptide& peptide, const
     if (calcHydrophobicity)
         stream.cell(valueWidth, "Hydrophobicity|");
     stream.endLine();
+    write(stream.str());
 
-    for (const cProteinChain& chain : peptide.chains) {
-        const std::string chainCell = ' ' + chain.chainId;
-        for (unsigned r = 0; r < chain.residueCount; ++r) {
-            const cChainResidue& residue = chain.residues[r];
-            stream.cell(chainValueWidth, chainCell);
-            if (writeAsa) {
-                for (double value :
-                    { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
-                    stream.cell(valueWidth, value);
-            }
-            stream.cell(identityWidth, ' ' + residue.residueId);
-            stream.cell(identityWidth, ' ' + residue.residueName);
-            if (writeAsa) {
-                for (double value : { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
-                         residue.asaNonPolar })
-                    stream.cell(valueWidth, value);
-            }
-            if (calcRasa) {
-                for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone,
-                         residue.relativeAsaSideChain, residue.relativeAsaPolar, residue.relativeAsaNonPolar })
-                    stream.cell(valueWidth, value);
-            }
-            if (calcDpx) {
-                for (double value :
-                    { residue.depthIndexAverage, residue.depthIndexAverageDeviation, residue.depthIndexSideChainAverage,
-                        residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax, residue.depthIndexMin })
-                    stream.cell(valueWidth, value);
-            }
-            if (calcCx) {
-                for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
-                         residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
-                         residue.protrusionIndexMax, residue.protrusionIndexMin })
-                    stream.cell(valueWidth, value);
-            }
-            if (calcHydrophobicity)
-                stream.cell(valueWidth, residue.hydrophobicity);
-            stream.endLine();
+    // Every row sets the width of its first cell, and the precision is that of the head: the
+    // rows of a part are those the whole table would hold.
+    const std::vector<sResidueRun> parts = residueRuns(peptide);
+    writeDocumentInParts(
+        parts.size(), threads,
+        [&](std::size_t p, std::string& text) {
+            const sResidueRun& part = parts[p];
+            cTableText rows;
+            rows.setPrecision(tablePrecision);
+            writeTableRows(rows, peptide.chains[part.chain], part.firstResidue, part.endResidue);
+            text = rows.str();
+        },
+        write);
+}
+
+void cRunQOR::writeTableRows(
+    cTableText& stream, const cProteinChain& chain, unsigned firstResidue, unsigned endResidue) const
+{
+    const std::string chainCell = ' ' + chain.chainId;
+    for (unsigned r = firstResidue; r < endResidue; ++r) {
+        const cChainResidue& residue = chain.residues[r];
+        stream.cell(chainValueWidth, chainCell);
+        if (writeAsa) {
+            for (double value :
+                { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
+                stream.cell(valueWidth, value);
         }
+        stream.cell(identityWidth, ' ' + residue.residueId);
+        stream.cell(identityWidth, ' ' + residue.residueName);
+        if (writeAsa) {
+            for (double value :
+                { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar, residue.asaNonPolar })
+                stream.cell(valueWidth, value);
+        }
+        if (calcRasa) {
+            for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone, residue.relativeAsaSideChain,
+                     residue.relativeAsaPolar, residue.relativeAsaNonPolar })
+                stream.cell(valueWidth, value);
+        }
+        if (calcDpx) {
+            for (double value :
+                { residue.depthIndexAverage, residue.depthIndexAverageDeviation, residue.depthIndexSideChainAverage,
+                    residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax, residue.depthIndexMin })
+                stream.cell(valueWidth, value);
+        }
+        if (calcCx) {
+            for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
+                     residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
+                     residue.protrusionIndexMax, residue.protrusionIndexMin })
+                stream.cell(valueWidth, value);
+        }
+        if (calcHydrophobicity)
+            stream.cell(valueWidth, residue.hydrophobicity);
+        stream.endLine();
     }
-    return stream.str();
 }
 
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
@@ -332,16 +462,16 @@ void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& opti
 {
     if (calcAsa)
         structure.setAccessibleSurfaceAreaUnbound({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
-    for (cProteinChain& chain : structure.chains) {
-        if (options.isCancelled())
-            return;
+    forEachChainAtOnce(structure.chains, options, [this](cProteinChain& chain, const sComputeOptions& chainOptions) {
         if (calcRasa)
             chain.setRelativeAccessibleSurfaceArea(standardAsa);
         if (calcDpx)
-            chain.setDepthIndex(options);
+            chain.setDepthIndex(chainOptions);
         if (calcCx)
-            chain.setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
-    }
+            chain.setProtrusionIndex(cxSphereRadius, cxAtomVolume, chainOptions);
+    });
+    if (options.isCancelled())
+        return;
     if (calcHydrophobicity)
         structure.setHydrophobicity(hydrophobicities);
 }
@@ -368,16 +498,20 @@ std::vector<sResultFile> cRunQOR::resultFiles(
 {
     const QString stem = resultStem + QLatin1Char('_') + QLatin1String(analysisType);
     std::vector<sResultFile> files;
+    const unsigned threads = computeThreads();
     if (xmlOutput)
-        files.push_back({ stem + QStringLiteral(".xml"), [this, &structure, analysisType](std::ostream& output) {
-                             cXmlWriter writer(output);
-                             writePeptideAttributeXml(writer, structure, analysisType);
-                         } });
+        files.push_back(
+            { stem + QStringLiteral(".xml"), [this, &structure, analysisType, threads](std::ostream& output) {
+                 cXmlWriter writer(output);
+                 writePeptideAttributeXml(writer, structure, analysisType, threads);
+             } });
     if (tableOutput)
-        files.push_back({ stem + QStringLiteral(".tbl"), [this, &structure, analysisType](std::ostream& output) {
-                             const std::string text = peptideAttributeTableText(structure, analysisType);
-                             output.write(text.data(), static_cast<std::streamsize>(text.size()));
-                         } });
+        files.push_back(
+            { stem + QStringLiteral(".tbl"), [this, &structure, analysisType, threads](std::ostream& output) {
+                 writePeptideAttributeTableInParts(structure, analysisType, threads, [&output](std::string_view text) {
+                     output.write(text.data(), static_cast<std::streamsize>(text.size()));
+                 });
+             } });
     if (csvOutput)
         files.push_back({ stem + QStringLiteral(".csv"),
             [this, &structure, analysisType, sourceFile = source.path.toUtf8().toStdString()](std::ostream& output) {

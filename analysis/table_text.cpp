@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table_text.h"
 
+#include "number_format.h"
+
 #include <QString>
 #include <QTextStream>
 
@@ -54,8 +56,13 @@ std::string cTableText::formatNumber(double value, int precision)
     const double magnitude = std::fabs(value);
     if (value == 0)
         return "0";
-    if (!(magnitude >= fastFormatSmallest && magnitude <= fastFormatLargest) || precision < 1 || precision > 15
-        || isDecimalTie(value, precision))
+    if (!(magnitude >= fastFormatSmallest && magnitude <= fastFormatLargest) || precision < 1 || precision > 15)
+        return formatThroughTextStream(value, precision);
+    // Most numbers are far from a tie, which the quick form proves by itself.
+    char quick[generalNumberCapacity];
+    if (const std::size_t length = formatGeneralNumber(value, precision, quick); length != 0)
+        return std::string(quick, length);
+    if (isDecimalTie(value, precision))
         return formatThroughTextStream(value, precision);
     // Away from a tie both round to the nearest, and the C library's %g layout is Qt's.
     char digits[64];

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "xml_writer.h"
 
+#include "number_format.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,28 +10,46 @@
 
 cXmlWriter::cXmlWriter(const std::string& path)
     : file(path, std::ios::out | std::ios::trunc | std::ios::binary)
-    , output(file)
+    , output(&file)
 {
     writeStart("?xml version=\"1.0\" encoding=\"us-ascii\"?", 0);
 }
 
 cXmlWriter::cXmlWriter(std::ostream& stream)
-    : output(stream)
+    : output(&stream)
 {
     writeStart("?xml version=\"1.0\" encoding=\"us-ascii\"?", 0);
 }
 
-cXmlWriter::~cXmlWriter() = default;
+cXmlWriter::cXmlWriter(std::string& text)
+    : text(&text)
+{
+}
 
-bool cXmlWriter::isOpen() const { return &output != &file || file.is_open(); }
+cXmlWriter::~cXmlWriter()
+{
+    if (output)
+        drain();
+}
 
-bool cXmlWriter::good() const { return isOpen() && output.good(); }
+bool cXmlWriter::isOpen() const { return !output || output != &file || file.is_open(); }
+
+bool cXmlWriter::good()
+{
+    if (!output)
+        return true;
+    drain();
+    return isOpen() && output->good();
+}
 
 bool cXmlWriter::close()
 {
-    if (&output != &file) {
-        output.flush();
-        return output.good();
+    if (!output)
+        return true;
+    drain();
+    if (output != &file) {
+        output->flush();
+        return output->good();
     }
     if (!file.is_open())
         return false;
@@ -37,65 +57,116 @@ bool cXmlWriter::close()
     return !file.fail();
 }
 
+void cXmlWriter::drain()
+{
+    if (text->empty())
+        return;
+    output->write(text->data(), static_cast<std::streamsize>(text->size()));
+    text->clear();
+}
+
+bool cXmlWriter::plainNumbers() const
+{
+    if (!output)
+        return true;
+    constexpr std::ios_base::fmtflags changesFormat = std::ios_base::floatfield | std::ios_base::basefield
+        | std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::showbase | std::ios_base::uppercase;
+    return (output->flags() & changesFormat) == std::ios_base::dec && output->width() == 0
+        && output->getloc() == std::locale::classic();
+}
+
 void cXmlWriter::writeIndent(int indent)
 {
-    static constexpr char blanks[] = "                                ";
-    constexpr int blankCount = sizeof blanks - 1;
-    for (; indent > blankCount; indent -= blankCount)
-        output.write(blanks, blankCount);
     if (indent > 0)
-        output.write(blanks, indent);
+        text->append(static_cast<std::size_t>(indent), ' ');
 }
 
 void cXmlWriter::writeStart(std::string_view tag, int indent)
 {
     writeIndent(indent);
-    // Lines are not flushed one by one: on a complex of 100 000 atoms that alone costs seconds.
-    output.put('<');
-    output.write(tag.data(), static_cast<std::streamsize>(tag.size()));
-    output.write(">\n", 2);
+    append('<');
+    append(tag);
+    append(">\n");
+    drainIfLarge();
 }
 
 void cXmlWriter::writeEnd(std::string_view name, int indent, bool newline)
 {
     writeIndent(indent);
-    output.write("</", 2);
-    output.write(name.data(), static_cast<std::streamsize>(name.size()));
-    output.put('>');
+    append("</");
+    append(name);
+    append('>');
     if (newline)
-        output.put('\n');
+        append('\n');
+    drainIfLarge();
 }
 
-void cXmlWriter::writeContent(std::string_view text)
+void cXmlWriter::writeRaw(std::string_view bytes)
 {
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    if (!output) {
+        append(bytes);
+        return;
+    }
+    drain();
+    output->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void cXmlWriter::writeContent(std::string_view content)
+{
+    const bool plain = std::all_of(content.begin(), content.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x20 && byte <= 0x7F && c != '&' && c != '<' && c != '>';
     });
     if (plain)
-        output.write(text.data(), static_cast<std::streamsize>(text.size()));
+        append(content);
     else
-        output << escapeText(std::string(text));
+        append(escapeText(std::string(content)));
 }
 
 void cXmlWriter::writeContent(double value)
 {
     // The stream's own rule for a plain double: "%.*g" with its precision, in the C locale, which
     // is what to_chars in general format with a precision gives too.
-    constexpr std::ios_base::fmtflags changesFormat
-        = std::ios_base::floatfield | std::ios_base::showpoint | std::ios_base::showpos | std::ios_base::uppercase;
-    if ((output.flags() & changesFormat) != 0 || output.width() != 0 || output.getloc() != std::locale::classic()) {
-        output << value;
+    if (!plainNumbers()) {
+        writeFormatted(value);
+        return;
+    }
+    const int precision = output ? static_cast<int>(output->precision()) : 6;
+    char quick[generalNumberCapacity];
+    if (const std::size_t length = formatGeneralNumber(value, precision, quick); length != 0) {
+        append(std::string_view(quick, length));
         return;
     }
     char digits[64];
-    const auto [end, error] = std::to_chars(
-        digits, digits + sizeof digits, value, std::chars_format::general, static_cast<int>(output.precision()));
+    const auto [end, error]
+        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision);
     if (error != std::errc()) {
-        output << value;
+        writeFormatted(value);
         return;
     }
-    output.write(digits, end - digits);
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void cXmlWriter::writeContent(long long value)
+{
+    if (!plainNumbers()) {
+        writeFormatted(value);
+        return;
+    }
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void cXmlWriter::writeContent(unsigned long long value)
+{
+    if (!plainNumbers()) {
+        writeFormatted(value);
+        return;
+    }
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 std::string cXmlWriter::escapeText(const std::string& text)
@@ -185,5 +256,12 @@ std::string cXmlWriter::escapePath(const std::string& path)
 void cXmlWriter::writePathElement(const std::string& name, const std::string& path, int indent)
 {
     writeIndent(indent);
-    output << '<' << name << '>' << escapePath(path) << "</" << name << ">\n";
+    append('<');
+    append(name);
+    append('>');
+    append(escapePath(path));
+    append("</");
+    append(name);
+    append(">\n");
+    drainIfLarge();
 }

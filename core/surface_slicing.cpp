@@ -171,6 +171,7 @@ bool finishSort(
     if (enclosed) {
         buffers.hints[0] = enclosingLane;
         buffers.hintCount = 1;
+        buffers.hintLanesReady = false;
     }
     return enclosed;
 }
@@ -456,6 +457,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
     }
     const bool full = covered == ~std::uint64_t(0);
     buffers.hintCount = full ? hintCount : 0;
+    buffers.hintLanesReady = false;
     return full;
 }
 
@@ -477,6 +479,103 @@ bool settledByHints(double ownRadius, double planeZ, const sSliceBuffers& buffer
         }
     }
     return covered == ~std::uint64_t(0);
+}
+
+#if defined(ZELKON_WIDE_SLICES)
+void gatherHintLanes(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.hintCount;
+    const unsigned padded = (count + 3) / 4 * 4;
+    for (unsigned h = 0; h < padded; ++h) {
+        const bool real = h < count;
+        const unsigned n = real ? buffers.hints[h] : 0;
+        buffers.hintZ[h] = buffers.laneZ[n];
+        buffers.hintExpandedSquare[h] = buffers.laneExpandedSquare[n];
+        buffers.hintBelow[h] = real ? buffers.laneBelow[n] : HUGE_VAL;
+        buffers.hintAbove[h] = real ? buffers.laneAbove[n] : -HUGE_VAL;
+        buffers.hintDistance[h] = buffers.laneDistance[n];
+        buffers.hintDirectionBins[h] = buffers.laneDirectionBins[n];
+    }
+    buffers.hintLaneCount = padded;
+    buffers.hintLanesReady = true;
+}
+
+// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of the
+// paired certainlyCovered.
+__attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+    if (!buffers.hintLanesReady)
+        gatherHintLanes(buffers);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d plane = _mm256_set1_pd(planeZ);
+    const __m256d own = _mm256_set1_pd(ownRadius);
+    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
+    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d minusOne = _mm256_set1_pd(-1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d quarterTurn = _mm256_set1_pd(16);
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
+    const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
+    const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
+    const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    std::uint64_t covered = 0;
+    for (unsigned h = 0; h < buffers.hintLaneCount; h += 4) {
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.hintZ[h]));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.hintExpandedSquare[h]), _mm256_mul_pd(dz, dz));
+        const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.hintBelow[h]), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.hintAbove[h]), _CMP_LT_OQ));
+        const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
+        const __m256d d = _mm256_loadu_pd(&buffers.hintDistance[h]);
+        const __m256d meets = _mm256_and_pd(real,
+            _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
+                _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
+        const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
+        if (_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)))
+            return true;
+        const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
+        if (!crosses)
+            continue;
+        __m256d cosine
+            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
+                _mm256_mul_pd(ownTwice, d));
+        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
+        const __m256d x = _mm256_andnot_pd(signBit, cosine);
+        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
+            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
+        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
+        const __m256d signedRest = _mm256_or_pd(
+            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
+        const __m256d shrunkHalf = _mm256_sub_pd(_mm256_sub_pd(quarterTurn, signedRest), margin);
+        const __m256d direction = _mm256_loadu_pd(&buffers.hintDirectionBins[h]);
+        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
+        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
+        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
+        const unsigned roundUp
+            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
+        alignas(16) int first[4];
+        alignas(16) int end[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            if ((crosses >> lane) & 1)
+                covered |= binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
+        }
+    }
+    return covered == ~std::uint64_t(0);
+}
+#endif
+
+bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+#if defined(ZELKON_WIDE_SLICES)
+    if (kernel == eSliceKernel::avx2 || kernel == eSliceKernel::avx512)
+        return settledByHintsAvx2(ownRadius, planeZ, buffers);
+#endif
+    (void)kernel;
+    return settledByHints(ownRadius, planeZ, buffers);
 }
 
 // The separate neighbours of the atom, from their positions in the neighbour list.
@@ -670,6 +769,12 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
     buffers.laneCount = laneCount;
     buffers.separateReady = false;
     buffers.hintCount = 0;
+    buffers.hintLanesReady = false;
+    if (buffers.hintZ.size() < laneCount + 4) {
+        for (std::vector<double>* lane : { &buffers.hintZ, &buffers.hintExpandedSquare, &buffers.hintBelow,
+                 &buffers.hintAbove, &buffers.hintDistance, &buffers.hintDirectionBins })
+            lane->resize(laneCount + 4);
+    }
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
@@ -741,7 +846,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
         const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
         if (ownRadius == 0)
             continue;
-        if (settledByHints(ownRadius, planeZ, buffers))
+        if (settledByHintsOf(kernel, ownRadius, planeZ, buffers))
             continue;
         bool enclosed = false;
         switch (kernel) {

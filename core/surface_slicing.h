@@ -86,6 +86,16 @@ struct sSliceBuffers {
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
     std::vector<unsigned> hints;
     unsigned hintCount = 0;
+    // The hints' lanes gathered for the four-lane test, padded to a multiple of four with entries
+    // that cut no plane; gathered again whenever the hints change.
+    std::vector<double> hintZ;
+    std::vector<double> hintExpandedSquare;
+    std::vector<double> hintBelow;
+    std::vector<double> hintAbove;
+    std::vector<double> hintDistance;
+    std::vector<double> hintDirectionBins;
+    unsigned hintLaneCount = 0;
+    bool hintLanesReady = false;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
     // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates

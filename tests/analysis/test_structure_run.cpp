@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -386,6 +387,46 @@ TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
     ASSERT_EQ(chainTotals["unbound"].size(), peptide.chains.size());
     for (std::size_t c = 0; c < peptide.chains.size(); ++c)
         EXPECT_GT(chainTotals["unbound"][c], chainTotals["bound"][c]) << "chain " << c;
+}
+
+// The documents are formatted in parts of a chain on several threads, and the chains taken alone
+// are computed side by side: the bytes must be those of one thread. 1a0q's chains are longer
+// than one part, so parts end inside a chain as well as at its end.
+TEST(StructureRun, RealEntryGivesTheSameBytesOnAnyNumberOfThreads)
+{
+    tRadiiTable radii;
+    tStandardAsaTable standardAsa;
+    tHydrophobicityTable hydrophobicities;
+    std::ifstream radiiInput(dataFile("protor.radii"));
+    std::ifstream standardAsaInput(dataFile("standard.asa"));
+    std::ifstream hydrophobicityInput(dataFile("kyte_doolittle.hpb"));
+    ASSERT_EQ(getVdWrRadii(radiiInput, radii), 0);
+    ASSERT_EQ(getStandardAsa(standardAsaInput, standardAsa), 0);
+    ASSERT_EQ(getHydrophobicity(hydrophobicityInput, hydrophobicities), 0);
+
+    const QString input = QStringLiteral(ZELKON_TEST_DATA_DIR "/1a0q.pdb");
+    std::map<std::string, std::string> firstContents;
+    for (const unsigned threads : { 1u, 3u, 8u }) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        QTemporaryDir directory;
+        ASSERT_TRUE(directory.isValid());
+        cRunQOR run;
+        configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input }, directory.path(), radii);
+        run.setRASAAttributes(true, standardAsa);
+        run.setHydrophobicityAttributes(true, hydrophobicities);
+        run.setComputeThreadCount(threads);
+        runCollecting(run);
+        ASSERT_EQ(run.failedFileCount(), 0);
+        const QStringList files = resultFiles(directory.path());
+        ASSERT_EQ(files.size(), 4);
+        for (const QString& file : files) {
+            const std::string content = readDocument(directory.filePath(file));
+            auto [first, inserted] = firstContents.emplace(file.toStdString(), content);
+            if (!inserted) {
+                EXPECT_TRUE(first->second == content) << file.toStdString() << " differs from one thread's";
+            }
+        }
+    }
 }
 
 } // namespace
