@@ -20,6 +20,7 @@
 // that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
+#include "lane_compression.h"
 #include "slice_geometry.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include <atomic>
 
 using namespace slice_geometry;
+using namespace lane_compression;
 
 namespace {
 
@@ -171,6 +173,7 @@ bool finishSort(
     if (enclosed) {
         buffers.hints[0] = enclosingLane;
         buffers.hintCount = 1;
+        buffers.hintLanesReady = false;
     }
     return enclosed;
 }
@@ -205,37 +208,6 @@ bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
     }
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
-
-// Number of set bits of a 4-bit mask.
-constexpr unsigned laneCountOf(unsigned mask) { return unsigned(0x4332322132212110ull >> (4 * mask)) & 0xf; }
-
-#if defined(ZELKON_WIDE_SLICES)
-// For each 4-bit mask of lanes, the permutations that move the chosen lanes to the front in order:
-// of four doubles as pairs of 32-bit halves, and of four 32-bit values.
-struct sLaneCompression {
-    int pairs[16][8];
-    int singles[16][4];
-};
-
-constexpr sLaneCompression makeLaneCompression()
-{
-    sLaneCompression tables {};
-    for (unsigned mask = 0; mask < 16; ++mask) {
-        unsigned out = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (!((mask >> lane) & 1))
-                continue;
-            tables.pairs[mask][2 * out] = 2 * lane;
-            tables.pairs[mask][2 * out + 1] = 2 * lane + 1;
-            tables.singles[mask][out] = lane;
-            ++out;
-        }
-    }
-    return tables;
-}
-
-alignas(32) constexpr sLaneCompression laneCompression = makeLaneCompression();
-#endif
 
 #if defined(ZELKON_SSE2_SLICES)
 bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
@@ -456,6 +428,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
     }
     const bool full = covered == ~std::uint64_t(0);
     buffers.hintCount = full ? hintCount : 0;
+    buffers.hintLanesReady = false;
     return full;
 }
 
@@ -477,6 +450,103 @@ bool settledByHints(double ownRadius, double planeZ, const sSliceBuffers& buffer
         }
     }
     return covered == ~std::uint64_t(0);
+}
+
+#if defined(ZELKON_WIDE_SLICES)
+void gatherHintLanes(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.hintCount;
+    const unsigned padded = (count + 3) / 4 * 4;
+    for (unsigned h = 0; h < padded; ++h) {
+        const bool real = h < count;
+        const unsigned n = real ? buffers.hints[h] : 0;
+        buffers.hintZ[h] = buffers.laneZ[n];
+        buffers.hintExpandedSquare[h] = buffers.laneExpandedSquare[n];
+        buffers.hintBelow[h] = real ? buffers.laneBelow[n] : HUGE_VAL;
+        buffers.hintAbove[h] = real ? buffers.laneAbove[n] : -HUGE_VAL;
+        buffers.hintDistance[h] = buffers.laneDistance[n];
+        buffers.hintDirectionBins[h] = buffers.laneDirectionBins[n];
+    }
+    buffers.hintLaneCount = padded;
+    buffers.hintLanesReady = true;
+}
+
+// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of the
+// paired certainlyCovered.
+__attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+    if (!buffers.hintLanesReady)
+        gatherHintLanes(buffers);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d plane = _mm256_set1_pd(planeZ);
+    const __m256d own = _mm256_set1_pd(ownRadius);
+    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
+    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d minusOne = _mm256_set1_pd(-1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d quarterTurn = _mm256_set1_pd(16);
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
+    const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
+    const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
+    const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    std::uint64_t covered = 0;
+    for (unsigned h = 0; h < buffers.hintLaneCount; h += 4) {
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.hintZ[h]));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.hintExpandedSquare[h]), _mm256_mul_pd(dz, dz));
+        const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.hintBelow[h]), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.hintAbove[h]), _CMP_LT_OQ));
+        const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
+        const __m256d d = _mm256_loadu_pd(&buffers.hintDistance[h]);
+        const __m256d meets = _mm256_and_pd(real,
+            _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
+                _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
+        const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
+        if (_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)))
+            return true;
+        const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
+        if (!crosses)
+            continue;
+        __m256d cosine
+            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
+                _mm256_mul_pd(ownTwice, d));
+        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
+        const __m256d x = _mm256_andnot_pd(signBit, cosine);
+        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
+            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
+        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
+        const __m256d signedRest = _mm256_or_pd(
+            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
+        const __m256d shrunkHalf = _mm256_sub_pd(_mm256_sub_pd(quarterTurn, signedRest), margin);
+        const __m256d direction = _mm256_loadu_pd(&buffers.hintDirectionBins[h]);
+        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
+        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
+        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
+        const unsigned roundUp
+            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
+        alignas(16) int first[4];
+        alignas(16) int end[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            if ((crosses >> lane) & 1)
+                covered |= binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
+        }
+    }
+    return covered == ~std::uint64_t(0);
+}
+#endif
+
+bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSliceBuffers& buffers)
+{
+#if defined(ZELKON_WIDE_SLICES)
+    if (kernel == eSliceKernel::avx2 || kernel == eSliceKernel::avx512)
+        return settledByHintsAvx2(ownRadius, planeZ, buffers);
+#endif
+    (void)kernel;
+    return settledByHints(ownRadius, planeZ, buffers);
 }
 
 // The separate neighbours of the atom, from their positions in the neighbour list.
@@ -670,6 +740,12 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
     buffers.laneCount = laneCount;
     buffers.separateReady = false;
     buffers.hintCount = 0;
+    buffers.hintLanesReady = false;
+    if (buffers.hintZ.size() < laneCount + 4) {
+        for (std::vector<double>* lane : { &buffers.hintZ, &buffers.hintExpandedSquare, &buffers.hintBelow,
+                 &buffers.hintAbove, &buffers.hintDistance, &buffers.hintDirectionBins })
+            lane->resize(laneCount + 4);
+    }
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
@@ -703,25 +779,46 @@ double ownCircleRadius(const sSliceSphere& atom, double expandedRadius, double p
     return truncateDecimals(sectionRadius, 1000);
 }
 
-// Each plane's slice area in the whole structure, and whether a circle of another chain's
-// neighbour joined its gaps; the planes that another chain's circle crosses or encloses are
-// marked in areaAlone.
+// How a plane's area with the atom's chain alone follows from the whole structure's pass: it is
+// the same; it is 0 because circles of the own chain alone settled the plane there; or it is
+// computed again.
+enum ePlaneAlone : unsigned char { planeAloneAsRecorded, planeAloneSettledByOwnChain, planeAloneComputedAgain };
+
+// Each plane's slice area in the whole structure, and what the plane loop saw of other chains; the
+// planes that another chain's circle crosses or encloses are marked in areaAlone.
 void startRecording(unsigned planeCount, sSliceBuffers& buffers)
 {
     buffers.planeAreas.assign(planeCount, 0.0);
-    buffers.planeSeesOtherChain.assign(planeCount, 0);
+    buffers.planeAlone.assign(planeCount, planeAloneAsRecorded);
     buffers.otherChainInGap = false;
+}
+
+// After a plane, hints are left only when they settled it: their circles enclose the own circle
+// or certainly cover it, whatever the other circles do. When all of them belong to the own chain,
+// they settle the plane alone too.
+bool hintsOfOwnChain(const sSliceBuffers& buffers)
+{
+    if (buffers.hintCount == 0)
+        return false;
+    for (unsigned h = 0; h < buffers.hintCount; ++h) {
+        if (buffers.otherChain[buffers.overlappingIndex[buffers.hints[h]]])
+            return false;
+    }
+    return true;
 }
 
 void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
 {
     buffers.planeAreas[k] = area;
-    buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
+    if (buffers.otherChainInGap)
+        buffers.planeAlone[k] = planeAloneComputedAgain;
+    else if (hintsOfOwnChain(buffers))
+        buffers.planeAlone[k] = planeAloneSettledByOwnChain;
     buffers.otherChainInGap = false;
 }
 
 // Which planes the plane loop computes: all, all while recording their areas, or only those
-// marked in planeSeesOtherChain, taking the recorded areas of the others.
+// marked in planeAlone, taking the recorded areas of the others.
 enum class ePlanes { all, recording, marked };
 
 // The plane loop: the sum of the truncated slice areas of the planes, from the top down. One loop
@@ -733,7 +830,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
     const unsigned planeCount = static_cast<unsigned>(heights.size());
     double asa = 0;
     for (unsigned k = 0; k < planeCount; ++k) {
-        if (planes == ePlanes::marked && !buffers.planeSeesOtherChain[k]) {
+        if (planes == ePlanes::marked && buffers.planeAlone[k] != planeAloneComputedAgain) {
             asa += buffers.planeAreas[k];
             continue;
         }
@@ -741,8 +838,11 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
         const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
         if (ownRadius == 0)
             continue;
-        if (settledByHints(ownRadius, planeZ, buffers))
+        if (settledByHintsOf(kernel, ownRadius, planeZ, buffers)) {
+            if (planes == ePlanes::recording)
+                recordPlane(k, 0, buffers);
             continue;
+        }
         bool enclosed = false;
         switch (kernel) {
 #if defined(ZELKON_WIDE_SLICES)
@@ -780,28 +880,29 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
     return asa;
 }
 
-// Marks the planes where the circle of another chain's overlapping neighbour crosses or encloses
-// the own circle, by the same tests as the plane loop; true when any plane is marked, the ones
-// marked while recording included.
+// Marks to be computed again the planes where the circle of another chain's overlapping neighbour
+// crosses or encloses the own circle, by the same tests as the plane loop, unless the own chain's
+// circles settled them; true when any plane is marked, the ones marked while recording included.
 bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
 {
     const std::vector<double>& heights = buffers.planeHeights;
-    std::vector<unsigned char>& marked = buffers.planeSeesOtherChain;
+    std::vector<unsigned char>& alone = buffers.planeAlone;
     for (unsigned n = 0; n < buffers.overlappingCount; ++n) {
         if (!buffers.otherChain[buffers.overlappingIndex[n]])
             continue;
         for (unsigned k = 0; k < heights.size(); ++k) {
             const double planeZ = heights[k];
-            if (marked[k] || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
+            if (alone[k] != planeAloneAsRecorded || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
                 continue;
             const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
             if (ownRadius == 0)
                 continue;
             const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
-            marked[k] = circle.crosses | circle.encloses;
+            if (circle.crosses | circle.encloses)
+                alone[k] = planeAloneComputedAgain;
         }
     }
-    return std::find(marked.begin(), marked.end(), 1) != marked.end();
+    return std::find(alone.begin(), alone.end(), planeAloneComputedAgain) != alone.end();
 }
 
 // Leaves the candidates of other chains out of the sorted candidates, keeping the order of the

@@ -86,15 +86,25 @@ struct sSliceBuffers {
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
     std::vector<unsigned> hints;
     unsigned hintCount = 0;
+    // The hints' lanes gathered for the four-lane test, padded to a multiple of four with entries
+    // that cut no plane; gathered again whenever the hints change.
+    std::vector<double> hintZ;
+    std::vector<double> hintExpandedSquare;
+    std::vector<double> hintBelow;
+    std::vector<double> hintAbove;
+    std::vector<double> hintDistance;
+    std::vector<double> hintDirectionBins;
+    unsigned hintLaneCount = 0;
+    bool hintLanesReady = false;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
     // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates
     // belong to another chain (null otherwise), each plane's truncated slice area in the whole
-    // structure (0 for a plane that adds nothing), and the planes that another chain's circles
-    // reach in a way that can matter, which are computed again without them.
+    // structure (0 for a plane that adds nothing), and how each plane's area alone follows (see
+    // ePlaneAlone in surface_slicing.cpp).
     const unsigned char* otherChain = nullptr;
     std::vector<double> planeAreas;
-    std::vector<unsigned char> planeSeesOtherChain;
+    std::vector<unsigned char> planeAlone;
     // Set when a circle of another chain's neighbour has joined the gaps of the current plane.
     bool otherChainInGap = false;
 };

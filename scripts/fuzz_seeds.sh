@@ -82,9 +82,9 @@ printf '%s\n' 0 1 0 0 1.25 6 1.25 1 0.25 1.4 /data/protor.radii 1 1 1 1 0 /tmp/o
     > "$corpus/settings/vex"
 
 # Configuration files as "Create Config File" writes them.
-printf 'analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t0\nstandard_asa:\t\ncalc_dpx:\t1\ncalc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t0\nhydro_file:\t\nradii_filename:\t\nwrite_xml:\t1\nwrite_table:\t0\noutput_dir:\t/tmp/out\n' \
+printf 'analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nwrite_asa:\t1\ncalc_rasa:\t0\nstandard_asa:\t\ncalc_dpx:\t1\ncalc_cx:\t1\ncx_threshold:\t10\ncx_volume:\t20.1\ncalc_hydro:\t0\nhydro_file:\t\nradii_filename:\t\nwrite_xml:\t1\nwrite_table:\t0\noutput_dir:\t/tmp/out\nwrite_csv:\t1\nwrite_structure:\t1\nstructure_value:\tcx\n' \
     > "$corpus/batch_config/structure"
-printf 'contact_criterion:\t3\ndelta_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nradii_filename:\t\nwrite_contacts:\t0\nwrite_binding_residues:\t1\nwrite_binding_state:\t1\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/tmp/out\n' \
+printf 'contact_criterion:\t3\ndelta_asa:\t1\nz_slice:\t0.25\nr_solvent:\t1.4\nradii_filename:\t\nwrite_contacts:\t0\nwrite_binding_residues:\t1\nwrite_binding_state:\t1\nwrite_xml:\t1\nwrite_table:\t1\noutput_dir:\t/tmp/out\nwrite_csv:\t1\n' \
     > "$corpus/batch_config/interaction_asa_change"
 printf 'contact_criterion:\t2\nthreshold:\t0.5\nradii_filename:\t\nwrite_contacts:\t1\nwrite_binding_residues:\t0\nwrite_binding_state:\t0\nwrite_xml:\t0\nwrite_table:\t1\noutput_dir:\t/tmp/out\n' \
     > "$corpus/batch_config/interaction_prism"

@@ -23,6 +23,8 @@ inline std::string checkStructureRanges(const sStructureSettings& settings)
     if (!within(settings.zSlice, 0.1, 1.0) || !within(settings.rSolvent, 0.0, 2.0)
         || !within(settings.cxThreshold, 5.0, 15.0) || !within(settings.cxVolume, 15.0, 25.0))
         return "structure configuration accepted with a value out of range";
+    if (static_cast<std::size_t>(settings.structureValue) >= structureValueNames.size())
+        return "structure configuration accepted with an unknown structure value";
     return {};
 }
 

@@ -109,6 +109,8 @@ int main(int argc, char* argv[])
     ui.checkBoxQORAnalyseChain->setChecked(true);
     ui.checkBoxQORXMLOutput->setChecked(true);
     ui.checkBoxQORTableOutput->setChecked(true);
+    ui.checkBoxQORCsvOutput->setChecked(true);
+    ui.checkBoxQORStructureOutput->setChecked(true);
     ui.lineEditQOROutputDir->setText(results);
     ui.lineEditRadiiFile->setText(parameters + QStringLiteral("/protor.radii"));
     ui.lineEditStandardASA->setText(parameters + QStringLiteral("/standard.asa"));
@@ -138,6 +140,7 @@ int main(int argc, char* argv[])
     ui.checkBoxWriteResiueBindingState->setChecked(true);
     ui.checkBoxVEXXmlOutput->setChecked(true);
     ui.checkBoxVEXTableOutput->setChecked(true);
+    ui.checkBoxVEXCsvOutput->setChecked(true);
     ui.lineEditVEXOutputDir->setText(results);
     ui.lineEditVEXRadiiFile->setText(parameters + QStringLiteral("/protor.radii"));
     ui.tabWidgetModuleChoice->setCurrentIndex(1);
