@@ -632,8 +632,57 @@ void setUpSeparate(sSliceBuffers& buffers)
         buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
             binOfDirection(rough), { dx, dy, rough, 0, false } };
     }
+    if (buffers.laneWidth >= 4) {
+        const unsigned padded = (count + 3) / 4 * 4;
+        if (buffers.separateBelow.size() < padded) {
+            for (std::vector<double>* lane :
+                { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
+                lane->resize(padded);
+            buffers.separateBin.resize(padded);
+        }
+        for (unsigned s = 0; s < padded; ++s) {
+            const bool real = s < count;
+            const sSeparateNeighbour& neighbour = buffers.separate[real ? s : 0];
+            buffers.separateBelow[s] = real ? neighbour.zBelow : HUGE_VAL;
+            buffers.separateAbove[s] = real ? neighbour.zAbove : -HUGE_VAL;
+            buffers.separateZ[s] = neighbour.z;
+            buffers.separateExpandedSquare[s] = neighbour.expandedSquare;
+            buffers.separateBin[s] = neighbour.roughBin;
+        }
+    }
     buffers.separateReady = true;
 }
+
+#if defined(ZELKON_WIDE_SLICES)
+// The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
+// time with the same operations, in the same order of neighbours.
+__attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::uint64_t nearGaps,
+    const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
+{
+    const __m256d plane = _mm256_set1_pd(planeZ);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256i near = _mm256_set1_epi64x(static_cast<long long>(nearGaps));
+    const __m256i one = _mm256_set1_epi64x(1);
+    const unsigned padded = (buffers.separateCount + 3) / 4 * 4;
+    for (unsigned s = 0; s < padded; s += 4) {
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.separateBelow[s]), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.separateAbove[s]), _CMP_LT_OQ));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.separateZ[s]));
+        const __m256d radicand
+            = _mm256_sub_pd(_mm256_loadu_pd(&buffers.separateExpandedSquare[s]), _mm256_mul_pd(dz, dz));
+        const __m256i bins = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&buffers.separateBin[s]));
+        const __m256i inNear = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_srlv_epi64(near, bins), one), one);
+        unsigned chosen = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(
+            _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ)), _mm256_castsi256_pd(inNear))));
+        while (chosen) {
+            const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
+            chosen &= chosen - 1;
+            if (addIfInGap(buffers.separate[index].seen, gaps, segments))
+                noteInGap(buffers.separateIndex[index], buffers);
+        }
+    }
+}
+#endif
 
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
@@ -696,14 +745,19 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
-    for (unsigned s = 0; s < buffers.separateCount; ++s) {
-        sSeparateNeighbour& neighbour = buffers.separate[s];
-        // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        const bool near = (nearGaps >> neighbour.roughBin) & 1;
-        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
-            && addIfInGap(neighbour.seen, gaps, segments))
-            noteInGap(buffers.separateIndex[s], buffers);
-    }
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        addSeparateInGapsAvx2(planeZ, nearGaps, gaps, segments, buffers);
+    else
+#endif
+        for (unsigned s = 0; s < buffers.separateCount; ++s) {
+            sSeparateNeighbour& neighbour = buffers.separate[s];
+            // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
+            const bool near = (nearGaps >> neighbour.roughBin) & 1;
+            if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
+                && addIfInGap(neighbour.seen, gaps, segments))
+                noteInGap(buffers.separateIndex[s], buffers);
+        }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
