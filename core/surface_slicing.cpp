@@ -20,6 +20,7 @@
 // that can matter are computed again, without them (see areaAlone).
 #include "surface_slicing.h"
 
+#include "lane_compression.h"
 #include "slice_geometry.h"
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include <atomic>
 
 using namespace slice_geometry;
+using namespace lane_compression;
 
 namespace {
 
@@ -206,37 +208,6 @@ bool sortCirclesPlain(double ownRadius, double planeZ, sSliceBuffers& buffers)
     }
     return finishSort(crossingCount, notCrossingCount, enclosed, enclosingLane, buffers);
 }
-
-// Number of set bits of a 4-bit mask.
-constexpr unsigned laneCountOf(unsigned mask) { return unsigned(0x4332322132212110ull >> (4 * mask)) & 0xf; }
-
-#if defined(ZELKON_WIDE_SLICES)
-// For each 4-bit mask of lanes, the permutations that move the chosen lanes to the front in order:
-// of four doubles as pairs of 32-bit halves, and of four 32-bit values.
-struct sLaneCompression {
-    int pairs[16][8];
-    int singles[16][4];
-};
-
-constexpr sLaneCompression makeLaneCompression()
-{
-    sLaneCompression tables {};
-    for (unsigned mask = 0; mask < 16; ++mask) {
-        unsigned out = 0;
-        for (int lane = 0; lane < 4; ++lane) {
-            if (!((mask >> lane) & 1))
-                continue;
-            tables.pairs[mask][2 * out] = 2 * lane;
-            tables.pairs[mask][2 * out + 1] = 2 * lane + 1;
-            tables.singles[mask][out] = lane;
-            ++out;
-        }
-    }
-    return tables;
-}
-
-alignas(32) constexpr sLaneCompression laneCompression = makeLaneCompression();
-#endif
 
 #if defined(ZELKON_SSE2_SLICES)
 bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
@@ -808,25 +779,46 @@ double ownCircleRadius(const sSliceSphere& atom, double expandedRadius, double p
     return truncateDecimals(sectionRadius, 1000);
 }
 
-// Each plane's slice area in the whole structure, and whether a circle of another chain's
-// neighbour joined its gaps; the planes that another chain's circle crosses or encloses are
-// marked in areaAlone.
+// How a plane's area with the atom's chain alone follows from the whole structure's pass: it is
+// the same; it is 0 because circles of the own chain alone settled the plane there; or it is
+// computed again.
+enum ePlaneAlone : unsigned char { planeAloneAsRecorded, planeAloneSettledByOwnChain, planeAloneComputedAgain };
+
+// Each plane's slice area in the whole structure, and what the plane loop saw of other chains; the
+// planes that another chain's circle crosses or encloses are marked in areaAlone.
 void startRecording(unsigned planeCount, sSliceBuffers& buffers)
 {
     buffers.planeAreas.assign(planeCount, 0.0);
-    buffers.planeSeesOtherChain.assign(planeCount, 0);
+    buffers.planeAlone.assign(planeCount, planeAloneAsRecorded);
     buffers.otherChainInGap = false;
+}
+
+// After a plane, hints are left only when they settled it: their circles enclose the own circle
+// or certainly cover it, whatever the other circles do. When all of them belong to the own chain,
+// they settle the plane alone too.
+bool hintsOfOwnChain(const sSliceBuffers& buffers)
+{
+    if (buffers.hintCount == 0)
+        return false;
+    for (unsigned h = 0; h < buffers.hintCount; ++h) {
+        if (buffers.otherChain[buffers.overlappingIndex[buffers.hints[h]]])
+            return false;
+    }
+    return true;
 }
 
 void recordPlane(unsigned k, double area, sSliceBuffers& buffers)
 {
     buffers.planeAreas[k] = area;
-    buffers.planeSeesOtherChain[k] = buffers.otherChainInGap;
+    if (buffers.otherChainInGap)
+        buffers.planeAlone[k] = planeAloneComputedAgain;
+    else if (hintsOfOwnChain(buffers))
+        buffers.planeAlone[k] = planeAloneSettledByOwnChain;
     buffers.otherChainInGap = false;
 }
 
 // Which planes the plane loop computes: all, all while recording their areas, or only those
-// marked in planeSeesOtherChain, taking the recorded areas of the others.
+// marked in planeAlone, taking the recorded areas of the others.
 enum class ePlanes { all, recording, marked };
 
 // The plane loop: the sum of the truncated slice areas of the planes, from the top down. One loop
@@ -838,7 +830,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
     const unsigned planeCount = static_cast<unsigned>(heights.size());
     double asa = 0;
     for (unsigned k = 0; k < planeCount; ++k) {
-        if (planes == ePlanes::marked && !buffers.planeSeesOtherChain[k]) {
+        if (planes == ePlanes::marked && buffers.planeAlone[k] != planeAloneComputedAgain) {
             asa += buffers.planeAreas[k];
             continue;
         }
@@ -846,8 +838,11 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
         const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
         if (ownRadius == 0)
             continue;
-        if (settledByHintsOf(kernel, ownRadius, planeZ, buffers))
+        if (settledByHintsOf(kernel, ownRadius, planeZ, buffers)) {
+            if (planes == ePlanes::recording)
+                recordPlane(k, 0, buffers);
             continue;
+        }
         bool enclosed = false;
         switch (kernel) {
 #if defined(ZELKON_WIDE_SLICES)
@@ -885,28 +880,29 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
     return asa;
 }
 
-// Marks the planes where the circle of another chain's overlapping neighbour crosses or encloses
-// the own circle, by the same tests as the plane loop; true when any plane is marked, the ones
-// marked while recording included.
+// Marks to be computed again the planes where the circle of another chain's overlapping neighbour
+// crosses or encloses the own circle, by the same tests as the plane loop, unless the own chain's
+// circles settled them; true when any plane is marked, the ones marked while recording included.
 bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
 {
     const std::vector<double>& heights = buffers.planeHeights;
-    std::vector<unsigned char>& marked = buffers.planeSeesOtherChain;
+    std::vector<unsigned char>& alone = buffers.planeAlone;
     for (unsigned n = 0; n < buffers.overlappingCount; ++n) {
         if (!buffers.otherChain[buffers.overlappingIndex[n]])
             continue;
         for (unsigned k = 0; k < heights.size(); ++k) {
             const double planeZ = heights[k];
-            if (marked[k] || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
+            if (alone[k] != planeAloneAsRecorded || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
                 continue;
             const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
             if (ownRadius == 0)
                 continue;
             const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
-            marked[k] = circle.crosses | circle.encloses;
+            if (circle.crosses | circle.encloses)
+                alone[k] = planeAloneComputedAgain;
         }
     }
-    return std::find(marked.begin(), marked.end(), 1) != marked.end();
+    return std::find(alone.begin(), alone.end(), planeAloneComputedAgain) != alone.end();
 }
 
 // Leaves the candidates of other chains out of the sorted candidates, keeping the order of the

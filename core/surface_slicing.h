@@ -100,11 +100,11 @@ struct sSliceBuffers {
     std::vector<cCircleSegment> gaps;
     // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates
     // belong to another chain (null otherwise), each plane's truncated slice area in the whole
-    // structure (0 for a plane that adds nothing), and the planes that another chain's circles
-    // reach in a way that can matter, which are computed again without them.
+    // structure (0 for a plane that adds nothing), and how each plane's area alone follows (see
+    // ePlaneAlone in surface_slicing.cpp).
     const unsigned char* otherChain = nullptr;
     std::vector<double> planeAreas;
-    std::vector<unsigned char> planeSeesOtherChain;
+    std::vector<unsigned char> planeAlone;
     // Set when a circle of another chain's neighbour has joined the gaps of the current plane.
     bool otherChainInGap = false;
 };
