@@ -432,6 +432,73 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
     return full;
 }
 
+#if defined(ZELKON_WIDE_SLICES)
+// The paired certainlyCovered four circles at a time; the last circle fills the last group.
+__attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.crossingCount;
+    std::uint64_t covered = 0;
+    unsigned* hints = buffers.hints.data();
+    unsigned hintCount = 0;
+    for (unsigned c = count; count > 0 && c % 4 != 0; ++c) {
+        buffers.crossingLane[c] = buffers.crossingLane[count - 1];
+        buffers.crossingRadius[c] = buffers.crossingRadius[count - 1];
+        buffers.crossingDistance[c] = buffers.crossingDistance[count - 1];
+        buffers.crossingDirectionBins[c] = buffers.crossingDirectionBins[count - 1];
+    }
+    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
+    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d minusOne = _mm256_set1_pd(-1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d quarterTurn = _mm256_set1_pd(16);
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
+    const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
+    const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
+    const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    for (unsigned c = 0; c < count; c += 4) {
+        const __m256d d = _mm256_loadu_pd(&buffers.crossingDistance[c]);
+        const __m256d direction = _mm256_loadu_pd(&buffers.crossingDirectionBins[c]);
+        const __m256d radius = _mm256_loadu_pd(&buffers.crossingRadius[c]);
+        __m256d cosine
+            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
+                _mm256_mul_pd(ownTwice, d));
+        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
+        const __m256d x = _mm256_andnot_pd(signBit, cosine);
+        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
+            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
+        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
+        const __m256d signedRest = _mm256_or_pd(
+            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
+        const __m256d halfBins = _mm256_sub_pd(quarterTurn, signedRest);
+        _mm256_storeu_pd(&buffers.roughHalf[c], halfBins);
+        const __m256d shrunkHalf = _mm256_sub_pd(halfBins, margin);
+        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
+        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
+        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
+        const unsigned roundUp
+            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
+        alignas(16) int first[4];
+        alignas(16) int end[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            const std::uint64_t bins = binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
+            hints[hintCount] = buffers.crossingLane[c + lane];
+            hintCount += (bins & ~covered) != 0;
+            covered |= bins;
+        }
+        if (covered == ~std::uint64_t(0))
+            break;
+    }
+    const bool full = covered == ~std::uint64_t(0);
+    buffers.hintCount = full ? hintCount : 0;
+    buffers.hintLanesReady = false;
+    return full;
+}
+#endif
+
 // Whether the hints alone settle the plane: one of their circles encloses the own circle, or
 // their crossing arcs certainly cover it (see certainlyCovered). Either way the free arc length
 // is exactly 0, whatever the other circles do. Neighbouring planes of an atom mostly meet the
@@ -577,7 +644,13 @@ void setUpSeparate(sSliceBuffers& buffers)
 // sum is that of all segments to the last bit.
 template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    if (certainlyCovered<paired>(ownRadius, buffers))
+#if defined(ZELKON_WIDE_SLICES)
+    const bool covered = buffers.laneWidth >= 4 ? certainlyCoveredAvx2(ownRadius, buffers)
+                                                : certainlyCovered<paired>(ownRadius, buffers);
+#else
+    const bool covered = certainlyCovered<paired>(ownRadius, buffers);
+#endif
+    if (covered)
         return 0;
 
     // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
@@ -713,7 +786,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.crossingLane.resize(laneCount + 8);
         buffers.notCrossingLane.resize(laneCount + 8);
         buffers.hints.resize(laneCount + 1);
-        buffers.roughHalf.resize(laneCount + 1);
+        buffers.roughHalf.resize(laneCount + 8);
     }
     for (unsigned n = 0; n < overlappingCount; ++n) {
         const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
@@ -738,6 +811,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.laneDirectionBins[n] = 0;
     }
     buffers.laneCount = laneCount;
+    buffers.laneWidth = static_cast<unsigned>(width);
     buffers.separateReady = false;
     buffers.hintCount = 0;
     buffers.hintLanesReady = false;

@@ -71,6 +71,8 @@ struct sSliceBuffers {
     // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
     unsigned laneCount = 0;
+    // How many lanes the kernel tests at once.
+    unsigned laneWidth = 1;
     // The circles of the current plane, the first crossingCount and notCrossingCount entries:
     // the crossing ones by lane, with their radii and their lanes' distances and rough directions,
     // and the other real ones by lane.
