@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // The circles of a plane are sorted two at a time with SSE2, four with AVX2 and eight with
@@ -781,12 +782,87 @@ unsigned laneWidth(eSliceKernel kernel)
 // The candidates that may cut a plane of the atom, by position in the neighbour list, sorted into
 // those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
-void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
-    const std::vector<double>& heights, sSliceBuffers& buffers)
+#if defined(ZELKON_WIDE_SLICES)
+// Four doubles from base at the given offsets in doubles. The masked form names every lane's
+// source; the plain one starts from an undefined register, which GCC 12 warns about.
+__attribute__((target("avx2"))) inline __m256d gathered(const double* base, __m128i offsets)
 {
-    if (buffers.overlappingIndex.size() < neighbourCount) {
-        buffers.overlappingIndex.resize(neighbourCount);
-        buffers.separateIndex.resize(neighbourCount);
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, offsets, all, 8);
+}
+
+// sortCandidates four candidates at a time, with the same tests; returns how many candidates it
+// sorted, a multiple of four.
+__attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
+    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
+    unsigned& separateCount, sSliceBuffers& buffers)
+{
+    // The gathers index the spheres' fields by 32-bit offsets.
+    if (neighbourCount >= (1u << 24))
+        return 0;
+    const double* base = &neighbours[0].x;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    static_assert(sizeof(sSliceSphere) == stride * sizeof(double));
+    constexpr int fieldX = offsetof(sSliceSphere, x) / sizeof(double);
+    constexpr int fieldY = offsetof(sSliceSphere, y) / sizeof(double);
+    constexpr int fieldZ = offsetof(sSliceSphere, z) / sizeof(double);
+    constexpr int fieldRadius = offsetof(sSliceSphere, radius) / sizeof(double);
+    constexpr int fieldBottom = offsetof(sSliceSphere, zBottom) / sizeof(double);
+    constexpr int fieldTop = offsetof(sSliceSphere, zTop) / sizeof(double);
+    const __m256d probe = _mm256_set1_pd(p);
+    const __m256d top = _mm256_set1_pd(topPlane);
+    const __m256d bottom = _mm256_set1_pd(bottomPlane);
+    const __m256d x = _mm256_set1_pd(atom.x);
+    const __m256d y = _mm256_set1_pd(atom.y);
+    const __m256d z = _mm256_set1_pd(atom.z);
+    const __m256d expandedRadius = _mm256_set1_pd(atom.radius + p);
+    const __m256d margin = _mm256_set1_pd(separationMarginA);
+    const __m128i laneOffsets = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
+    unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned j = 0;
+    for (; j + 4 <= neighbourCount; j += 4) {
+        const double* group = base + std::size_t(j) * stride;
+        const __m256d nx = gathered(group + fieldX, laneOffsets);
+        const __m256d ny = gathered(group + fieldY, laneOffsets);
+        const __m256d nz = gathered(group + fieldZ, laneOffsets);
+        const __m256d radius = gathered(group + fieldRadius, laneOffsets);
+        const __m256d below = _mm256_sub_pd(gathered(group + fieldBottom, laneOffsets), probe);
+        const __m256d above = _mm256_add_pd(gathered(group + fieldTop, laneOffsets), probe);
+        const __m256d cuts
+            = _mm256_and_pd(_mm256_cmp_pd(below, top, _CMP_LT_OQ), _mm256_cmp_pd(bottom, above, _CMP_LT_OQ));
+        const __m256d dx = _mm256_sub_pd(nx, x);
+        const __m256d dy = _mm256_sub_pd(ny, y);
+        const __m256d dz = _mm256_sub_pd(nz, z);
+        const __m256d reach = _mm256_add_pd(_mm256_add_pd(expandedRadius, _mm256_add_pd(radius, probe)), margin);
+        const __m256d distanceSquare
+            = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+        const __m256d apart = _mm256_cmp_pd(distanceSquare, _mm256_mul_pd(reach, reach), _CMP_GT_OQ);
+        const unsigned overlaps = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(apart, cuts)));
+        const unsigned separates = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, cuts)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128i overlapSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[overlaps]));
+        const __m128i separateSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[separates]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlappingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, overlapSingles)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separateCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, separateSingles)));
+        overlappingCount += laneCountOf(overlaps);
+        separateCount += laneCountOf(separates);
+    }
+    return j;
+}
+#endif
+
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
+    const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
+{
+    // The four-lane sort stores whole groups at the ends of the lists.
+    if (buffers.overlappingIndex.size() < neighbourCount + 4) {
+        buffers.overlappingIndex.resize(neighbourCount + 4);
+        buffers.separateIndex.resize(neighbourCount + 4);
     }
     const double topPlane = heights.front();
     const double bottomPlane = heights.back();
@@ -795,9 +871,17 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned overlappingCount = 0;
     unsigned separateCount = 0;
+    unsigned j = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (width >= 4)
+        j = sortCandidatesAvx2(
+            atom, neighbours, neighbourCount, p, topPlane, bottomPlane, overlappingCount, separateCount, buffers);
+#else
+    (void)width;
+#endif
     // Decided without branching: the outcome varies from one candidate to the next. A candidate
     // between two planes may pass the first test; no plane's own test takes it.
-    for (unsigned j = 0; j < neighbourCount; ++j) {
+    for (; j < neighbourCount; ++j) {
         const sSliceSphere& neighbour = neighbours[j];
         const bool cuts = (neighbour.zBottom - p < topPlane) & (bottomPlane < neighbour.zTop + p);
         const double dx = neighbour.x - atom.x;
@@ -1087,7 +1171,7 @@ void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const u
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
-    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, laneWidth(kernel), buffers);
     fillLanes(laneWidth(kernel), buffers);
     buffers.otherChain = otherChain;
     if (otherChain)
