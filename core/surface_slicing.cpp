@@ -905,6 +905,78 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
 // The lanes of the overlapping neighbours sorted out by sortCandidates, padded to the kernel's
 // width with neighbours that cut no plane; the circle lists get room for the padding and for a
 // copy of their last entry. The separate neighbours wait for the first plane with gaps.
+#if defined(ZELKON_WIDE_SLICES)
+// roughDirection of four offsets, with the same operations; the branches become blends.
+__attribute__((target("avx2"))) inline __m256d roughDirections(__m256d dx, __m256d dy)
+{
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d ax = _mm256_andnot_pd(signBit, dx);
+    const __m256d ay = _mm256_andnot_pd(signBit, dy);
+    const __m256d larger = _mm256_max_pd(ax, ay);
+    const __m256d a = _mm256_div_pd(_mm256_min_pd(ax, ay), larger);
+    const __m256d s = _mm256_mul_pd(a, a);
+    __m256d p = _mm256_set1_pd(-0.01172120);
+    p = _mm256_add_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.05265332));
+    p = _mm256_sub_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.11643287));
+    p = _mm256_add_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.19354346));
+    p = _mm256_sub_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.33262347));
+    p = _mm256_add_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.99997726));
+    __m256d angle = _mm256_mul_pd(a, p);
+    angle = _mm256_blendv_pd(angle, _mm256_sub_pd(_mm256_set1_pd(M_PI_2), angle), _mm256_cmp_pd(ay, ax, _CMP_GT_OQ));
+    angle = _mm256_blendv_pd(angle, _mm256_sub_pd(_mm256_set1_pd(M_PI), angle), _mm256_cmp_pd(dx, zero, _CMP_LT_OQ));
+    angle
+        = _mm256_blendv_pd(angle, _mm256_sub_pd(_mm256_set1_pd(fullTurn), angle), _mm256_cmp_pd(dy, zero, _CMP_LT_OQ));
+    return _mm256_blendv_pd(angle, zero, _mm256_cmp_pd(larger, zero, _CMP_EQ_OQ));
+}
+
+// The lanes of fillLanes four neighbours at a time; returns how many it filled, a multiple of four.
+__attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
+{
+    const unsigned overlappingCount = buffers.overlappingCount;
+    // The gathers index the spheres' fields by 32-bit offsets; the index lists hold more
+    // entries than there are neighbours.
+    if (buffers.overlappingIndex.size() >= (1u << 24))
+        return 0;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    const double* base = &buffers.neighbourSpheres[0].x;
+    const __m128i strides = _mm_set1_epi32(stride);
+    const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
+    const __m256d x = _mm256_set1_pd(buffers.atomX);
+    const __m256d y = _mm256_set1_pd(buffers.atomY);
+    const __m256d binScale = _mm256_set1_pd(binsPerRadian);
+    const __m256d turnInBins = _mm256_set1_pd(64);
+    unsigned n = 0;
+    for (; n + 4 <= overlappingCount; n += 4) {
+        const __m128i offsets
+            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&buffers.overlappingIndex[n])), strides);
+        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
+        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
+        const __m256d expanded
+            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const __m256d rough = roughDirections(dx, dy);
+        _mm256_storeu_pd(&buffers.laneZ[n], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.laneExpandedSquare[n], _mm256_mul_pd(expanded, expanded));
+        _mm256_storeu_pd(&buffers.laneBelow[n],
+            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.laneAbove[n],
+            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(
+            &buffers.laneDistance[n], _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
+        _mm256_storeu_pd(&buffers.laneDirectionBins[n], _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
+        alignas(32) double lanesX[4];
+        alignas(32) double lanesY[4];
+        alignas(32) double lanesRough[4];
+        _mm256_store_pd(lanesX, dx);
+        _mm256_store_pd(lanesY, dy);
+        _mm256_store_pd(lanesRough, rough);
+        for (unsigned lane = 0; lane < 4; ++lane)
+            buffers.overlapping[n + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+    }
+    return n;
+}
+#endif
+
 void fillLanes(std::size_t width, sSliceBuffers& buffers)
 {
     const unsigned overlappingCount = buffers.overlappingCount;
@@ -926,7 +998,12 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.hints.resize(laneCount + 1);
         buffers.roughHalf.resize(laneCount + 8);
     }
-    for (unsigned n = 0; n < overlappingCount; ++n) {
+    unsigned n = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (width >= 4)
+        n = fillLanesAvx2(buffers);
+#endif
+    for (; n < overlappingCount; ++n) {
         const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
