@@ -39,6 +39,9 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
     std::exception_ptr failure;
 
     auto renderParts = [&] {
+        // Formatted into a text of this thread and swapped into the slot: the slots lie side by
+        // side, and appending to one would keep the others' cache lines moving between threads.
+        std::string text;
         for (;;) {
             std::size_t part = 0;
             {
@@ -49,8 +52,9 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
                 part = nextPart++;
             }
             sSlot& slot = slots[part % slotCount];
+            text.clear();
             try {
-                render(part, slot.text);
+                render(part, text);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!failed)
@@ -61,6 +65,7 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
             }
             {
                 std::lock_guard lock(mutex);
+                slot.text.swap(text);
                 slot.ready = true;
             }
             changed.notify_all();
@@ -92,7 +97,7 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
         }
         {
             std::lock_guard lock(mutex);
-            // The slot's memory stays for the part that reuses it.
+            // The slot's memory goes to the renderer of a later part.
             slot.text.clear();
             slot.ready = false;
             ++written;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The structure writers on a large complex: the XML document and the table of 1tii tiled into
 // a lattice of copies (about 150 000 atoms, 19 000 residues) with every attribute computed,
-// beside writing the same bytes in one piece, which bounds what the writers can gain.
+// beside writing the same bytes in one piece, which bounds what the writers can gain, and in
+// parts of chains on several threads as the runs write them.
 //   bench_structure_output --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "crunqor_linux.h"
 
@@ -167,6 +168,49 @@ void BM_StructureTableBytesInOnePiece(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
 }
 BENCHMARK(BM_StructureTableBytesInOnePiece)->Unit(benchmark::kMillisecond);
+
+// The documents as the runs format them: in parts of chains on the given number of threads,
+// handed to a file in order.
+void BM_StructureXmlInParts(benchmark::State& state)
+{
+    sLargeComplex& complex = largeComplex();
+    const std::string path = complex.path("parts.xml");
+    const auto threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        std::ofstream output(path, std::ios::binary | std::ios::trunc);
+        cXmlWriter writer(output);
+        complex.run.writePeptideAttributeXml(writer, complex.peptide, "bound", threads);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(readText(path).size()));
+}
+BENCHMARK(BM_StructureXmlInParts)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StructureTableInParts(benchmark::State& state)
+{
+    sLargeComplex& complex = largeComplex();
+    const std::string path = complex.path("parts.tbl");
+    const auto threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        std::ofstream output(path, std::ios::binary | std::ios::trunc);
+        complex.run.writePeptideAttributeTableInParts(complex.peptide, "bound", threads,
+            [&output](std::string_view text) { output.write(text.data(), static_cast<std::streamsize>(text.size())); });
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(readText(path).size()));
+}
+// The same formatting into memory, without a file.
+void BM_StructureXmlInPartsNoFile(benchmark::State& state)
+{
+    sLargeComplex& complex = largeComplex();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        std::string text;
+        cXmlWriter writer(text);
+        complex.run.writePeptideAttributeXml(writer, complex.peptide, "bound", threads);
+    }
+}
+BENCHMARK(BM_StructureXmlInPartsNoFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_StructureTableInParts)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

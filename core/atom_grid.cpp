@@ -3,10 +3,21 @@
 // the cells around the query atom.
 #include "atom_grid.h"
 
+#include "lane_compression.h"
+#include "surface_slicing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+// The radius query of the area computations runs four entries at a time with AVX2 when the slice
+// kernel does, with the same operations in the same order as the plain loop.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))                              \
+    && !defined(ZELKON_SCALAR_SLICES)
+#define ZELKON_WIDE_GRID 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -159,6 +170,18 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
         const sCell& cell = cells[i];
         entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
     }
+    entryX.resize(count);
+    entryY.resize(count);
+    entryZ.resize(count);
+    entryRadius.resize(count);
+    entryAtomIndex.resize(count);
+    for (unsigned e = 0; e < count; ++e) {
+        entryX[e] = entries[e].x;
+        entryY[e] = entries[e].y;
+        entryZ[e] = entries[e].z;
+        entryRadius[e] = entries[e].radius;
+        entryAtomIndex[e] = entries[e].atomIndex;
+    }
 }
 
 template <class Accept, class Visit, class Prepare>
@@ -227,6 +250,11 @@ unsigned cAtomGrid::getNeighbourIndicesByRadius(
         range.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
         range.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], false);
     }
+#if defined(ZELKON_WIDE_GRID)
+    const eSliceKernel kernel = activeSliceKernel();
+    if (storageShift == 0 && (kernel == eSliceKernel::avx2 || kernel == eSliceKernel::avx512))
+        return collectByRadiusAvx2(range, atom, probeRadius, indices);
+#endif
     // The same test as cResidueAtom::doesIntersect, on the compact copies.
     return collectIndices(
         range,
@@ -236,6 +264,62 @@ unsigned cAtomGrid::getNeighbourIndicesByRadius(
         },
         indices);
 }
+
+#if defined(ZELKON_WIDE_GRID)
+__attribute__((target("avx2"))) unsigned cAtomGrid::collectByRadiusAvx2(
+    const sCellRange& range, const cResidueAtom& atom, double probeRadius, std::vector<unsigned>& indices) const
+{
+    using lane_compression::laneCompression;
+    using lane_compression::laneCountOf;
+    unsigned found = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (range.first[axis] >= range.end[axis]) {
+            indices.clear();
+            return 0;
+        }
+    }
+    const __m256d x = _mm256_set1_pd(atom.x);
+    const __m256d y = _mm256_set1_pd(atom.y);
+    const __m256d z = _mm256_set1_pd(atom.z);
+    const __m256d radius = _mm256_set1_pd(atom.radius);
+    const __m256d twoProbes = _mm256_set1_pd(2 * probeRadius);
+    const __m256d zero = _mm256_setzero_pd();
+    const double limitOffset = 2 * probeRadius;
+    for (unsigned cx = range.first[0]; cx < range.end[0]; ++cx) {
+        for (unsigned cy = range.first[1]; cy < range.end[1]; ++cy) {
+            const unsigned rowStart = (cx * storageY + cy) * storageZ;
+            const unsigned begin = cellStart[rowStart + range.first[2]];
+            const unsigned end = cellStart[rowStart + range.end[2]];
+            // Room for a whole group of four at the end.
+            if (indices.size() < found + (end - begin) + 4)
+                indices.resize(found + (end - begin) + 4);
+            unsigned e = begin;
+            for (; e + 4 <= end; e += 4) {
+                const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(&entryX[e]));
+                const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(&entryY[e]));
+                const __m256d dz = _mm256_sub_pd(z, _mm256_loadu_pd(&entryZ[e]));
+                const __m256d d = _mm256_sqrt_pd(
+                    _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
+                const __m256d limit = _mm256_add_pd(_mm256_add_pd(radius, _mm256_loadu_pd(&entryRadius[e])), twoProbes);
+                const unsigned take = static_cast<unsigned>(_mm256_movemask_pd(
+                    _mm256_and_pd(_mm256_cmp_pd(d, limit, _CMP_LE_OQ), _mm256_cmp_pd(d, zero, _CMP_NEQ_UQ))));
+                const __m128 lanes = _mm_loadu_ps(reinterpret_cast<const float*>(&entryAtomIndex[e]));
+                const __m128i chosen = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[take]));
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i*>(&indices[found]), _mm_castps_si128(_mm_permutevar_ps(lanes, chosen)));
+                found += laneCountOf(take);
+            }
+            for (; e < end; ++e) {
+                const double d = centreDistance(atom.x, atom.y, atom.z, entryX[e], entryY[e], entryZ[e]);
+                indices[found] = entryAtomIndex[e];
+                found += (d <= atom.radius + entryRadius[e] + limitOffset) & (d != 0);
+            }
+        }
+    }
+    indices.resize(found);
+    return found;
+}
+#endif
 
 unsigned cAtomGrid::getNeighbourIndicesByCenter(
     const cResidueAtom& atom, double range, std::vector<unsigned>& indices) const

@@ -86,11 +86,20 @@ private:
     // The indices of the entries visitRange takes, into indices (which holds them alone after).
     template <class Accept>
     unsigned collectIndices(const sCellRange& range, Accept&& accept, std::vector<unsigned>& indices) const;
+    // getNeighbourIndicesByRadius four entries at a time with AVX2, for grids without merged cells.
+    unsigned collectByRadiusAvx2(
+        const sCellRange& range, const cResidueAtom& atom, double probeRadius, std::vector<unsigned>& indices) const;
 
     // Copies in insertion order; what the copying queries hand out (empty without whole copies).
     std::vector<cResidueAtom> storedAtoms;
     // Sorted by storage cell, within a cell the most recent insertion first.
     std::vector<sEntry> entries;
+    // The same entries' positions, radii and insertion positions, one array each.
+    std::vector<double> entryX;
+    std::vector<double> entryY;
+    std::vector<double> entryZ;
+    std::vector<double> entryRadius;
+    std::vector<unsigned> entryAtomIndex;
     // entries[cellStart[c] .. cellStart[c + 1]) lie in storage cell c.
     std::vector<unsigned> cellStart;
     // A storage cell spans 2^storageShift cells per axis, so that a flat or sparse box does not

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "atom_grid.h"
 #include "structure_fixtures.h"
+#include "surface_slicing.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +203,38 @@ TEST(AtomGrid, IndexQueriesMatchCopyingQueries)
         positions.getNeighbourIndicesByCenter(atoms[i], 10, positionIndices);
         ASSERT_EQ(positionIndices, (grid.getNeighbourIndicesByCenter(atoms[i], 10, indices), indices));
     }
+}
+
+// The radius query of the area computations runs with the slice kernel's instruction set; every
+// kernel must return the same atoms in the same order as the plain loop, on a real entry, with
+// and without probe, and on a flat sheet whose grid merges cells.
+TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
+{
+    const eSliceKernel previous = activeSliceKernel();
+    std::vector<cResidueAtom> sheet;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> xy(0, 3000);
+    for (unsigned i = 0; i < 400; ++i)
+        sheet.push_back(atomAt(xy(random), xy(random), 0));
+    const auto structure = fixtures::loadEntry("1tii.pdb");
+    for (const std::vector<cResidueAtom>* atoms : { &structure->atoms, &sheet }) {
+        const cAtomGrid grid(atoms->data(), static_cast<unsigned>(atoms->size()), fixtures::maxCorner(*atoms),
+            fixtures::minCorner(*atoms), -1, cAtomGrid::eCopies::positions);
+        for (double probe : { 2.8, 0.0 }) {
+            std::vector<std::vector<unsigned>> plain(atoms->size());
+            ASSERT_TRUE(selectSliceKernel(eSliceKernel::plain));
+            for (std::size_t i = 0; i < atoms->size(); ++i)
+                grid.getNeighbourIndicesByRadius((*atoms)[i], probe, 2.0, plain[i]);
+            for (eSliceKernel kernel : { eSliceKernel::sse2, eSliceKernel::avx2, eSliceKernel::avx512 }) {
+                if (!selectSliceKernel(kernel))
+                    continue;
+                std::vector<unsigned> found;
+                for (std::size_t i = 0; i < atoms->size(); ++i) {
+                    grid.getNeighbourIndicesByRadius((*atoms)[i], probe, 2.0, found);
+                    ASSERT_EQ(found, plain[i]) << sliceKernelName(kernel) << " probe " << probe << " atom " << i;
+                }
+            }
+        }
+    }
+    selectSliceKernel(previous);
 }
