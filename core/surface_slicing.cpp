@@ -798,7 +798,7 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned& separateCount, sSliceBuffers& buffers)
 {
     // The gathers index the spheres' fields by 32-bit offsets.
-    if (neighbourCount >= (1u << 24))
+    if (neighbourCount < 4 || neighbourCount >= (1u << 24))
         return 0;
     const double* base = &neighbours[0].x;
     constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
@@ -936,7 +936,7 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     const unsigned overlappingCount = buffers.overlappingCount;
     // The gathers index the spheres' fields by 32-bit offsets; the index lists hold more
     // entries than there are neighbours.
-    if (buffers.overlappingIndex.size() >= (1u << 24))
+    if (overlappingCount < 4 || buffers.overlappingIndex.size() >= (1u << 24))
         return 0;
     constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
     const double* base = &buffers.neighbourSpheres[0].x;
