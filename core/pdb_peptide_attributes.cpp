@@ -27,7 +27,9 @@ void cPdbPeptide::setAccessibleSurfaceArea(
     boundAreas.reset();
     std::vector<unsigned> chainOfAtom;
     auto kept = std::make_unique<sBoundAreas>();
-    if (chains.size() > 1 && chainWindowsTileAtoms(chainOfAtom) && chainAreasFollowFromComplex(atoms.data(), count)) {
+    const bool chainsTile
+        = !chains.empty() && chainWindowsTileAtoms(chainOfAtom) && chainAreasFollowFromComplex(atoms.data(), count);
+    if (chainsTile && chains.size() > 1) {
         calculateAtomASAMarkingChainContacts(atoms.data(), count, maxPoint, minPoint, slicing, chainOfAtom,
             kept->nearOtherChain, withAreasAlone ? &kept->areasAlone : nullptr, options);
         kept->chainOfAtom = std::move(chainOfAtom);
@@ -41,6 +43,9 @@ void cPdbPeptide::setAccessibleSurfaceArea(
     kept->areas.resize(count);
     for (unsigned i = 0; i < count; ++i)
         kept->areas[i] = atoms[i].asa;
+    // One chain that holds every atom is the whole structure: its areas alone are these.
+    if (chainsTile && chains.size() == 1)
+        kept->areasAlone = kept->areas;
     boundAreas = std::move(kept);
 
     clearAreaSums(*this);
@@ -78,6 +83,11 @@ bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, co
         if (options.isCancelled())
             return false;
     }
+    if (!boundAreas->areasAlone.empty()) {
+        for (unsigned i = 0; i < count; ++i)
+            atoms[i].asa = boundAreas->areasAlone[i];
+        return true;
+    }
     if (boundAreas->chainOfAtom.empty()) {
         // Every chain alone, as the plain definition says.
         for (cProteinChain& chain : chains) {
@@ -85,11 +95,6 @@ bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, co
             if (options.isCancelled())
                 return false;
         }
-        return true;
-    }
-    if (!boundAreas->areasAlone.empty()) {
-        for (unsigned i = 0; i < count; ++i)
-            atoms[i].asa = boundAreas->areasAlone[i];
         return true;
     }
     for (unsigned i = 0; i < count; ++i)

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // The circles of a plane are sorted two at a time with SSE2, four with AVX2 and eight with
@@ -432,6 +433,73 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
     return full;
 }
 
+#if defined(ZELKON_WIDE_SLICES)
+// The paired certainlyCovered four circles at a time; the last circle fills the last group.
+__attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.crossingCount;
+    std::uint64_t covered = 0;
+    unsigned* hints = buffers.hints.data();
+    unsigned hintCount = 0;
+    for (unsigned c = count; count > 0 && c % 4 != 0; ++c) {
+        buffers.crossingLane[c] = buffers.crossingLane[count - 1];
+        buffers.crossingRadius[c] = buffers.crossingRadius[count - 1];
+        buffers.crossingDistance[c] = buffers.crossingDistance[count - 1];
+        buffers.crossingDirectionBins[c] = buffers.crossingDirectionBins[count - 1];
+    }
+    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
+    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d minusOne = _mm256_set1_pd(-1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d quarterTurn = _mm256_set1_pd(16);
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
+    const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
+    const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
+    const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    for (unsigned c = 0; c < count; c += 4) {
+        const __m256d d = _mm256_loadu_pd(&buffers.crossingDistance[c]);
+        const __m256d direction = _mm256_loadu_pd(&buffers.crossingDirectionBins[c]);
+        const __m256d radius = _mm256_loadu_pd(&buffers.crossingRadius[c]);
+        __m256d cosine
+            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
+                _mm256_mul_pd(ownTwice, d));
+        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
+        const __m256d x = _mm256_andnot_pd(signBit, cosine);
+        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
+            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
+        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
+        const __m256d signedRest = _mm256_or_pd(
+            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
+        const __m256d halfBins = _mm256_sub_pd(quarterTurn, signedRest);
+        _mm256_storeu_pd(&buffers.roughHalf[c], halfBins);
+        const __m256d shrunkHalf = _mm256_sub_pd(halfBins, margin);
+        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
+        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
+        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
+        const unsigned roundUp
+            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
+        alignas(16) int first[4];
+        alignas(16) int end[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
+        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            const std::uint64_t bins = binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
+            hints[hintCount] = buffers.crossingLane[c + lane];
+            hintCount += (bins & ~covered) != 0;
+            covered |= bins;
+        }
+        if (covered == ~std::uint64_t(0))
+            break;
+    }
+    const bool full = covered == ~std::uint64_t(0);
+    buffers.hintCount = full ? hintCount : 0;
+    buffers.hintLanesReady = false;
+    return full;
+}
+#endif
+
 // Whether the hints alone settle the plane: one of their circles encloses the own circle, or
 // their crossing arcs certainly cover it (see certainlyCovered). Either way the free arc length
 // is exactly 0, whatever the other circles do. Neighbouring planes of an atom mostly meet the
@@ -565,8 +633,57 @@ void setUpSeparate(sSliceBuffers& buffers)
         buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
             binOfDirection(rough), { dx, dy, rough, 0, false } };
     }
+    if (buffers.laneWidth >= 4) {
+        const unsigned padded = (count + 3) / 4 * 4;
+        if (buffers.separateBelow.size() < padded) {
+            for (std::vector<double>* lane :
+                { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
+                lane->resize(padded);
+            buffers.separateBin.resize(padded);
+        }
+        for (unsigned s = 0; s < padded; ++s) {
+            const bool real = s < count;
+            const sSeparateNeighbour& neighbour = buffers.separate[real ? s : 0];
+            buffers.separateBelow[s] = real ? neighbour.zBelow : HUGE_VAL;
+            buffers.separateAbove[s] = real ? neighbour.zAbove : -HUGE_VAL;
+            buffers.separateZ[s] = neighbour.z;
+            buffers.separateExpandedSquare[s] = neighbour.expandedSquare;
+            buffers.separateBin[s] = neighbour.roughBin;
+        }
+    }
     buffers.separateReady = true;
 }
+
+#if defined(ZELKON_WIDE_SLICES)
+// The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
+// time with the same operations, in the same order of neighbours.
+__attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::uint64_t nearGaps,
+    const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
+{
+    const __m256d plane = _mm256_set1_pd(planeZ);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256i near = _mm256_set1_epi64x(static_cast<long long>(nearGaps));
+    const __m256i one = _mm256_set1_epi64x(1);
+    const unsigned padded = (buffers.separateCount + 3) / 4 * 4;
+    for (unsigned s = 0; s < padded; s += 4) {
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.separateBelow[s]), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.separateAbove[s]), _CMP_LT_OQ));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.separateZ[s]));
+        const __m256d radicand
+            = _mm256_sub_pd(_mm256_loadu_pd(&buffers.separateExpandedSquare[s]), _mm256_mul_pd(dz, dz));
+        const __m256i bins = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&buffers.separateBin[s]));
+        const __m256i inNear = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_srlv_epi64(near, bins), one), one);
+        unsigned chosen = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(
+            _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ)), _mm256_castsi256_pd(inNear))));
+        while (chosen) {
+            const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
+            chosen &= chosen - 1;
+            if (addIfInGap(buffers.separate[index].seen, gaps, segments))
+                noteInGap(buffers.separateIndex[index], buffers);
+        }
+    }
+}
+#endif
 
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
@@ -577,7 +694,13 @@ void setUpSeparate(sSliceBuffers& buffers)
 // sum is that of all segments to the last bit.
 template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
-    if (certainlyCovered<paired>(ownRadius, buffers))
+#if defined(ZELKON_WIDE_SLICES)
+    const bool covered = buffers.laneWidth >= 4 ? certainlyCoveredAvx2(ownRadius, buffers)
+                                                : certainlyCovered<paired>(ownRadius, buffers);
+#else
+    const bool covered = certainlyCovered<paired>(ownRadius, buffers);
+#endif
+    if (covered)
         return 0;
 
     // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
@@ -623,14 +746,19 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
-    for (unsigned s = 0; s < buffers.separateCount; ++s) {
-        sSeparateNeighbour& neighbour = buffers.separate[s];
-        // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-        const bool near = (nearGaps >> neighbour.roughBin) & 1;
-        if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
-            && addIfInGap(neighbour.seen, gaps, segments))
-            noteInGap(buffers.separateIndex[s], buffers);
-    }
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        addSeparateInGapsAvx2(planeZ, nearGaps, gaps, segments, buffers);
+    else
+#endif
+        for (unsigned s = 0; s < buffers.separateCount; ++s) {
+            sSeparateNeighbour& neighbour = buffers.separate[s];
+            // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
+            const bool near = (nearGaps >> neighbour.roughBin) & 1;
+            if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
+                && addIfInGap(neighbour.seen, gaps, segments))
+                noteInGap(buffers.separateIndex[s], buffers);
+        }
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
@@ -654,12 +782,87 @@ unsigned laneWidth(eSliceKernel kernel)
 // The candidates that may cut a plane of the atom, by position in the neighbour list, sorted into
 // those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
-void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
-    const std::vector<double>& heights, sSliceBuffers& buffers)
+#if defined(ZELKON_WIDE_SLICES)
+// Four doubles from base at the given offsets in doubles. The masked form names every lane's
+// source; the plain one starts from an undefined register, which GCC 12 warns about.
+__attribute__((target("avx2"))) inline __m256d gathered(const double* base, __m128i offsets)
 {
-    if (buffers.overlappingIndex.size() < neighbourCount) {
-        buffers.overlappingIndex.resize(neighbourCount);
-        buffers.separateIndex.resize(neighbourCount);
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, offsets, all, 8);
+}
+
+// sortCandidates four candidates at a time, with the same tests; returns how many candidates it
+// sorted, a multiple of four.
+__attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
+    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
+    unsigned& separateCount, sSliceBuffers& buffers)
+{
+    // The gathers index the spheres' fields by 32-bit offsets.
+    if (neighbourCount >= (1u << 24))
+        return 0;
+    const double* base = &neighbours[0].x;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    static_assert(sizeof(sSliceSphere) == stride * sizeof(double));
+    constexpr int fieldX = offsetof(sSliceSphere, x) / sizeof(double);
+    constexpr int fieldY = offsetof(sSliceSphere, y) / sizeof(double);
+    constexpr int fieldZ = offsetof(sSliceSphere, z) / sizeof(double);
+    constexpr int fieldRadius = offsetof(sSliceSphere, radius) / sizeof(double);
+    constexpr int fieldBottom = offsetof(sSliceSphere, zBottom) / sizeof(double);
+    constexpr int fieldTop = offsetof(sSliceSphere, zTop) / sizeof(double);
+    const __m256d probe = _mm256_set1_pd(p);
+    const __m256d top = _mm256_set1_pd(topPlane);
+    const __m256d bottom = _mm256_set1_pd(bottomPlane);
+    const __m256d x = _mm256_set1_pd(atom.x);
+    const __m256d y = _mm256_set1_pd(atom.y);
+    const __m256d z = _mm256_set1_pd(atom.z);
+    const __m256d expandedRadius = _mm256_set1_pd(atom.radius + p);
+    const __m256d margin = _mm256_set1_pd(separationMarginA);
+    const __m128i laneOffsets = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
+    unsigned* overlappingIndex = buffers.overlappingIndex.data();
+    unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned j = 0;
+    for (; j + 4 <= neighbourCount; j += 4) {
+        const double* group = base + std::size_t(j) * stride;
+        const __m256d nx = gathered(group + fieldX, laneOffsets);
+        const __m256d ny = gathered(group + fieldY, laneOffsets);
+        const __m256d nz = gathered(group + fieldZ, laneOffsets);
+        const __m256d radius = gathered(group + fieldRadius, laneOffsets);
+        const __m256d below = _mm256_sub_pd(gathered(group + fieldBottom, laneOffsets), probe);
+        const __m256d above = _mm256_add_pd(gathered(group + fieldTop, laneOffsets), probe);
+        const __m256d cuts
+            = _mm256_and_pd(_mm256_cmp_pd(below, top, _CMP_LT_OQ), _mm256_cmp_pd(bottom, above, _CMP_LT_OQ));
+        const __m256d dx = _mm256_sub_pd(nx, x);
+        const __m256d dy = _mm256_sub_pd(ny, y);
+        const __m256d dz = _mm256_sub_pd(nz, z);
+        const __m256d reach = _mm256_add_pd(_mm256_add_pd(expandedRadius, _mm256_add_pd(radius, probe)), margin);
+        const __m256d distanceSquare
+            = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+        const __m256d apart = _mm256_cmp_pd(distanceSquare, _mm256_mul_pd(reach, reach), _CMP_GT_OQ);
+        const unsigned overlaps = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(apart, cuts)));
+        const unsigned separates = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, cuts)));
+        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128i overlapSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[overlaps]));
+        const __m128i separateSingles
+            = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[separates]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlappingCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, overlapSingles)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separateCount]),
+            _mm_castps_si128(_mm_permutevar_ps(lanes, separateSingles)));
+        overlappingCount += laneCountOf(overlaps);
+        separateCount += laneCountOf(separates);
+    }
+    return j;
+}
+#endif
+
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
+    const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
+{
+    // The four-lane sort stores whole groups at the ends of the lists.
+    if (buffers.overlappingIndex.size() < neighbourCount + 4) {
+        buffers.overlappingIndex.resize(neighbourCount + 4);
+        buffers.separateIndex.resize(neighbourCount + 4);
     }
     const double topPlane = heights.front();
     const double bottomPlane = heights.back();
@@ -668,9 +871,17 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned overlappingCount = 0;
     unsigned separateCount = 0;
+    unsigned j = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (width >= 4)
+        j = sortCandidatesAvx2(
+            atom, neighbours, neighbourCount, p, topPlane, bottomPlane, overlappingCount, separateCount, buffers);
+#else
+    (void)width;
+#endif
     // Decided without branching: the outcome varies from one candidate to the next. A candidate
     // between two planes may pass the first test; no plane's own test takes it.
-    for (unsigned j = 0; j < neighbourCount; ++j) {
+    for (; j < neighbourCount; ++j) {
         const sSliceSphere& neighbour = neighbours[j];
         const bool cuts = (neighbour.zBottom - p < topPlane) & (bottomPlane < neighbour.zTop + p);
         const double dx = neighbour.x - atom.x;
@@ -694,6 +905,78 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
 // The lanes of the overlapping neighbours sorted out by sortCandidates, padded to the kernel's
 // width with neighbours that cut no plane; the circle lists get room for the padding and for a
 // copy of their last entry. The separate neighbours wait for the first plane with gaps.
+#if defined(ZELKON_WIDE_SLICES)
+// roughDirection of four offsets, with the same operations; the branches become blends.
+__attribute__((target("avx2"))) inline __m256d roughDirections(__m256d dx, __m256d dy)
+{
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d ax = _mm256_andnot_pd(signBit, dx);
+    const __m256d ay = _mm256_andnot_pd(signBit, dy);
+    const __m256d larger = _mm256_max_pd(ax, ay);
+    const __m256d a = _mm256_div_pd(_mm256_min_pd(ax, ay), larger);
+    const __m256d s = _mm256_mul_pd(a, a);
+    __m256d p = _mm256_set1_pd(-0.01172120);
+    p = _mm256_add_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.05265332));
+    p = _mm256_sub_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.11643287));
+    p = _mm256_add_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.19354346));
+    p = _mm256_sub_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.33262347));
+    p = _mm256_add_pd(_mm256_mul_pd(p, s), _mm256_set1_pd(0.99997726));
+    __m256d angle = _mm256_mul_pd(a, p);
+    angle = _mm256_blendv_pd(angle, _mm256_sub_pd(_mm256_set1_pd(M_PI_2), angle), _mm256_cmp_pd(ay, ax, _CMP_GT_OQ));
+    angle = _mm256_blendv_pd(angle, _mm256_sub_pd(_mm256_set1_pd(M_PI), angle), _mm256_cmp_pd(dx, zero, _CMP_LT_OQ));
+    angle
+        = _mm256_blendv_pd(angle, _mm256_sub_pd(_mm256_set1_pd(fullTurn), angle), _mm256_cmp_pd(dy, zero, _CMP_LT_OQ));
+    return _mm256_blendv_pd(angle, zero, _mm256_cmp_pd(larger, zero, _CMP_EQ_OQ));
+}
+
+// The lanes of fillLanes four neighbours at a time; returns how many it filled, a multiple of four.
+__attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
+{
+    const unsigned overlappingCount = buffers.overlappingCount;
+    // The gathers index the spheres' fields by 32-bit offsets; the index lists hold more
+    // entries than there are neighbours.
+    if (buffers.overlappingIndex.size() >= (1u << 24))
+        return 0;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    const double* base = &buffers.neighbourSpheres[0].x;
+    const __m128i strides = _mm_set1_epi32(stride);
+    const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
+    const __m256d x = _mm256_set1_pd(buffers.atomX);
+    const __m256d y = _mm256_set1_pd(buffers.atomY);
+    const __m256d binScale = _mm256_set1_pd(binsPerRadian);
+    const __m256d turnInBins = _mm256_set1_pd(64);
+    unsigned n = 0;
+    for (; n + 4 <= overlappingCount; n += 4) {
+        const __m128i offsets
+            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&buffers.overlappingIndex[n])), strides);
+        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
+        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
+        const __m256d expanded
+            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const __m256d rough = roughDirections(dx, dy);
+        _mm256_storeu_pd(&buffers.laneZ[n], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.laneExpandedSquare[n], _mm256_mul_pd(expanded, expanded));
+        _mm256_storeu_pd(&buffers.laneBelow[n],
+            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.laneAbove[n],
+            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(
+            &buffers.laneDistance[n], _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
+        _mm256_storeu_pd(&buffers.laneDirectionBins[n], _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
+        alignas(32) double lanesX[4];
+        alignas(32) double lanesY[4];
+        alignas(32) double lanesRough[4];
+        _mm256_store_pd(lanesX, dx);
+        _mm256_store_pd(lanesY, dy);
+        _mm256_store_pd(lanesRough, rough);
+        for (unsigned lane = 0; lane < 4; ++lane)
+            buffers.overlapping[n + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+    }
+    return n;
+}
+#endif
+
 void fillLanes(std::size_t width, sSliceBuffers& buffers)
 {
     const unsigned overlappingCount = buffers.overlappingCount;
@@ -713,9 +996,14 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.crossingLane.resize(laneCount + 8);
         buffers.notCrossingLane.resize(laneCount + 8);
         buffers.hints.resize(laneCount + 1);
-        buffers.roughHalf.resize(laneCount + 1);
+        buffers.roughHalf.resize(laneCount + 8);
     }
-    for (unsigned n = 0; n < overlappingCount; ++n) {
+    unsigned n = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (width >= 4)
+        n = fillLanesAvx2(buffers);
+#endif
+    for (; n < overlappingCount; ++n) {
         const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
@@ -738,6 +1026,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.laneDirectionBins[n] = 0;
     }
     buffers.laneCount = laneCount;
+    buffers.laneWidth = static_cast<unsigned>(width);
     buffers.separateReady = false;
     buffers.hintCount = 0;
     buffers.hintLanesReady = false;
@@ -959,7 +1248,7 @@ void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const u
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
-    sortCandidates(atom, neighbours, neighbourCount, p, heights, buffers);
+    sortCandidates(atom, neighbours, neighbourCount, p, heights, laneWidth(kernel), buffers);
     fillLanes(laneWidth(kernel), buffers);
     buffers.otherChain = otherChain;
     if (otherChain)

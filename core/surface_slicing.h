@@ -6,6 +6,7 @@
 #include "circles.h"
 #include "slice_parameters.h"
 
+#include <cstdint>
 #include <vector>
 
 // What the slicing reads of an atom.
@@ -52,6 +53,13 @@ struct sSliceBuffers {
     // separateReady); most atoms have none.
     std::vector<sSeparateNeighbour> separate;
     unsigned separateCount = 0;
+    // The fields of the separate neighbours that every plane with gaps reads, one array each, for
+    // the four-lane test; padded to a multiple of four with entries that cut no plane.
+    std::vector<double> separateBelow;
+    std::vector<double> separateAbove;
+    std::vector<double> separateZ;
+    std::vector<double> separateExpandedSquare;
+    std::vector<std::uint64_t> separateBin;
     bool separateReady = false;
     const sSliceSphere* neighbourSpheres = nullptr;
     double atomX = 0;
@@ -71,6 +79,8 @@ struct sSliceBuffers {
     // The rough direction in the 64 bins of a turn, shifted by a turn (see directionInBins).
     std::vector<double> laneDirectionBins;
     unsigned laneCount = 0;
+    // How many lanes the kernel tests at once.
+    unsigned laneWidth = 1;
     // The circles of the current plane, the first crossingCount and notCrossingCount entries:
     // the crossing ones by lane, with their radii and their lanes' distances and rough directions,
     // and the other real ones by lane.

@@ -309,8 +309,10 @@ TEST_P(SurfaceAreaKernel, ChainsAloneEqualPlainPerChainAreas)
         double probeRadius;
         double sliceThickness;
     };
-    for (const sCase& c : { sCase { "1hpv.pdb", probe, slice }, sCase { "1tii.pdb", probe, slice },
-             sCase { "1lcd.pdb", probe, slice }, sCase { "1a0q.pdb", 0.0, 0.1 }, sCase { "1tii.pdb", 3.0, 0.5 } }) {
+    // 1ubq has one chain, which is the whole structure.
+    for (const sCase& c :
+        { sCase { "1hpv.pdb", probe, slice }, sCase { "1tii.pdb", probe, slice }, sCase { "1lcd.pdb", probe, slice },
+            sCase { "1a0q.pdb", 0.0, 0.1 }, sCase { "1tii.pdb", 3.0, 0.5 }, sCase { "1ubq.pdb", 3.0, 0.5 } }) {
         SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
         const sSliceParameters slicing { .probeRadius = c.probeRadius, .sliceThickness = c.sliceThickness };
         auto structure = fixtures::loadEntry(c.entry);
@@ -339,8 +341,9 @@ TEST_P(SurfaceAreaKernel, ChainsAloneEqualPlainPerChainAreas)
                 ASSERT_EQ(peptide.atoms[i].sliceCount, expected[i].sliceCount) << "atom " << i;
                 changed += !bound.empty() && bound[i].asa != expected[i].asa;
             }
-            // The entries have real interfaces, so the shortcut is exercised on both sides.
-            if (!bound.empty()) {
+            // The entries with several chains have real interfaces, so the shortcut is exercised on
+            // both sides.
+            if (!bound.empty() && structure->chains.size() > 1) {
                 EXPECT_GT(changed, 0u);
                 EXPECT_LT(changed, expected.size());
             }
