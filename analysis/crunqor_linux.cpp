@@ -88,8 +88,19 @@ void forEachChainAtOnce(std::vector<cProteinChain>& chains, const sComputeOption
         [&](std::size_t a, std::size_t b) { return chains[a].atomCount > chains[b].atomCount; });
     const unsigned threads = effectiveThreadCount(options);
     const unsigned workerCount = std::min<unsigned>(threads, static_cast<unsigned>(chains.size()));
-    sComputeOptions chainOptions = options;
-    chainOptions.threadCount = workerCount > 0 ? std::max(1u, threads / workerCount) : 1;
+    // A chain's share of the threads is its share of the atoms not yet started: the first of many
+    // chains run on one thread each, and the last ones, which would otherwise leave most threads
+    // idle at the end, on several.
+    std::vector<unsigned> chainThreads(order.size(), 1);
+    std::size_t atomsLeft = 0;
+    for (const cProteinChain& chain : chains)
+        atomsLeft += chain.atomCount;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t atoms = chains[order[k]].atomCount;
+        if (atomsLeft > 0)
+            chainThreads[k] = std::max(1u, static_cast<unsigned>((threads * atoms + atomsLeft / 2) / atomsLeft));
+        atomsLeft -= atoms;
+    }
 
     std::atomic<std::size_t> next { 0 };
     std::mutex failureMutex;
@@ -101,6 +112,8 @@ void forEachChainAtOnce(std::vector<cProteinChain>& chains, const sComputeOption
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= order.size())
                 return;
+            sComputeOptions chainOptions = options;
+            chainOptions.threadCount = chainThreads[k];
             try {
                 work(chains[order[k]], chainOptions);
             } catch (...) {
