@@ -58,6 +58,7 @@ const std::vector<sInputOutcome>& cAnalysisRun::inputOutcomes() const { return o
 void cAnalysisRun::sendStatus(const QColor& colour, const QString& text)
 {
     cStatusMessage message(colour, text);
+    const std::lock_guard lock(statusMutex);
     emit sendStatusMessage(message);
 }
 

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,6 +109,8 @@ protected:
     // For the destructors of the runs: a run still going is asked to stop and waited for. It
     // returns within a few thousand atoms; destroying a running thread would abort the program.
     void stopAndWait();
+    // Safe from any thread: a result file filled on a thread of its own reports its failure
+    // here, and a receiver connected directly sees one line at a time.
     void sendStatus(const QColor& colour, const QString& text);
     bool stopRequested() const;
     // The threads the per-atom computations of one input may use (at least 1); the writers of
@@ -155,4 +158,5 @@ private:
     bool appendSystemReasons = false;
     int failedFiles = 0;
     std::vector<sInputOutcome> outcomes;
+    std::mutex statusMutex;
 };
