@@ -38,6 +38,15 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
     bool failed = false;
     std::exception_ptr failure;
 
+    // Called inside a handler: the first failure is kept, and every thread stops.
+    auto recordFailure = [&] {
+        std::lock_guard lock(mutex);
+        if (!failed)
+            failure = std::current_exception();
+        failed = true;
+        changed.notify_all();
+    };
+
     auto renderParts = [&] {
         // Formatted into a text of this thread and swapped into the slot: the slots lie side by
         // side, and appending to one would keep the others' cache lines moving between threads.
@@ -56,11 +65,7 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
             try {
                 render(part, text);
             } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!failed)
-                    failure = std::current_exception();
-                failed = true;
-                changed.notify_all();
+                recordFailure();
                 return;
             }
             {
@@ -88,11 +93,7 @@ void writeDocumentInParts(std::size_t partCount, unsigned threads,
         try {
             write(slot.text);
         } catch (...) {
-            std::lock_guard lock(mutex);
-            if (!failed)
-                failure = std::current_exception();
-            failed = true;
-            changed.notify_all();
+            recordFailure();
             break;
         }
         {

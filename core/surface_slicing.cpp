@@ -350,6 +350,20 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
 }
 #endif
 
+#if defined(ZELKON_SSE2_SLICES)
+// Copies of the last crossing circle up to the next multiple of width, so that the paired and
+// four-wide coverage tests read whole groups; a copy adds no bins the circle does not add.
+void padCrossingCircles(sSliceBuffers& buffers, unsigned count, unsigned width)
+{
+    for (unsigned c = count; count > 0 && c % width != 0; ++c) {
+        buffers.crossingLane[c] = buffers.crossingLane[count - 1];
+        buffers.crossingRadius[c] = buffers.crossingRadius[count - 1];
+        buffers.crossingDistance[c] = buffers.crossingDistance[count - 1];
+        buffers.crossingDirectionBins[c] = buffers.crossingDirectionBins[count - 1];
+    }
+}
+#endif
+
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
 // length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried
 // or half-buried atom are settled here without an exact arc-cosine or a sort. The rough
@@ -364,12 +378,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 #if defined(ZELKON_SSE2_SLICES)
     if constexpr (paired) {
         // Two circles at a time; an odd last circle is paired with itself.
-        if (count % 2) {
-            buffers.crossingLane[count] = buffers.crossingLane[count - 1];
-            buffers.crossingRadius[count] = buffers.crossingRadius[count - 1];
-            buffers.crossingDistance[count] = buffers.crossingDistance[count - 1];
-            buffers.crossingDirectionBins[count] = buffers.crossingDirectionBins[count - 1];
-        }
+        padCrossingCircles(buffers, count, 2);
         const __m128d ownSquare = _mm_set1_pd(ownRadius * ownRadius);
         const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
         const __m128d one = _mm_set1_pd(1.0);
@@ -441,12 +450,7 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
     std::uint64_t covered = 0;
     unsigned* hints = buffers.hints.data();
     unsigned hintCount = 0;
-    for (unsigned c = count; count > 0 && c % 4 != 0; ++c) {
-        buffers.crossingLane[c] = buffers.crossingLane[count - 1];
-        buffers.crossingRadius[c] = buffers.crossingRadius[count - 1];
-        buffers.crossingDistance[c] = buffers.crossingDistance[count - 1];
-        buffers.crossingDirectionBins[c] = buffers.crossingDirectionBins[count - 1];
-    }
+    padCrossingCircles(buffers, count, 4);
     const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
     const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
     const __m256d one = _mm256_set1_pd(1.0);
