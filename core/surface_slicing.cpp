@@ -367,7 +367,9 @@ void padCrossingCircles(sSliceBuffers& buffers, unsigned count, unsigned width)
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
 // length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried
 // or half-buried atom are settled here without an exact arc-cosine or a sort. The rough
-// half-angles are kept for freeArcLength.
+// half-angles, the bins wholly inside the rough arcs and the cosines are kept for freeArcLength:
+// the cosines are computed with the operations of crossingCosine, so that its arc-cosine gives
+// the exact half-angles.
 template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
@@ -383,40 +385,30 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
         const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d signBit = _mm_set1_pd(-0.0);
-        // approximateArcCosine and binsWithin with angles counted in bins.
+        // approximateArcCosine with angles counted in bins.
         const __m128d quarterTurn = _mm_set1_pd(16);
-        const __m128d margin = _mm_set1_pd(coverageMargin * binsPerRadian);
         const __m128d a0 = _mm_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
         const __m128d a1 = _mm_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
         const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
         const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
         for (unsigned c = 0; c < count; c += 2) {
             const __m128d d = _mm_loadu_pd(&buffers.crossingDistance[c]);
-            const __m128d direction = _mm_loadu_pd(&buffers.crossingDirectionBins[c]);
             const __m128d radius = _mm_loadu_pd(&buffers.crossingRadius[c]);
             __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
                 _mm_mul_pd(ownTwice, d));
             cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
+            _mm_storeu_pd(&buffers.crossingCosine[c], cosine);
             const __m128d x = _mm_andnot_pd(signBit, cosine);
             const __m128d p = _mm_add_pd(
                 _mm_add_pd(a0, _mm_mul_pd(a1, x)), _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
             const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
             const __m128d signedRest
                 = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)), _mm_and_pd(signBit, cosine));
-            const __m128d halfBins = _mm_sub_pd(quarterTurn, signedRest);
-            _mm_storeu_pd(&buffers.roughHalf[c], halfBins);
-            const __m128d shrunkHalf = _mm_sub_pd(halfBins, margin);
-            const __m128d from = _mm_sub_pd(direction, shrunkHalf);
-            const __m128d to = _mm_add_pd(direction, shrunkHalf);
-            const __m128i fromWhole = _mm_cvttpd_epi32(from);
-            const __m128i toWhole = _mm_cvttpd_epi32(to);
-            const unsigned roundUp
-                = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(from, _mm_cvtepi32_pd(fromWhole))));
-            const int first[2] = { _mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
-                _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1) };
-            const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
-            for (int lane = 0; lane < 2; ++lane) {
-                const std::uint64_t bins = binRun(first[lane], end[lane]);
+            _mm_storeu_pd(&buffers.roughHalf[c], _mm_sub_pd(quarterTurn, signedRest));
+            for (unsigned lane = 0; lane < 2; ++lane) {
+                const std::uint64_t bins
+                    = binsWithin(buffers.crossingDirectionBins[c + lane], buffers.roughHalf[c + lane]);
+                buffers.crossingWithin[c + lane] = bins;
                 hints[hintCount] = buffers.crossingLane[c + lane];
                 hintCount += (bins & ~covered) != 0;
                 covered |= bins;
@@ -429,8 +421,10 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
     {
         for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
             const double cosine = crossingCosine(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]);
+            buffers.crossingCosine[c] = cosine;
             buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
             const std::uint64_t bins = binsWithin(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
+            buffers.crossingWithin[c] = bins;
             hints[hintCount] = buffers.crossingLane[c];
             hintCount += (bins & ~covered) != 0;
             covered |= bins;
@@ -443,57 +437,115 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 }
 
 #if defined(ZELKON_WIDE_SLICES)
-// The paired certainlyCovered four circles at a time; the last circle fills the last group.
-__attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSliceBuffers& buffers)
+// The arithmetic of the coverage tests four circles at a time. The cosines are those of
+// crossingCosine to the last bit (the same operations, and the clamp to [-1, 1]); the half-angles
+// are those of approximateArcCosine, counted in bins, within its error; the bins are those of
+// binsWithin and binsMeeting of the same centres and halves to the last bit.
+__attribute__((target("avx2"))) inline __m256d crossingCosines(
+    __m256d ownSquare, __m256d ownTwice, __m256d distance, __m256d radius)
 {
-    const unsigned count = buffers.crossingCount;
-    std::uint64_t covered = 0;
-    unsigned* hints = buffers.hints.data();
-    unsigned hintCount = 0;
-    padCrossingCircles(buffers, count, 4);
-    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
-    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d cosine = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(distance, distance)), _mm256_mul_pd(radius, radius)),
+        _mm256_mul_pd(ownTwice, distance));
+    return _mm256_min_pd(_mm256_max_pd(cosine, _mm256_set1_pd(-1.0)), _mm256_set1_pd(1.0));
+}
+
+__attribute__((target("avx2"))) inline __m256d roughHalvesInBins(__m256d cosine)
+{
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d minusOne = _mm256_set1_pd(-1.0);
     const __m256d signBit = _mm256_set1_pd(-0.0);
     const __m256d quarterTurn = _mm256_set1_pd(16);
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
     const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
     const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
     const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
     const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    const __m256d x = _mm256_andnot_pd(signBit, cosine);
+    const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
+        _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
+    const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
+    const __m256d signedRest
+        = _mm256_or_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
+    return _mm256_sub_pd(quarterTurn, signedRest);
+}
+
+// Each 64-bit lane rotated left by its count in [0, 63]; a shift by 64 gives 0.
+__attribute__((target("avx2"))) inline __m256i rotatedLeft(__m256i bits, __m256i count)
+{
+    return _mm256_or_si256(
+        _mm256_sllv_epi64(bits, count), _mm256_srlv_epi64(bits, _mm256_sub_epi64(_mm256_set1_epi64x(64), count)));
+}
+
+// The ends of a shifted arc lie in [32, 160] bins (see directionInBins), where truncation toward
+// zero is the floor and rounding a truncated end up where it lies below the value is the ceiling.
+__attribute__((target("avx2"))) inline __m256i binsWithinAvx2(__m256d centre, __m256d half)
+{
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m256d from = _mm256_add_pd(_mm256_sub_pd(centre, half), margin);
+    const __m256d to = _mm256_sub_pd(_mm256_add_pd(centre, half), margin);
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_ceil_pd(from));
+    const __m128i end = _mm256_cvttpd_epi32(to);
+    const __m128i count
+        = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(end, first), _mm_setzero_si128()), _mm_set1_epi32(63));
+    const __m256i run = _mm256_srli_epi64(
+        _mm256_srlv_epi64(_mm256_set1_epi64x(-1), _mm256_cvtepi32_epi64(_mm_sub_epi32(_mm_set1_epi32(63), count))), 1);
+    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
+}
+
+// A run of 64 or more bins shifts the single bit out, and subtracting 1 then sets every bin.
+__attribute__((target("avx2"))) inline __m256i binsMeetingAvx2(__m256d centre, __m256d half)
+{
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_sub_pd(centre, half), margin));
+    const __m128i end = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(centre, half), margin)));
+    const __m256i count = _mm256_cvtepi32_epi64(_mm_sub_epi32(end, first));
+    const __m256i run = _mm256_sub_epi64(_mm256_sllv_epi64(_mm256_set1_epi64x(1), count), _mm256_set1_epi64x(1));
+    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t unitedBins(__m256i bins)
+{
+    __m128i half = _mm_or_si128(_mm256_castsi256_si128(bins), _mm256_extracti128_si256(bins, 1));
+    half = _mm_or_si128(half, _mm_unpackhi_epi64(half, half));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half));
+}
+
+// The paired certainlyCovered four circles at a time; the last circle fills the last group. The
+// circles of a group that add bins to those of the earlier groups become the hints: their bins
+// still make up all the covered bins.
+__attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.crossingCount;
+    padCrossingCircles(buffers, count, 4);
+    const double* distances = buffers.crossingDistance.data();
+    const double* radii = buffers.crossingRadius.data();
+    const double* directionBins = buffers.crossingDirectionBins.data();
+    const unsigned* lanes = buffers.crossingLane.data();
+    double* cosines = buffers.crossingCosine.data();
+    double* roughHalves = buffers.roughHalf.data();
+    std::uint64_t* within = buffers.crossingWithin.data();
+    unsigned* hints = buffers.hints.data();
+    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
+    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    std::uint64_t covered = 0;
+    unsigned hintCount = 0;
     for (unsigned c = 0; c < count; c += 4) {
-        const __m256d d = _mm256_loadu_pd(&buffers.crossingDistance[c]);
-        const __m256d direction = _mm256_loadu_pd(&buffers.crossingDirectionBins[c]);
-        const __m256d radius = _mm256_loadu_pd(&buffers.crossingRadius[c]);
-        __m256d cosine
-            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
-                _mm256_mul_pd(ownTwice, d));
-        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
-        const __m256d x = _mm256_andnot_pd(signBit, cosine);
-        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
-            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
-        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
-        const __m256d signedRest = _mm256_or_pd(
-            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
-        const __m256d halfBins = _mm256_sub_pd(quarterTurn, signedRest);
-        _mm256_storeu_pd(&buffers.roughHalf[c], halfBins);
-        const __m256d shrunkHalf = _mm256_sub_pd(halfBins, margin);
-        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
-        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
-        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
-        const unsigned roundUp
-            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
-        alignas(16) int first[4];
-        alignas(16) int end[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
-        for (unsigned lane = 0; lane < 4; ++lane) {
-            const std::uint64_t bins = binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
-            hints[hintCount] = buffers.crossingLane[c + lane];
-            hintCount += (bins & ~covered) != 0;
-            covered |= bins;
-        }
+        const __m256d cosine
+            = crossingCosines(ownSquare, ownTwice, _mm256_loadu_pd(distances + c), _mm256_loadu_pd(radii + c));
+        const __m256d half = roughHalvesInBins(cosine);
+        _mm256_storeu_pd(cosines + c, cosine);
+        _mm256_storeu_pd(roughHalves + c, half);
+        const __m256i bins = binsWithinAvx2(_mm256_loadu_pd(directionBins + c), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(within + c), bins);
+        const __m256i added = _mm256_andnot_si256(_mm256_set1_epi64x(static_cast<long long>(covered)), bins);
+        const unsigned real = count - c >= 4 ? 0xfu : (1u << (count - c)) - 1;
+        const unsigned adding = ~static_cast<unsigned>(_mm256_movemask_pd(
+                                    _mm256_castsi256_pd(_mm256_cmpeq_epi64(added, _mm256_setzero_si256()))))
+            & real;
+        const __m128i singles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[adding]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hints + hintCount),
+            _mm_castps_si128(_mm_permutevar_ps(_mm_loadu_ps(reinterpret_cast<const float*>(lanes + c)), singles)));
+        hintCount += laneCountOf(adding);
+        covered |= unitedBins(bins);
         if (covered == ~std::uint64_t(0))
             break;
     }
@@ -501,6 +553,18 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
     buffers.hintCount = full ? hintCount : 0;
     buffers.hintLanesReady = false;
     return full;
+}
+
+// The bins that meet the rough arcs of the crossing circles (see binsMeeting), after
+// certainlyCoveredAvx2 has gone through all of them.
+__attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers)
+{
+    const double* directionBins = buffers.crossingDirectionBins.data();
+    const double* roughHalves = buffers.roughHalf.data();
+    std::uint64_t* meeting = buffers.crossingMeeting.data();
+    for (unsigned c = 0; c < buffers.crossingCount; c += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(meeting + c),
+            binsMeetingAvx2(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
 }
 #endif
 
@@ -525,17 +589,20 @@ bool settledByHints(double ownRadius, double planeZ, const sSliceBuffers& buffer
 }
 
 #if defined(ZELKON_WIDE_SLICES)
+// The hints' lanes, padded with the lane after the last, which cuts no plane.
 void gatherHintLanes(sSliceBuffers& buffers)
 {
     const unsigned count = buffers.hintCount;
     const unsigned padded = (count + 3) / 4 * 4;
+    unsigned* hints = buffers.hints.data();
+    for (unsigned h = count; h < padded; ++h)
+        hints[h] = buffers.laneCount;
     for (unsigned h = 0; h < padded; ++h) {
-        const bool real = h < count;
-        const unsigned n = real ? buffers.hints[h] : 0;
+        const unsigned n = hints[h];
         buffers.hintZ[h] = buffers.laneZ[n];
         buffers.hintExpandedSquare[h] = buffers.laneExpandedSquare[n];
-        buffers.hintBelow[h] = real ? buffers.laneBelow[n] : HUGE_VAL;
-        buffers.hintAbove[h] = real ? buffers.laneAbove[n] : -HUGE_VAL;
+        buffers.hintBelow[h] = buffers.laneBelow[n];
+        buffers.hintAbove[h] = buffers.laneAbove[n];
         buffers.hintDistance[h] = buffers.laneDistance[n];
         buffers.hintDirectionBins[h] = buffers.laneDirectionBins[n];
     }
@@ -543,8 +610,8 @@ void gatherHintLanes(sSliceBuffers& buffers)
     buffers.hintLanesReady = true;
 }
 
-// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of the
-// paired certainlyCovered.
+// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of
+// certainlyCoveredAvx2.
 __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     if (!buffers.hintLanesReady)
@@ -554,60 +621,33 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
     const __m256d own = _mm256_set1_pd(ownRadius);
     const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
     const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d minusOne = _mm256_set1_pd(-1.0);
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    const __m256d quarterTurn = _mm256_set1_pd(16);
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
-    const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
-    const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
-    const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
-    const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
-    std::uint64_t covered = 0;
+    const double* hintZ = buffers.hintZ.data();
+    const double* hintExpandedSquare = buffers.hintExpandedSquare.data();
+    const double* hintBelow = buffers.hintBelow.data();
+    const double* hintAbove = buffers.hintAbove.data();
+    const double* hintDistance = buffers.hintDistance.data();
+    const double* hintDirectionBins = buffers.hintDirectionBins.data();
+    __m256i covered = _mm256_setzero_si256();
     for (unsigned h = 0; h < buffers.hintLaneCount; h += 4) {
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.hintZ[h]));
-        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.hintExpandedSquare[h]), _mm256_mul_pd(dz, dz));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(hintZ + h));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(hintExpandedSquare + h), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.hintBelow[h]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.hintAbove[h]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(hintBelow + h), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(hintAbove + h), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
-        const __m256d d = _mm256_loadu_pd(&buffers.hintDistance[h]);
+        const __m256d d = _mm256_loadu_pd(hintDistance + h);
         const __m256d meets = _mm256_and_pd(real,
             _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
                 _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
         const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
         if (_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)))
             return true;
-        const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
-        if (!crosses)
-            continue;
-        __m256d cosine
-            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
-                _mm256_mul_pd(ownTwice, d));
-        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
-        const __m256d x = _mm256_andnot_pd(signBit, cosine);
-        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
-            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
-        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
-        const __m256d signedRest = _mm256_or_pd(
-            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
-        const __m256d shrunkHalf = _mm256_sub_pd(_mm256_sub_pd(quarterTurn, signedRest), margin);
-        const __m256d direction = _mm256_loadu_pd(&buffers.hintDirectionBins[h]);
-        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
-        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
-        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
-        const unsigned roundUp
-            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
-        alignas(16) int first[4];
-        alignas(16) int end[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
-        for (unsigned lane = 0; lane < 4; ++lane) {
-            if ((crosses >> lane) & 1)
-                covered |= binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
-        }
+        const __m256d crosses = _mm256_and_pd(meets, crossTest);
+        const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
+        const __m256i bins = binsWithinAvx2(_mm256_loadu_pd(hintDirectionBins + h), half);
+        covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
     }
-    return covered == ~std::uint64_t(0);
+    return unitedBins(covered) == ~std::uint64_t(0);
 }
 #endif
 
@@ -710,18 +750,25 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
     // lies inside the kept arcs: the first arc is kept, and by induction every later one is
     // covered. Leaving it out changes neither the gaps nor the sweep, not even by a rounding.
+    std::uint64_t* meeting = buffers.crossingMeeting.data();
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        meetingBinsAvx2(buffers);
+    else
+#endif
+        for (unsigned c = 0; c < buffers.crossingCount; ++c)
+            meeting[c] = binsMeeting(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
     std::vector<cCircleSegment>& segments = buffers.segments;
     segments.clear();
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
-        const double centre = buffers.crossingDirectionBins[c];
-        const double roughHalf = buffers.roughHalf[c];
-        const bool inside = (binsMeeting(centre, roughHalf) & ~earlier) == 0;
-        earlier |= binsWithin(centre, roughHalf);
+        const bool inside = (meeting[c] & ~earlier) == 0;
+        earlier |= buffers.crossingWithin[c];
         if (inside)
             continue;
-        appendSegments(directionOf(buffers.overlapping[buffers.crossingLane[c]]),
-            crossingHalfAngle(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]), segments);
+        // The half-angle of crossingHalfAngle, from the cosine certainlyCovered kept.
+        appendSegments(
+            directionOf(buffers.overlapping[buffers.crossingLane[c]]), std::acos(buffers.crossingCosine[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -988,10 +1035,11 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
     const sSliceSphere* neighbours = buffers.neighbourSpheres;
     const double p = buffers.probeRadius;
     const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
-    if (buffers.laneZ.size() < laneCount) {
+    // One more lane than the kernel reads, which cuts no plane, pads the gathered hints.
+    if (buffers.laneZ.size() < laneCount + 1) {
         for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneBelow,
                  &buffers.laneAbove, &buffers.laneDistance, &buffers.laneDirectionBins })
-            lane->resize(laneCount);
+            lane->resize(laneCount + 1);
         buffers.overlapping.resize(laneCount);
         // The wider kernels store a whole group of lanes at the end of a list.
         for (std::vector<double>* list :
@@ -999,8 +1047,11 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
             list->resize(laneCount + 8);
         buffers.crossingLane.resize(laneCount + 8);
         buffers.notCrossingLane.resize(laneCount + 8);
-        buffers.hints.resize(laneCount + 1);
+        buffers.hints.resize(laneCount + 8);
         buffers.roughHalf.resize(laneCount + 8);
+        buffers.crossingCosine.resize(laneCount + 8);
+        buffers.crossingWithin.resize(laneCount + 8);
+        buffers.crossingMeeting.resize(laneCount + 8);
     }
     unsigned n = 0;
 #if defined(ZELKON_WIDE_SLICES)
@@ -1021,7 +1072,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.laneDirectionBins[n] = directionInBins(rough);
         buffers.overlapping[n] = { dx, dy, rough, 0, false };
     }
-    for (unsigned n = overlappingCount; n < laneCount; ++n) {
+    for (unsigned n = overlappingCount; n <= laneCount; ++n) {
         buffers.laneZ[n] = 0;
         buffers.laneExpandedSquare[n] = 0;
         buffers.laneBelow[n] = HUGE_VAL;

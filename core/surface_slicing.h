@@ -91,8 +91,12 @@ struct sSliceBuffers {
     std::vector<unsigned> notCrossingLane;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
-    // The rough half-angles of the crossing arcs in bins (see binsWithin), once tested.
+    // Of the crossing arcs, once tested: the rough half-angles in bins (see binsWithin), the bins
+    // wholly inside the rough arcs and those that meet them, and the cosines of the exact arcs.
     std::vector<double> roughHalf;
+    std::vector<std::uint64_t> crossingWithin;
+    std::vector<std::uint64_t> crossingMeeting;
+    std::vector<double> crossingCosine;
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
     std::vector<unsigned> hints;
     unsigned hintCount = 0;
