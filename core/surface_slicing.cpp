@@ -64,17 +64,6 @@ double directionOf(sSliceNeighbour& neighbour)
     return neighbour.direction;
 }
 
-double planeRadicand(const sSeparateNeighbour& neighbour, double planeZ)
-{
-    const double dz = planeZ - neighbour.z;
-    return neighbour.expandedSquare - dz * dz;
-}
-
-bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
-{
-    return (neighbour.zBelow < planeZ) & (planeZ < neighbour.zAbove);
-}
-
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
 // falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
 // well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
@@ -440,7 +429,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 // The arithmetic of the coverage tests four circles at a time. The cosines are those of
 // crossingCosine to the last bit (the same operations, and the clamp to [-1, 1]); the half-angles
 // are those of approximateArcCosine, counted in bins, within its error; the bins are those of
-// binsWithin and binsMeeting of the same centres and halves to the last bit.
+// binsWithin and binsMeeting (see binsWithinFour in slice_geometry.h).
 __attribute__((target("avx2"))) inline __m256d crossingCosines(
     __m256d ownSquare, __m256d ownTwice, __m256d distance, __m256d radius)
 {
@@ -468,47 +457,6 @@ __attribute__((target("avx2"))) inline __m256d roughHalvesInBins(__m256d cosine)
     return _mm256_sub_pd(quarterTurn, signedRest);
 }
 
-// Each 64-bit lane rotated left by its count in [0, 63]; a shift by 64 gives 0.
-__attribute__((target("avx2"))) inline __m256i rotatedLeft(__m256i bits, __m256i count)
-{
-    return _mm256_or_si256(
-        _mm256_sllv_epi64(bits, count), _mm256_srlv_epi64(bits, _mm256_sub_epi64(_mm256_set1_epi64x(64), count)));
-}
-
-// The ends of a shifted arc lie in [32, 160] bins (see directionInBins), where truncation toward
-// zero is the floor and rounding a truncated end up where it lies below the value is the ceiling.
-__attribute__((target("avx2"))) inline __m256i binsWithinAvx2(__m256d centre, __m256d half)
-{
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
-    const __m256d from = _mm256_add_pd(_mm256_sub_pd(centre, half), margin);
-    const __m256d to = _mm256_sub_pd(_mm256_add_pd(centre, half), margin);
-    const __m128i first = _mm256_cvttpd_epi32(_mm256_ceil_pd(from));
-    const __m128i end = _mm256_cvttpd_epi32(to);
-    const __m128i count
-        = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(end, first), _mm_setzero_si128()), _mm_set1_epi32(63));
-    const __m256i run = _mm256_srli_epi64(
-        _mm256_srlv_epi64(_mm256_set1_epi64x(-1), _mm256_cvtepi32_epi64(_mm_sub_epi32(_mm_set1_epi32(63), count))), 1);
-    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
-}
-
-// A run of 64 or more bins shifts the single bit out, and subtracting 1 then sets every bin.
-__attribute__((target("avx2"))) inline __m256i binsMeetingAvx2(__m256d centre, __m256d half)
-{
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
-    const __m128i first = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_sub_pd(centre, half), margin));
-    const __m128i end = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(centre, half), margin)));
-    const __m256i count = _mm256_cvtepi32_epi64(_mm_sub_epi32(end, first));
-    const __m256i run = _mm256_sub_epi64(_mm256_sllv_epi64(_mm256_set1_epi64x(1), count), _mm256_set1_epi64x(1));
-    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
-}
-
-__attribute__((target("avx2"))) inline std::uint64_t unitedBins(__m256i bins)
-{
-    __m128i half = _mm_or_si128(_mm256_castsi256_si128(bins), _mm256_extracti128_si256(bins, 1));
-    half = _mm_or_si128(half, _mm_unpackhi_epi64(half, half));
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half));
-}
-
 // The paired certainlyCovered four circles at a time; the last circle fills the last group. The
 // circles of a group that add bins to those of the earlier groups become the hints: their bins
 // still make up all the covered bins.
@@ -534,7 +482,7 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
         const __m256d half = roughHalvesInBins(cosine);
         _mm256_storeu_pd(cosines + c, cosine);
         _mm256_storeu_pd(roughHalves + c, half);
-        const __m256i bins = binsWithinAvx2(_mm256_loadu_pd(directionBins + c), half);
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(directionBins + c), half);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(within + c), bins);
         const __m256i added = _mm256_andnot_si256(_mm256_set1_epi64x(static_cast<long long>(covered)), bins);
         const unsigned real = count - c >= 4 ? 0xfu : (1u << (count - c)) - 1;
@@ -564,7 +512,7 @@ __attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers)
     std::uint64_t* meeting = buffers.crossingMeeting.data();
     for (unsigned c = 0; c < buffers.crossingCount; c += 4)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(meeting + c),
-            binsMeetingAvx2(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
+            binsMeetingFour(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
 }
 #endif
 
@@ -644,7 +592,7 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
             return true;
         const __m256d crosses = _mm256_and_pd(meets, crossTest);
         const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
-        const __m256i bins = binsWithinAvx2(_mm256_loadu_pd(hintDirectionBins + h), half);
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), half);
         covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
     }
     return unitedBins(covered) == ~std::uint64_t(0);
@@ -661,42 +609,8 @@ bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSli
     return settledByHints(ownRadius, planeZ, buffers);
 }
 
-// The separate neighbours of the atom, from their positions in the neighbour list.
-void setUpSeparate(sSliceBuffers& buffers)
-{
-    const unsigned count = buffers.separateCount;
-    if (buffers.separate.size() < count)
-        buffers.separate.resize(count);
-    const double p = buffers.probeRadius;
-    for (unsigned s = 0; s < count; ++s) {
-        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
-        const double dx = neighbour.x - buffers.atomX;
-        const double dy = neighbour.y - buffers.atomY;
-        const double expanded = neighbour.radius + p;
-        const double rough = roughDirection(dx, dy);
-        buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
-            binOfDirection(rough), { dx, dy, rough, 0, false } };
-    }
-    if (buffers.laneWidth >= 4) {
-        const unsigned padded = (count + 3) / 4 * 4;
-        if (buffers.separateBelow.size() < padded) {
-            for (std::vector<double>* lane :
-                { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
-                lane->resize(padded);
-            buffers.separateBin.resize(padded);
-        }
-        for (unsigned s = 0; s < padded; ++s) {
-            const bool real = s < count;
-            const sSeparateNeighbour& neighbour = buffers.separate[real ? s : 0];
-            buffers.separateBelow[s] = real ? neighbour.zBelow : HUGE_VAL;
-            buffers.separateAbove[s] = real ? neighbour.zAbove : -HUGE_VAL;
-            buffers.separateZ[s] = neighbour.z;
-            buffers.separateExpandedSquare[s] = neighbour.expandedSquare;
-            buffers.separateBin[s] = neighbour.roughBin;
-        }
-    }
-    buffers.separateReady = true;
-}
+// Sets up the separate neighbours (see below).
+void setUpSeparate(sSliceBuffers& buffers);
 
 #if defined(ZELKON_WIDE_SLICES)
 // The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
@@ -722,7 +636,7 @@ __attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::u
         while (chosen) {
             const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
             chosen &= chosen - 1;
-            if (addIfInGap(buffers.separate[index].seen, gaps, segments))
+            if (addIfInGap(buffers.separateSeen[index], gaps, segments))
                 noteInGap(buffers.separateIndex[index], buffers);
         }
     }
@@ -803,11 +717,12 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     else
 #endif
         for (unsigned s = 0; s < buffers.separateCount; ++s) {
-            sSeparateNeighbour& neighbour = buffers.separate[s];
             // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-            const bool near = (nearGaps >> neighbour.roughBin) & 1;
-            if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
-                && addIfInGap(neighbour.seen, gaps, segments))
+            const double dz = planeZ - buffers.separateZ[s];
+            const bool near = (nearGaps >> buffers.separateBin[s]) & 1;
+            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
+            if (near & cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
+                && addIfInGap(buffers.separateSeen[s], gaps, segments))
                 noteInGap(buffers.separateIndex[s], buffers);
         }
     if (segments.size() != crossingCount)
@@ -1090,6 +1005,96 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
                  &buffers.hintAbove, &buffers.hintDistance, &buffers.hintDirectionBins })
             lane->resize(laneCount + 4);
     }
+}
+
+#if defined(ZELKON_WIDE_SLICES)
+// The fields of setUpSeparate four neighbours at a time, with the same operations; returns how
+// many it set up, a multiple of four.
+__attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    // The gathers index the spheres' fields by 32-bit offsets.
+    if (count < 4 || buffers.separateIndex.size() >= (1u << 24))
+        return 0;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    const double* base = &buffers.neighbourSpheres[0].x;
+    const __m128i strides = _mm_set1_epi32(stride);
+    const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
+    const __m256d x = _mm256_set1_pd(buffers.atomX);
+    const __m256d y = _mm256_set1_pd(buffers.atomY);
+    const __m256d binScale = _mm256_set1_pd(binsPerRadian);
+    const unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned s = 0;
+    for (; s + 4 <= count; s += 4) {
+        const __m128i offsets
+            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(separateIndex + s)), strides);
+        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
+        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
+        const __m256d expanded
+            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const __m256d rough = roughDirections(dx, dy);
+        _mm256_storeu_pd(&buffers.separateBelow[s],
+            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.separateAbove[s],
+            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.separateZ[s], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.separateExpandedSquare[s], _mm256_mul_pd(expanded, expanded));
+        // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
+        const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&buffers.separateBin[s]), _mm256_cvtepi32_epi64(bins));
+        alignas(32) double lanesX[4];
+        alignas(32) double lanesY[4];
+        alignas(32) double lanesRough[4];
+        _mm256_store_pd(lanesX, dx);
+        _mm256_store_pd(lanesY, dy);
+        _mm256_store_pd(lanesRough, rough);
+        for (unsigned lane = 0; lane < 4; ++lane)
+            buffers.separateSeen[s + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+    }
+    return s;
+}
+#endif
+
+// The separate neighbours of the atom, from their positions in the neighbour list, padded to a
+// multiple of four with entries that cut no plane.
+void setUpSeparate(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    const unsigned padded = (count + 3) / 4 * 4;
+    if (buffers.separateBelow.size() < padded) {
+        for (std::vector<double>* lane :
+            { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
+            lane->resize(padded);
+        buffers.separateBin.resize(padded);
+        buffers.separateSeen.resize(padded);
+    }
+    const double p = buffers.probeRadius;
+    unsigned s = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        s = setUpSeparateAvx2(buffers);
+#endif
+    for (; s < count; ++s) {
+        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
+        buffers.separateBelow[s] = neighbour.zBottom - p;
+        buffers.separateAbove[s] = neighbour.zTop + p;
+        buffers.separateZ[s] = neighbour.z;
+        buffers.separateExpandedSquare[s] = expanded * expanded;
+        buffers.separateBin[s] = binOfDirection(rough);
+        buffers.separateSeen[s] = { dx, dy, rough, 0, false };
+    }
+    for (; s < padded; ++s) {
+        buffers.separateBelow[s] = HUGE_VAL;
+        buffers.separateAbove[s] = -HUGE_VAL;
+        buffers.separateZ[s] = 0;
+        buffers.separateExpandedSquare[s] = 0;
+        buffers.separateBin[s] = 0;
+    }
+    buffers.separateReady = true;
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
