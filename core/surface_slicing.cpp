@@ -153,8 +153,9 @@ sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, const sSlice
 // one of them encloses the own circle, which then becomes the only hint. The outcome varies
 // from one neighbour to the next, so it is kept in flags rather than branched on. The wider
 // kernels test several neighbours at once with the operations of laneCircle in the same order,
-// so the radii are the same to the last bit; which enclosing circle becomes the hint may differ,
-// which changes no area.
+// so the radii are the same to the last bit; they stop at the first group with an enclosing
+// circle, as the lists of an enclosed plane are not read, so which enclosing circle becomes the
+// hint may differ, which changes no area.
 bool finishSort(
     unsigned crossingCount, unsigned notCrossingCount, bool enclosed, unsigned enclosingLane, sSliceBuffers& buffers)
 {
@@ -242,52 +243,60 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
+    const double* laneZ = buffers.laneZ.data();
+    const double* laneExpandedSquare = buffers.laneExpandedSquare.data();
+    const double* laneBelow = buffers.laneBelow.data();
+    const double* laneAbove = buffers.laneAbove.data();
+    const double* laneDistance = buffers.laneDistance.data();
+    const double* laneDirectionBins = buffers.laneDirectionBins.data();
+    double* crossingRadius = buffers.crossingRadius.data();
+    double* crossingDistance = buffers.crossingDistance.data();
+    double* crossingDirectionBins = buffers.crossingDirectionBins.data();
+    unsigned* crossingLane = buffers.crossingLane.data();
+    unsigned* notCrossingLane = buffers.notCrossingLane.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d plane = _mm256_set1_pd(planeZ);
     const __m256d own = _mm256_set1_pd(ownRadius);
-    unsigned enclosingLanes = 0;
-    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 4) {
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.laneZ[n]));
-        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.laneExpandedSquare[n]), _mm256_mul_pd(dz, dz));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(laneZ + n));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(laneExpandedSquare + n), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(laneBelow + n), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(laneAbove + n), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
-        const __m256d d = _mm256_loadu_pd(&buffers.laneDistance[n]);
+        const __m256d d = _mm256_loadu_pd(laneDistance + n);
         const __m256d meets = _mm256_and_pd(real,
             _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
                 _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
         const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
-        const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)));
-        enclosingLanes |= encloses;
-        if (encloses)
-            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        // An enclosing circle settles the plane, and the lists are not read.
+        if (const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets))))
+            return finishSort(0, 0, true, n + static_cast<unsigned>(__builtin_ctz(encloses)), buffers);
         const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
         // The chosen lanes moved to the front, stored at the ends of the lists.
         const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneCompression.pairs[crosses]));
-        const __m256d directionBins = _mm256_loadu_pd(&buffers.laneDirectionBins[n]);
-        _mm256_storeu_pd(&buffers.crossingRadius[crossingCount],
+        _mm256_storeu_pd(crossingRadius + crossingCount,
             _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(radius), pairs)));
-        _mm256_storeu_pd(&buffers.crossingDistance[crossingCount],
-            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
-        _mm256_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
-            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(directionBins), pairs)));
+        _mm256_storeu_pd(
+            crossingDistance + crossingCount, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
+        _mm256_storeu_pd(crossingDirectionBins + crossingCount,
+            _mm256_castps_pd(
+                _mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(laneDirectionBins + n)), pairs)));
         const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i crossingSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[crosses]));
         const __m128i otherSingles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[others]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.crossingLane[crossingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crossingLane + crossingCount),
             _mm_castps_si128(_mm_permutevar_ps(lanes, crossingSingles)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.notCrossingLane[notCrossingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(notCrossingLane + notCrossingCount),
             _mm_castps_si128(_mm_permutevar_ps(lanes, otherSingles)));
         crossingCount += laneCountOf(crosses);
         notCrossingCount += laneCountOf(others);
     }
-    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+    return finishSort(crossingCount, notCrossingCount, false, 0, buffers);
 }
 
 __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
@@ -299,8 +308,6 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
     const __m512d plane = _mm512_set1_pd(planeZ);
     const __m512d own = _mm512_set1_pd(ownRadius);
     const __mmask8 allLanes = 0xff;
-    unsigned enclosingLanes = 0;
-    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 8) {
         const __m512d dz = _mm512_sub_pd(plane, _mm512_loadu_pd(&buffers.laneZ[n]));
         const __m512d radicand = _mm512_sub_pd(_mm512_loadu_pd(&buffers.laneExpandedSquare[n]), _mm512_mul_pd(dz, dz));
@@ -314,10 +321,8 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         const __mmask8 meets = real & _mm512_cmp_pd_mask(own, _mm512_add_pd(d, radius), _CMP_NGT_UQ)
             & _mm512_cmp_pd_mask(_mm512_sub_pd(d, radius), own, _CMP_NGE_UQ);
         const __mmask8 crossTest = _mm512_cmp_pd_mask(radius, _mm512_add_pd(d, own), _CMP_LT_OQ);
-        const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu;
-        enclosingLanes |= encloses;
-        if (encloses)
-            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        if (const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu)
+            return finishSort(0, 0, true, n + static_cast<unsigned>(__builtin_ctz(encloses)), buffers);
         const __mmask8 crosses = meets & crossTest;
         const __mmask8 others = real & ~crosses;
         // The chosen lanes moved to the front, stored at the ends of the lists.
@@ -335,7 +340,7 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         crossingCount += laneCountOf(crosses & 0xfu) + laneCountOf(crosses >> 4);
         notCrossingCount += laneCountOf(others & 0xfu) + laneCountOf(others >> 4);
     }
-    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+    return finishSort(crossingCount, notCrossingCount, false, 0, buffers);
 }
 #endif
 
