@@ -226,8 +226,8 @@ inline double reduceAngle(double angle)
 }
 
 // The covered interval [direction - half, direction + half], split in two where it passes
-// through angle 0.
-inline void appendSegments(double direction, double half, std::vector<cCircleSegment>& segments)
+// through angle 0. Inlined into the loops over the arcs of a plane, which reserve the room.
+[[gnu::always_inline]] inline void appendSegments(double direction, double half, std::vector<cCircleSegment>& segments)
 {
     const double start = reduceAngle(direction - half);
     const double end = reduceAngle(direction + half);

@@ -679,6 +679,8 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
             meeting[c] = binsMeeting(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
     std::vector<cCircleSegment>& segments = buffers.segments;
     segments.clear();
+    // Two pieces for each crossing arc, the closing segment, and one for each other circle.
+    segments.reserve(2 * buffers.crossingCount + 1 + buffers.notCrossingCount + buffers.separateCount);
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
         const bool inside = (meeting[c] & ~earlier) == 0;
