@@ -260,15 +260,16 @@ inline void insertionSortByStart(cCircleSegment* segments, std::size_t count)
     }
 }
 
-// Sorts by start angle. The starts lie in [0, 2 pi]; a plane holds few arcs, so they are first
-// distributed over equal angular buckets (an order the final insertion pass only refines) and no
-// comparison sort is needed.
+// Sorts by start angle. The starts lie in [0, 2 pi]; a plane holds few arcs: up to about twenty
+// an insertion sort does the least work, and more are first distributed over equal angular
+// buckets (an order the final insertion pass only refines), so that no comparison sort is needed.
 inline void sortByStart(std::vector<cCircleSegment>& segments)
 {
     constexpr std::size_t bucketCount = 32;
+    constexpr std::size_t insertionLimit = 20;
     constexpr std::size_t bucketedLimit = 256;
     const std::size_t count = segments.size();
-    if (count <= 12) {
+    if (count <= insertionLimit) {
         insertionSortByStart(segments.data(), count);
         return;
     }
