@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
 using namespace slice_geometry;
 
@@ -165,5 +169,34 @@ TEST(SliceGeometry, ReducedAnglesEqualTheQuotientForm)
     for (int trial = 0; trial < 100000; ++trial) {
         const double angle = angles(random);
         ASSERT_EQ(reduceAngle(angle), byQuotient(angle)) << angle;
+    }
+}
+
+// The sweep needs the segments in order of start; the sort takes a different path for short,
+// middling and long lists, with repeated starts and the ends of the turn among them.
+TEST(SliceGeometry, SortByStartOrdersListsOfEveryLength)
+{
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> starts(0, fullTurn);
+    for (const std::size_t count : { 0, 1, 2, 12, 20, 21, 64, 256, 257, 600 }) {
+        std::vector<cCircleSegment> segments;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double start = i % 7 == 3 ? 0.0 : i % 11 == 5 ? fullTurn : i % 5 == 1 ? 1.5 : starts(random);
+            segments.emplace_back(start, start + 0.1 * double(i));
+        }
+        std::vector<double> expected;
+        for (const cCircleSegment& segment : segments)
+            expected.push_back(segment.start);
+        std::sort(expected.begin(), expected.end());
+        std::multiset<std::pair<double, double>> before;
+        for (const cCircleSegment& segment : segments)
+            before.emplace(segment.start, segment.end);
+        sortByStart(segments);
+        std::multiset<std::pair<double, double>> after;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            ASSERT_EQ(segments[i].start, expected[i]) << count << " segments, at " << i;
+            after.emplace(segments[i].start, segments[i].end);
+        }
+        EXPECT_EQ(after, before) << count << " segments";
     }
 }
