@@ -64,17 +64,6 @@ double directionOf(sSliceNeighbour& neighbour)
     return neighbour.direction;
 }
 
-double planeRadicand(const sSeparateNeighbour& neighbour, double planeZ)
-{
-    const double dz = planeZ - neighbour.z;
-    return neighbour.expandedSquare - dz * dz;
-}
-
-bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
-{
-    return (neighbour.zBelow < planeZ) & (planeZ < neighbour.zAbove);
-}
-
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
 // falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
 // well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
@@ -164,8 +153,9 @@ sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, const sSlice
 // one of them encloses the own circle, which then becomes the only hint. The outcome varies
 // from one neighbour to the next, so it is kept in flags rather than branched on. The wider
 // kernels test several neighbours at once with the operations of laneCircle in the same order,
-// so the radii are the same to the last bit; which enclosing circle becomes the hint may differ,
-// which changes no area.
+// so the radii are the same to the last bit; they stop at the first group with an enclosing
+// circle, as the lists of an enclosed plane are not read, so which enclosing circle becomes the
+// hint may differ, which changes no area.
 bool finishSort(
     unsigned crossingCount, unsigned notCrossingCount, bool enclosed, unsigned enclosingLane, sSliceBuffers& buffers)
 {
@@ -253,52 +243,60 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
+    const double* laneZ = buffers.laneZ.data();
+    const double* laneExpandedSquare = buffers.laneExpandedSquare.data();
+    const double* laneBelow = buffers.laneBelow.data();
+    const double* laneAbove = buffers.laneAbove.data();
+    const double* laneDistance = buffers.laneDistance.data();
+    const double* laneDirectionBins = buffers.laneDirectionBins.data();
+    double* crossingRadius = buffers.crossingRadius.data();
+    double* crossingDistance = buffers.crossingDistance.data();
+    double* crossingDirectionBins = buffers.crossingDirectionBins.data();
+    unsigned* crossingLane = buffers.crossingLane.data();
+    unsigned* notCrossingLane = buffers.notCrossingLane.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d plane = _mm256_set1_pd(planeZ);
     const __m256d own = _mm256_set1_pd(ownRadius);
-    unsigned enclosingLanes = 0;
-    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 4) {
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.laneZ[n]));
-        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.laneExpandedSquare[n]), _mm256_mul_pd(dz, dz));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(laneZ + n));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(laneExpandedSquare + n), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(laneBelow + n), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(laneAbove + n), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
-        const __m256d d = _mm256_loadu_pd(&buffers.laneDistance[n]);
+        const __m256d d = _mm256_loadu_pd(laneDistance + n);
         const __m256d meets = _mm256_and_pd(real,
             _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
                 _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
         const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
-        const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)));
-        enclosingLanes |= encloses;
-        if (encloses)
-            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        // An enclosing circle settles the plane, and the lists are not read.
+        if (const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets))))
+            return finishSort(0, 0, true, n + static_cast<unsigned>(__builtin_ctz(encloses)), buffers);
         const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
         // The chosen lanes moved to the front, stored at the ends of the lists.
         const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneCompression.pairs[crosses]));
-        const __m256d directionBins = _mm256_loadu_pd(&buffers.laneDirectionBins[n]);
-        _mm256_storeu_pd(&buffers.crossingRadius[crossingCount],
+        _mm256_storeu_pd(crossingRadius + crossingCount,
             _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(radius), pairs)));
-        _mm256_storeu_pd(&buffers.crossingDistance[crossingCount],
-            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
-        _mm256_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
-            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(directionBins), pairs)));
+        _mm256_storeu_pd(
+            crossingDistance + crossingCount, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
+        _mm256_storeu_pd(crossingDirectionBins + crossingCount,
+            _mm256_castps_pd(
+                _mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(laneDirectionBins + n)), pairs)));
         const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i crossingSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[crosses]));
         const __m128i otherSingles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[others]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.crossingLane[crossingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crossingLane + crossingCount),
             _mm_castps_si128(_mm_permutevar_ps(lanes, crossingSingles)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.notCrossingLane[notCrossingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(notCrossingLane + notCrossingCount),
             _mm_castps_si128(_mm_permutevar_ps(lanes, otherSingles)));
         crossingCount += laneCountOf(crosses);
         notCrossingCount += laneCountOf(others);
     }
-    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+    return finishSort(crossingCount, notCrossingCount, false, 0, buffers);
 }
 
 __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
@@ -310,8 +308,6 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
     const __m512d plane = _mm512_set1_pd(planeZ);
     const __m512d own = _mm512_set1_pd(ownRadius);
     const __mmask8 allLanes = 0xff;
-    unsigned enclosingLanes = 0;
-    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 8) {
         const __m512d dz = _mm512_sub_pd(plane, _mm512_loadu_pd(&buffers.laneZ[n]));
         const __m512d radicand = _mm512_sub_pd(_mm512_loadu_pd(&buffers.laneExpandedSquare[n]), _mm512_mul_pd(dz, dz));
@@ -325,10 +321,8 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         const __mmask8 meets = real & _mm512_cmp_pd_mask(own, _mm512_add_pd(d, radius), _CMP_NGT_UQ)
             & _mm512_cmp_pd_mask(_mm512_sub_pd(d, radius), own, _CMP_NGE_UQ);
         const __mmask8 crossTest = _mm512_cmp_pd_mask(radius, _mm512_add_pd(d, own), _CMP_LT_OQ);
-        const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu;
-        enclosingLanes |= encloses;
-        if (encloses)
-            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        if (const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu)
+            return finishSort(0, 0, true, n + static_cast<unsigned>(__builtin_ctz(encloses)), buffers);
         const __mmask8 crosses = meets & crossTest;
         const __mmask8 others = real & ~crosses;
         // The chosen lanes moved to the front, stored at the ends of the lists.
@@ -346,7 +340,7 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         crossingCount += laneCountOf(crosses & 0xfu) + laneCountOf(crosses >> 4);
         notCrossingCount += laneCountOf(others & 0xfu) + laneCountOf(others >> 4);
     }
-    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+    return finishSort(crossingCount, notCrossingCount, false, 0, buffers);
 }
 #endif
 
@@ -440,7 +434,7 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 // The arithmetic of the coverage tests four circles at a time. The cosines are those of
 // crossingCosine to the last bit (the same operations, and the clamp to [-1, 1]); the half-angles
 // are those of approximateArcCosine, counted in bins, within its error; the bins are those of
-// binsWithin and binsMeeting of the same centres and halves to the last bit.
+// binsWithin and binsMeeting (see binsWithinFour in slice_geometry.h).
 __attribute__((target("avx2"))) inline __m256d crossingCosines(
     __m256d ownSquare, __m256d ownTwice, __m256d distance, __m256d radius)
 {
@@ -468,47 +462,6 @@ __attribute__((target("avx2"))) inline __m256d roughHalvesInBins(__m256d cosine)
     return _mm256_sub_pd(quarterTurn, signedRest);
 }
 
-// Each 64-bit lane rotated left by its count in [0, 63]; a shift by 64 gives 0.
-__attribute__((target("avx2"))) inline __m256i rotatedLeft(__m256i bits, __m256i count)
-{
-    return _mm256_or_si256(
-        _mm256_sllv_epi64(bits, count), _mm256_srlv_epi64(bits, _mm256_sub_epi64(_mm256_set1_epi64x(64), count)));
-}
-
-// The ends of a shifted arc lie in [32, 160] bins (see directionInBins), where truncation toward
-// zero is the floor and rounding a truncated end up where it lies below the value is the ceiling.
-__attribute__((target("avx2"))) inline __m256i binsWithinAvx2(__m256d centre, __m256d half)
-{
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
-    const __m256d from = _mm256_add_pd(_mm256_sub_pd(centre, half), margin);
-    const __m256d to = _mm256_sub_pd(_mm256_add_pd(centre, half), margin);
-    const __m128i first = _mm256_cvttpd_epi32(_mm256_ceil_pd(from));
-    const __m128i end = _mm256_cvttpd_epi32(to);
-    const __m128i count
-        = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(end, first), _mm_setzero_si128()), _mm_set1_epi32(63));
-    const __m256i run = _mm256_srli_epi64(
-        _mm256_srlv_epi64(_mm256_set1_epi64x(-1), _mm256_cvtepi32_epi64(_mm_sub_epi32(_mm_set1_epi32(63), count))), 1);
-    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
-}
-
-// A run of 64 or more bins shifts the single bit out, and subtracting 1 then sets every bin.
-__attribute__((target("avx2"))) inline __m256i binsMeetingAvx2(__m256d centre, __m256d half)
-{
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
-    const __m128i first = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_sub_pd(centre, half), margin));
-    const __m128i end = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(centre, half), margin)));
-    const __m256i count = _mm256_cvtepi32_epi64(_mm_sub_epi32(end, first));
-    const __m256i run = _mm256_sub_epi64(_mm256_sllv_epi64(_mm256_set1_epi64x(1), count), _mm256_set1_epi64x(1));
-    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
-}
-
-__attribute__((target("avx2"))) inline std::uint64_t unitedBins(__m256i bins)
-{
-    __m128i half = _mm_or_si128(_mm256_castsi256_si128(bins), _mm256_extracti128_si256(bins, 1));
-    half = _mm_or_si128(half, _mm_unpackhi_epi64(half, half));
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half));
-}
-
 // The paired certainlyCovered four circles at a time; the last circle fills the last group. The
 // circles of a group that add bins to those of the earlier groups become the hints: their bins
 // still make up all the covered bins.
@@ -534,7 +487,7 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
         const __m256d half = roughHalvesInBins(cosine);
         _mm256_storeu_pd(cosines + c, cosine);
         _mm256_storeu_pd(roughHalves + c, half);
-        const __m256i bins = binsWithinAvx2(_mm256_loadu_pd(directionBins + c), half);
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(directionBins + c), half);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(within + c), bins);
         const __m256i added = _mm256_andnot_si256(_mm256_set1_epi64x(static_cast<long long>(covered)), bins);
         const unsigned real = count - c >= 4 ? 0xfu : (1u << (count - c)) - 1;
@@ -564,7 +517,7 @@ __attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers)
     std::uint64_t* meeting = buffers.crossingMeeting.data();
     for (unsigned c = 0; c < buffers.crossingCount; c += 4)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(meeting + c),
-            binsMeetingAvx2(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
+            binsMeetingFour(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
 }
 #endif
 
@@ -644,7 +597,7 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
             return true;
         const __m256d crosses = _mm256_and_pd(meets, crossTest);
         const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
-        const __m256i bins = binsWithinAvx2(_mm256_loadu_pd(hintDirectionBins + h), half);
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), half);
         covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
     }
     return unitedBins(covered) == ~std::uint64_t(0);
@@ -661,42 +614,8 @@ bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSli
     return settledByHints(ownRadius, planeZ, buffers);
 }
 
-// The separate neighbours of the atom, from their positions in the neighbour list.
-void setUpSeparate(sSliceBuffers& buffers)
-{
-    const unsigned count = buffers.separateCount;
-    if (buffers.separate.size() < count)
-        buffers.separate.resize(count);
-    const double p = buffers.probeRadius;
-    for (unsigned s = 0; s < count; ++s) {
-        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
-        const double dx = neighbour.x - buffers.atomX;
-        const double dy = neighbour.y - buffers.atomY;
-        const double expanded = neighbour.radius + p;
-        const double rough = roughDirection(dx, dy);
-        buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
-            binOfDirection(rough), { dx, dy, rough, 0, false } };
-    }
-    if (buffers.laneWidth >= 4) {
-        const unsigned padded = (count + 3) / 4 * 4;
-        if (buffers.separateBelow.size() < padded) {
-            for (std::vector<double>* lane :
-                { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
-                lane->resize(padded);
-            buffers.separateBin.resize(padded);
-        }
-        for (unsigned s = 0; s < padded; ++s) {
-            const bool real = s < count;
-            const sSeparateNeighbour& neighbour = buffers.separate[real ? s : 0];
-            buffers.separateBelow[s] = real ? neighbour.zBelow : HUGE_VAL;
-            buffers.separateAbove[s] = real ? neighbour.zAbove : -HUGE_VAL;
-            buffers.separateZ[s] = neighbour.z;
-            buffers.separateExpandedSquare[s] = neighbour.expandedSquare;
-            buffers.separateBin[s] = neighbour.roughBin;
-        }
-    }
-    buffers.separateReady = true;
-}
+// Sets up the separate neighbours (see below).
+void setUpSeparate(sSliceBuffers& buffers);
 
 #if defined(ZELKON_WIDE_SLICES)
 // The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
@@ -722,7 +641,7 @@ __attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::u
         while (chosen) {
             const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
             chosen &= chosen - 1;
-            if (addIfInGap(buffers.separate[index].seen, gaps, segments))
+            if (addIfInGap(buffers.separateSeen[index], gaps, segments))
                 noteInGap(buffers.separateIndex[index], buffers);
         }
     }
@@ -760,6 +679,8 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
             meeting[c] = binsMeeting(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
     std::vector<cCircleSegment>& segments = buffers.segments;
     segments.clear();
+    // Two pieces for each crossing arc, the closing segment, and one for each other circle.
+    segments.reserve(2 * buffers.crossingCount + 1 + buffers.notCrossingCount + buffers.separateCount);
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
         const bool inside = (meeting[c] & ~earlier) == 0;
@@ -803,11 +724,12 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     else
 #endif
         for (unsigned s = 0; s < buffers.separateCount; ++s) {
-            sSeparateNeighbour& neighbour = buffers.separate[s];
             // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-            const bool near = (nearGaps >> neighbour.roughBin) & 1;
-            if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
-                && addIfInGap(neighbour.seen, gaps, segments))
+            const double dz = planeZ - buffers.separateZ[s];
+            const bool near = (nearGaps >> buffers.separateBin[s]) & 1;
+            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
+            if (near & cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
+                && addIfInGap(buffers.separateSeen[s], gaps, segments))
                 noteInGap(buffers.separateIndex[s], buffers);
         }
     if (segments.size() != crossingCount)
@@ -1090,6 +1012,96 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
                  &buffers.hintAbove, &buffers.hintDistance, &buffers.hintDirectionBins })
             lane->resize(laneCount + 4);
     }
+}
+
+#if defined(ZELKON_WIDE_SLICES)
+// The fields of setUpSeparate four neighbours at a time, with the same operations; returns how
+// many it set up, a multiple of four.
+__attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    // The gathers index the spheres' fields by 32-bit offsets.
+    if (count < 4 || buffers.separateIndex.size() >= (1u << 24))
+        return 0;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    const double* base = &buffers.neighbourSpheres[0].x;
+    const __m128i strides = _mm_set1_epi32(stride);
+    const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
+    const __m256d x = _mm256_set1_pd(buffers.atomX);
+    const __m256d y = _mm256_set1_pd(buffers.atomY);
+    const __m256d binScale = _mm256_set1_pd(binsPerRadian);
+    const unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned s = 0;
+    for (; s + 4 <= count; s += 4) {
+        const __m128i offsets
+            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(separateIndex + s)), strides);
+        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
+        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
+        const __m256d expanded
+            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const __m256d rough = roughDirections(dx, dy);
+        _mm256_storeu_pd(&buffers.separateBelow[s],
+            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.separateAbove[s],
+            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.separateZ[s], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.separateExpandedSquare[s], _mm256_mul_pd(expanded, expanded));
+        // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
+        const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&buffers.separateBin[s]), _mm256_cvtepi32_epi64(bins));
+        alignas(32) double lanesX[4];
+        alignas(32) double lanesY[4];
+        alignas(32) double lanesRough[4];
+        _mm256_store_pd(lanesX, dx);
+        _mm256_store_pd(lanesY, dy);
+        _mm256_store_pd(lanesRough, rough);
+        for (unsigned lane = 0; lane < 4; ++lane)
+            buffers.separateSeen[s + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+    }
+    return s;
+}
+#endif
+
+// The separate neighbours of the atom, from their positions in the neighbour list, padded to a
+// multiple of four with entries that cut no plane.
+void setUpSeparate(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    const unsigned padded = (count + 3) / 4 * 4;
+    if (buffers.separateBelow.size() < padded) {
+        for (std::vector<double>* lane :
+            { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
+            lane->resize(padded);
+        buffers.separateBin.resize(padded);
+        buffers.separateSeen.resize(padded);
+    }
+    const double p = buffers.probeRadius;
+    unsigned s = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        s = setUpSeparateAvx2(buffers);
+#endif
+    for (; s < count; ++s) {
+        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
+        buffers.separateBelow[s] = neighbour.zBottom - p;
+        buffers.separateAbove[s] = neighbour.zTop + p;
+        buffers.separateZ[s] = neighbour.z;
+        buffers.separateExpandedSquare[s] = expanded * expanded;
+        buffers.separateBin[s] = binOfDirection(rough);
+        buffers.separateSeen[s] = { dx, dy, rough, 0, false };
+    }
+    for (; s < padded; ++s) {
+        buffers.separateBelow[s] = HUGE_VAL;
+        buffers.separateAbove[s] = -HUGE_VAL;
+        buffers.separateZ[s] = 0;
+        buffers.separateExpandedSquare[s] = 0;
+        buffers.separateBin[s] = 0;
+    }
+    buffers.separateReady = true;
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower
