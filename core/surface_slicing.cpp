@@ -24,6 +24,8 @@
 #include "slice_geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -617,36 +619,31 @@ bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSli
 // Sets up the separate neighbours (see below).
 void setUpSeparate(sSliceBuffers& buffers);
 
-#if defined(ZELKON_WIDE_SLICES)
-// The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
-// time with the same operations, in the same order of neighbours.
-__attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::uint64_t nearGaps,
-    const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
+// The separate neighbours' zero-length segments of freeArcLength: only those whose rough
+// directions lie in the bins near the gaps can join them, and the neighbours are listed by bin
+// (see setUpSeparate), so each run of such bins is one stretch of the list. The segments join in
+// another order than the neighbours', which changes no area (see freeAngle).
+void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<cCircleSegment>& gaps,
+    std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
 {
-    const __m256d plane = _mm256_set1_pd(planeZ);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256i near = _mm256_set1_epi64x(static_cast<long long>(nearGaps));
-    const __m256i one = _mm256_set1_epi64x(1);
-    const unsigned padded = (buffers.separateCount + 3) / 4 * 4;
-    for (unsigned s = 0; s < padded; s += 4) {
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.separateBelow[s]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.separateAbove[s]), _CMP_LT_OQ));
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.separateZ[s]));
-        const __m256d radicand
-            = _mm256_sub_pd(_mm256_loadu_pd(&buffers.separateExpandedSquare[s]), _mm256_mul_pd(dz, dz));
-        const __m256i bins = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&buffers.separateBin[s]));
-        const __m256i inNear = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_srlv_epi64(near, bins), one), one);
-        unsigned chosen = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(
-            _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ)), _mm256_castsi256_pd(inNear))));
-        while (chosen) {
-            const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
-            chosen &= chosen - 1;
-            if (addIfInGap(buffers.separateSeen[index], gaps, segments))
-                noteInGap(buffers.separateIndex[index], buffers);
+    const unsigned* binStart = buffers.separateBinStart.data();
+    const unsigned* byBin = buffers.separateByBin.data();
+    std::uint64_t near = nearGaps;
+    while (near) {
+        const int first = std::countr_zero(near);
+        const int end = first + std::countr_one(near >> first);
+        near = end >= 64 ? 0 : near & (~std::uint64_t(0) << end);
+        for (unsigned i = binStart[first]; i < binStart[end]; ++i) {
+            const unsigned s = byBin[i];
+            // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
+            const double dz = planeZ - buffers.separateZ[s];
+            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
+            if (cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
+                && addIfInGap(buffers.separateSeen[s], gaps, segments))
+                noteInGap(buffers.separateIndex[s], buffers);
         }
     }
 }
-#endif
 
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
@@ -718,20 +715,7 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
-#if defined(ZELKON_WIDE_SLICES)
-    if (buffers.laneWidth >= 4)
-        addSeparateInGapsAvx2(planeZ, nearGaps, gaps, segments, buffers);
-    else
-#endif
-        for (unsigned s = 0; s < buffers.separateCount; ++s) {
-            // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-            const double dz = planeZ - buffers.separateZ[s];
-            const bool near = (nearGaps >> buffers.separateBin[s]) & 1;
-            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
-            if (near & cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
-                && addIfInGap(buffers.separateSeen[s], gaps, segments))
-                noteInGap(buffers.separateIndex[s], buffers);
-        }
+    addSeparateInGaps(planeZ, nearGaps, gaps, segments, buffers);
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
@@ -1074,6 +1058,7 @@ void setUpSeparate(sSliceBuffers& buffers)
             lane->resize(padded);
         buffers.separateBin.resize(padded);
         buffers.separateSeen.resize(padded);
+        buffers.separateByBin.resize(padded);
     }
     const double p = buffers.probeRadius;
     unsigned s = 0;
@@ -1101,6 +1086,16 @@ void setUpSeparate(sSliceBuffers& buffers)
         buffers.separateExpandedSquare[s] = 0;
         buffers.separateBin[s] = 0;
     }
+    // Listed by bin, in the neighbour order within each bin.
+    std::array<unsigned, 65>& binStart = buffers.separateBinStart;
+    binStart.fill(0);
+    for (s = 0; s < count; ++s)
+        ++binStart[buffers.separateBin[s] + 1];
+    for (unsigned b = 0; b < 64; ++b)
+        binStart[b + 1] += binStart[b];
+    std::array<unsigned, 65> place = binStart;
+    for (s = 0; s < count; ++s)
+        buffers.separateByBin[place[buffers.separateBin[s]]++] = s;
     buffers.separateReady = true;
 }
 
