@@ -601,8 +601,11 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
         const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
         const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), half);
         covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
+        // The first hints, which added the most bins, often suffice.
+        if (unitedBins(covered) == ~std::uint64_t(0))
+            return true;
     }
-    return unitedBins(covered) == ~std::uint64_t(0);
+    return false;
 }
 #endif
 
