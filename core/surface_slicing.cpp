@@ -631,6 +631,11 @@ void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<
 {
     const unsigned* binStart = buffers.separateBinStart.data();
     const unsigned* byBin = buffers.separateByBin.data();
+    const double* separateZ = buffers.separateZ.data();
+    const double* separateBelow = buffers.separateBelow.data();
+    const double* separateAbove = buffers.separateAbove.data();
+    const double* separateExpandedSquare = buffers.separateExpandedSquare.data();
+    sSliceNeighbour* separateSeen = buffers.separateSeen.data();
     std::uint64_t near = nearGaps;
     while (near) {
         const int first = std::countr_zero(near);
@@ -639,10 +644,9 @@ void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<
         for (unsigned i = binStart[first]; i < binStart[end]; ++i) {
             const unsigned s = byBin[i];
             // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-            const double dz = planeZ - buffers.separateZ[s];
-            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
-            if (cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
-                && addIfInGap(buffers.separateSeen[s], gaps, segments))
+            const double dz = planeZ - separateZ[s];
+            const bool cuts = (separateBelow[s] < planeZ) & (planeZ < separateAbove[s]);
+            if (cuts & (separateExpandedSquare[s] - dz * dz > 0) && addIfInGap(separateSeen[s], gaps, segments))
                 noteInGap(buffers.separateIndex[s], buffers);
         }
     }
@@ -681,15 +685,19 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     segments.clear();
     // Two pieces for each crossing arc, the closing segment, and one for each other circle.
     segments.reserve(2 * buffers.crossingCount + 1 + buffers.notCrossingCount + buffers.separateCount);
+    const std::uint64_t* within = buffers.crossingWithin.data();
+    const unsigned* crossingLane = buffers.crossingLane.data();
+    const double* cosines = buffers.crossingCosine.data();
+    sSliceNeighbour* overlapping = buffers.overlapping.data();
+    const unsigned crossingCircles = buffers.crossingCount;
     std::uint64_t earlier = 0;
-    for (unsigned c = 0; c < buffers.crossingCount; ++c) {
+    for (unsigned c = 0; c < crossingCircles; ++c) {
         const bool inside = (meeting[c] & ~earlier) == 0;
-        earlier |= buffers.crossingWithin[c];
+        earlier |= within[c];
         if (inside)
             continue;
         // The half-angle of crossingHalfAngle, from the cosine certainlyCovered kept.
-        appendSegments(
-            directionOf(buffers.overlapping[buffers.crossingLane[c]]), std::acos(buffers.crossingCosine[c]), segments);
+        appendSegments(directionOf(overlapping[crossingLane[c]]), std::acos(cosines[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
