@@ -751,12 +751,39 @@ unsigned laneWidth(eSliceKernel kernel)
 // those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
 #if defined(ZELKON_WIDE_SLICES)
-// Four doubles from base at the given offsets in doubles. The masked form names every lane's
-// source; the plain one starts from an undefined register, which GCC 12 warns about.
-__attribute__((target("avx2"))) inline __m256d gathered(const double* base, __m128i offsets)
+// The fields of four spheres, each sphere's six doubles read as four and two and turned into one
+// register per field: cheaper than six gathers.
+struct sFourSpheres {
+    __m256d x;
+    __m256d y;
+    __m256d z;
+    __m256d radius;
+    __m256d zBottom;
+    __m256d zTop;
+};
+
+__attribute__((target("avx2"))) inline sFourSpheres fourSpheres(
+    const sSliceSphere& s0, const sSliceSphere& s1, const sSliceSphere& s2, const sSliceSphere& s3)
 {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, offsets, all, 8);
+    static_assert(offsetof(sSliceSphere, y) == 1 * sizeof(double) && offsetof(sSliceSphere, z) == 2 * sizeof(double)
+        && offsetof(sSliceSphere, radius) == 3 * sizeof(double) && offsetof(sSliceSphere, zTop) == 5 * sizeof(double));
+    const __m256d a0 = _mm256_loadu_pd(&s0.x);
+    const __m256d a1 = _mm256_loadu_pd(&s1.x);
+    const __m256d a2 = _mm256_loadu_pd(&s2.x);
+    const __m256d a3 = _mm256_loadu_pd(&s3.x);
+    // x0 x1 z0 z1, y0 y1 r0 r1, and the same of spheres 2 and 3.
+    const __m256d xz01 = _mm256_unpacklo_pd(a0, a1);
+    const __m256d yr01 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d xz23 = _mm256_unpacklo_pd(a2, a3);
+    const __m256d yr23 = _mm256_unpackhi_pd(a2, a3);
+    // zBottom and zTop of spheres 0 and 2, and of 1 and 3.
+    const __m256d ends02
+        = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&s0.zBottom)), _mm_loadu_pd(&s2.zBottom), 1);
+    const __m256d ends13
+        = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&s1.zBottom)), _mm_loadu_pd(&s3.zBottom), 1);
+    return { _mm256_permute2f128_pd(xz01, xz23, 0x20), _mm256_permute2f128_pd(yr01, yr23, 0x20),
+        _mm256_permute2f128_pd(xz01, xz23, 0x31), _mm256_permute2f128_pd(yr01, yr23, 0x31),
+        _mm256_unpacklo_pd(ends02, ends13), _mm256_unpackhi_pd(ends02, ends13) };
 }
 
 // sortCandidates four candidates at a time, with the same tests; returns how many candidates it
@@ -765,18 +792,6 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
     unsigned& separateCount, sSliceBuffers& buffers)
 {
-    // The gathers index the spheres' fields by 32-bit offsets.
-    if (neighbourCount < 4 || neighbourCount >= (1u << 24))
-        return 0;
-    const double* base = &neighbours[0].x;
-    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
-    static_assert(sizeof(sSliceSphere) == stride * sizeof(double));
-    constexpr int fieldX = offsetof(sSliceSphere, x) / sizeof(double);
-    constexpr int fieldY = offsetof(sSliceSphere, y) / sizeof(double);
-    constexpr int fieldZ = offsetof(sSliceSphere, z) / sizeof(double);
-    constexpr int fieldRadius = offsetof(sSliceSphere, radius) / sizeof(double);
-    constexpr int fieldBottom = offsetof(sSliceSphere, zBottom) / sizeof(double);
-    constexpr int fieldTop = offsetof(sSliceSphere, zTop) / sizeof(double);
     const __m256d probe = _mm256_set1_pd(p);
     const __m256d top = _mm256_set1_pd(topPlane);
     const __m256d bottom = _mm256_set1_pd(bottomPlane);
@@ -785,18 +800,17 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     const __m256d z = _mm256_set1_pd(atom.z);
     const __m256d expandedRadius = _mm256_set1_pd(atom.radius + p);
     const __m256d margin = _mm256_set1_pd(separationMarginA);
-    const __m128i laneOffsets = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
     unsigned* overlappingIndex = buffers.overlappingIndex.data();
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
-        const double* group = base + std::size_t(j) * stride;
-        const __m256d nx = gathered(group + fieldX, laneOffsets);
-        const __m256d ny = gathered(group + fieldY, laneOffsets);
-        const __m256d nz = gathered(group + fieldZ, laneOffsets);
-        const __m256d radius = gathered(group + fieldRadius, laneOffsets);
-        const __m256d below = _mm256_sub_pd(gathered(group + fieldBottom, laneOffsets), probe);
-        const __m256d above = _mm256_add_pd(gathered(group + fieldTop, laneOffsets), probe);
+        const sFourSpheres group = fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
+        const __m256d nx = group.x;
+        const __m256d ny = group.y;
+        const __m256d nz = group.z;
+        const __m256d radius = group.radius;
+        const __m256d below = _mm256_sub_pd(group.zBottom, probe);
+        const __m256d above = _mm256_add_pd(group.zTop, probe);
         const __m256d cuts
             = _mm256_and_pd(_mm256_cmp_pd(below, top, _CMP_LT_OQ), _mm256_cmp_pd(bottom, above, _CMP_LT_OQ));
         const __m256d dx = _mm256_sub_pd(nx, x);
@@ -902,13 +916,10 @@ __attribute__((target("avx2"))) inline __m256d roughDirections(__m256d dx, __m25
 __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
 {
     const unsigned overlappingCount = buffers.overlappingCount;
-    // The gathers index the spheres' fields by 32-bit offsets; the index lists hold more
-    // entries than there are neighbours.
-    if (overlappingCount < 4 || buffers.overlappingIndex.size() >= (1u << 24))
+    if (overlappingCount < 4)
         return 0;
-    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
-    const double* base = &buffers.neighbourSpheres[0].x;
-    const __m128i strides = _mm_set1_epi32(stride);
+    const sSliceSphere* spheres = buffers.neighbourSpheres;
+    const unsigned* index = buffers.overlappingIndex.data();
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
     const __m256d y = _mm256_set1_pd(buffers.atomY);
@@ -916,19 +927,16 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     const __m256d turnInBins = _mm256_set1_pd(64);
     unsigned n = 0;
     for (; n + 4 <= overlappingCount; n += 4) {
-        const __m128i offsets
-            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&buffers.overlappingIndex[n])), strides);
-        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
-        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
-        const __m256d expanded
-            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const sFourSpheres group
+            = fourSpheres(spheres[index[n]], spheres[index[n + 1]], spheres[index[n + 2]], spheres[index[n + 3]]);
+        const __m256d dx = _mm256_sub_pd(group.x, x);
+        const __m256d dy = _mm256_sub_pd(group.y, y);
+        const __m256d expanded = _mm256_add_pd(group.radius, probe);
         const __m256d rough = roughDirections(dx, dy);
-        _mm256_storeu_pd(&buffers.laneZ[n], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.laneZ[n], group.z);
         _mm256_storeu_pd(&buffers.laneExpandedSquare[n], _mm256_mul_pd(expanded, expanded));
-        _mm256_storeu_pd(&buffers.laneBelow[n],
-            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
-        _mm256_storeu_pd(&buffers.laneAbove[n],
-            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.laneBelow[n], _mm256_sub_pd(group.zBottom, probe));
+        _mm256_storeu_pd(&buffers.laneAbove[n], _mm256_add_pd(group.zTop, probe));
         _mm256_storeu_pd(
             &buffers.laneDistance[n], _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
         _mm256_storeu_pd(&buffers.laneDirectionBins[n], _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
@@ -1015,12 +1023,9 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers)
 {
     const unsigned count = buffers.separateCount;
-    // The gathers index the spheres' fields by 32-bit offsets.
-    if (count < 4 || buffers.separateIndex.size() >= (1u << 24))
+    if (count < 4)
         return 0;
-    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
-    const double* base = &buffers.neighbourSpheres[0].x;
-    const __m128i strides = _mm_set1_epi32(stride);
+    const sSliceSphere* spheres = buffers.neighbourSpheres;
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
     const __m256d y = _mm256_set1_pd(buffers.atomY);
@@ -1028,18 +1033,15 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const unsigned* separateIndex = buffers.separateIndex.data();
     unsigned s = 0;
     for (; s + 4 <= count; s += 4) {
-        const __m128i offsets
-            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(separateIndex + s)), strides);
-        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
-        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
-        const __m256d expanded
-            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const sFourSpheres group = fourSpheres(spheres[separateIndex[s]], spheres[separateIndex[s + 1]],
+            spheres[separateIndex[s + 2]], spheres[separateIndex[s + 3]]);
+        const __m256d dx = _mm256_sub_pd(group.x, x);
+        const __m256d dy = _mm256_sub_pd(group.y, y);
+        const __m256d expanded = _mm256_add_pd(group.radius, probe);
         const __m256d rough = roughDirections(dx, dy);
-        _mm256_storeu_pd(&buffers.separateBelow[s],
-            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
-        _mm256_storeu_pd(&buffers.separateAbove[s],
-            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
-        _mm256_storeu_pd(&buffers.separateZ[s], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.separateBelow[s], _mm256_sub_pd(group.zBottom, probe));
+        _mm256_storeu_pd(&buffers.separateAbove[s], _mm256_add_pd(group.zTop, probe));
+        _mm256_storeu_pd(&buffers.separateZ[s], group.z);
         _mm256_storeu_pd(&buffers.separateExpandedSquare[s], _mm256_mul_pd(expanded, expanded));
         // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
         const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
