@@ -36,8 +36,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
     outcome.path = path;
     const QString directory = resultDirectory(analysis.outputDirectory(), path, options.layout);
     if (options.skipExisting && resultsExist(analysis, directory, path)) {
-        lines.emplace_back(
-            QColor(Qt::black), QStringLiteral("Skipped ") + path + QStringLiteral(": its results exist"));
+        lines.emplace_back(Qt::black, QStringLiteral("Skipped ") + path + QStringLiteral(": its results exist"));
         outcome.reason = QStringLiteral("results exist");
         return eBatchStatus::skipped;
     }
