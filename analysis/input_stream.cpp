@@ -213,5 +213,7 @@ std::unique_ptr<cInputStream> openStructureInput(const std::string& path, std::s
     if (endsWithGz(path))
         return std::make_unique<cInputStream>(
             std::make_unique<cGzipSource>(fd, decompressedSizeCap(static_cast<std::uint64_t>(status.st_size))));
-    return std::make_unique<cInputStream>(std::make_unique<cDescriptorSource>(fd));
+    auto source = std::make_unique<cDescriptorSource>(fd);
+    source->expectedBytes = static_cast<std::uint64_t>(status.st_size);
+    return std::make_unique<cInputStream>(std::move(source));
 }

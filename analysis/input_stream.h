@@ -22,6 +22,8 @@ public:
     std::string failure;
     // The number of a line longer than maxLineBytes; reading stopped before it. 0: none.
     std::uint64_t overlongLine = 0;
+    // The bytes the stream will give when known beforehand (a plain file), otherwise 0.
+    std::uint64_t expectedBytes = 0;
 
     // PDB records have 80 columns and mmCIF lines rarely more than a few hundred: a longer
     // line is not a structure, and reading on would hold all of it in memory.
@@ -44,6 +46,7 @@ public:
     explicit cInputStream(std::unique_ptr<cSourceBuffer> buffer);
     const std::string& failure() const { return source->failure; }
     std::uint64_t overlongLine() const { return source->overlongLine; }
+    std::uint64_t expectedBytes() const { return source->expectedBytes; }
 
 private:
     std::unique_ptr<cSourceBuffer> source;

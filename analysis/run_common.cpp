@@ -167,7 +167,9 @@ sInputRead readInput(const QString& path, const tRadiiTable& radii, const std::f
         return read;
     }
     opened();
-    sInputRead read = readStructureModels(*input, path, radii, options);
+    sStructureReadOptions sized = options;
+    sized.expectedBytes = input->expectedBytes();
+    sInputRead read = readStructureModels(*input, path, radii, sized);
     // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
     // what was read would pass for a smaller structure.
     if (input->overlongLine() != 0) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -72,7 +73,9 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
 {
     auto structure = std::make_unique<cPdbPeptide>();
     if (const unsigned errorLine
-        = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex);
+        = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex,
+            static_cast<std::size_t>(
+                std::min<std::uint64_t>(options.expectedBytes, std::numeric_limits<std::size_t>::max())));
         errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
         read.models.clear();

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <set>
@@ -23,6 +24,9 @@ struct sStructureReadOptions {
     bool allModels = false;
     // Which records become atoms (--all-altlocs, --keep-hydrogens, --hetatm).
     sReadingOptions rules;
+    // The size of the text when known and the stream cannot tell it (0: not known), to set aside
+    // room for its atoms.
+    std::uint64_t expectedBytes = 0;
 };
 
 struct sStructureModels {

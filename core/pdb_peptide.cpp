@@ -119,7 +119,7 @@ std::string_view elementColumns(std::string_view line)
 } // namespace
 
 unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex)
+    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -129,8 +129,9 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     input.seekg(0);
     if (input.fail())
         input.clear(); // not seekable: read from where it stands
-    if (streamSize > 0)
-        builder.reserveAtoms(std::min(static_cast<std::size_t>(streamSize) / typicalLineBytes, largestReservedAtoms));
+    const std::size_t knownBytes = streamSize > 0 ? static_cast<std::size_t>(streamSize) : expectedBytes;
+    if (knownBytes > 0)
+        builder.reserveAtoms(std::min(knownBytes / typicalLineBytes, largestReservedAtoms));
 
     unsigned lineNumber = 0;
     auto stopAt = [&](unsigned rejectedLine) {

@@ -29,8 +29,10 @@ public:
     // Reads one model of a PDB file, the first by default (model n, from 0, is the one after the
     // (n+1)-th MODEL record); 0 when the input was read to its end, otherwise the number of the
     // line that stopped reading.
+    // expectedBytes, the size of the text when the caller knows it and the stream cannot tell
+    // (0: unknown), only sets aside room.
     unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-        const sReadingOptions& options = {}, std::size_t modelIndex = 0);
+        const sReadingOptions& options = {}, std::size_t modelIndex = 0, std::size_t expectedBytes = 0);
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});
