@@ -39,14 +39,13 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
     outcome.path = path;
     const QString directory = resultDirectory(analysis.outputDirectory(), path, options.layout);
     if (options.skipExisting && resultsExist(analysis, directory, path)) {
-        lines.emplace_back(
-            QColor(Qt::black), QStringLiteral("Skipped ") + path + QStringLiteral(": its results exist"));
+        lines.emplace_back(Qt::black, QStringLiteral("Skipped ") + path + QStringLiteral(": its results exist"));
         outcome.reason = QStringLiteral("results exist");
         return eBatchStatus::skipped;
     }
     if (options.layout == eOutputLayout::divided && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
         outcome.reason = QStringLiteral("Could not create result folder ") + directory;
-        lines.emplace_back(QColor(Qt::red), outcome.reason);
+        lines.emplace_back(Qt::red, outcome.reason);
         return eBatchStatus::failed;
     }
     try {
@@ -55,7 +54,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.reason = QStringLiteral("Could not analyse ") + path + QStringLiteral(": ")
             + QString::fromLocal8Bit(exception.what());
         outcome.status = eInputStatus::failed;
-        lines.emplace_back(QColor(Qt::red), outcome.reason);
+        lines.emplace_back(Qt::red, outcome.reason);
     }
     return outcome.status == eInputStatus::ok ? eBatchStatus::ok : eBatchStatus::failed;
 }
@@ -101,15 +100,15 @@ private:
     std::vector<int> order;
 };
 
-const char* ansiColour(const QColor& colour)
+const char* ansiColour(Qt::GlobalColor colour)
 {
-    if (colour == QColor(Qt::red))
+    if (colour == Qt::red)
         return "\033[31m";
-    if (colour == QColor(Qt::yellow))
+    if (colour == Qt::yellow)
         return "\033[33m";
-    if (colour == QColor(Qt::green))
+    if (colour == Qt::green)
         return "\033[32m";
-    if (colour == QColor(Qt::blue))
+    if (colour == Qt::blue)
         return "\033[34m";
     // Black is the terminal's own text colour: on a dark background it would vanish.
     return nullptr;
@@ -144,7 +143,7 @@ public:
     void addLines(const std::vector<cStatusMessage>& lines)
     {
         for (const cStatusMessage& line : lines) {
-            if (options.quiet && line.colour != QColor(Qt::red))
+            if (options.quiet && line.colour != Qt::red)
                 continue;
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)

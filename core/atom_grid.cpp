@@ -28,6 +28,10 @@ constexpr int maximumCellSizeA = 1 << 30;
 constexpr std::uint64_t storageCellsPerAtom = 16;
 constexpr std::uint64_t minimumStorageCells = 4096;
 
+// Padding of the entry arrays, and its coordinate: any distance to it squares to infinity.
+constexpr unsigned entryPadding = 3;
+constexpr double farCoordinateA = 1e200;
+
 unsigned cellsAlong(double extent, int cellSize)
 {
     const double cells = std::ceil(extent / cellSize) + 1;
@@ -115,6 +119,7 @@ cAtomGrid::cAtomGrid(
 
     if (copies == eCopies::whole)
         storedAtoms.assign(atoms, atoms + storedCount);
+    keepsSpheres = copies == eCopies::spheres;
     sortIntoCells(atoms, storedCount);
 }
 
@@ -170,17 +175,30 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
         const sCell& cell = cells[i];
         entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
     }
-    entryX.resize(count);
-    entryY.resize(count);
-    entryZ.resize(count);
-    entryRadius.resize(count);
+    // Three entries of padding after the last, far from any atom, for the four-entry loads.
+    entryX.assign(count + entryPadding, farCoordinateA);
+    entryY.assign(count + entryPadding, farCoordinateA);
+    entryZ.assign(count + entryPadding, farCoordinateA);
+    entryRadius.assign(count + entryPadding, 0);
     entryAtomIndex.resize(count);
+    // A radius that is not a number takes no part: no distance test passes with it.
+    largestRadius = -std::numeric_limits<double>::infinity();
+    smallestRadius = std::numeric_limits<double>::infinity();
     for (unsigned e = 0; e < count; ++e) {
         entryX[e] = entries[e].x;
         entryY[e] = entries[e].y;
         entryZ[e] = entries[e].z;
         entryRadius[e] = entries[e].radius;
         entryAtomIndex[e] = entries[e].atomIndex;
+        largestRadius = std::max(largestRadius, entries[e].radius);
+        smallestRadius = std::min(smallestRadius, entries[e].radius);
+    }
+    if (keepsSpheres) {
+        entrySpheres.resize(count);
+        for (unsigned e = 0; e < count; ++e) {
+            const cResidueAtom& atom = atoms[entries[e].atomIndex];
+            entrySpheres[e] = { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
+        }
     }
 }
 
@@ -213,7 +231,7 @@ void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& vis
                     || ((entry.cellX >= range.first[0]) & (entry.cellX < range.end[0]) & (entry.cellY >= range.first[1])
                         & (entry.cellY < range.end[1]) & (entry.cellZ >= range.first[2])
                         & (entry.cellZ < range.end[2]));
-                visit(entry.atomIndex, inCells & accept(entry));
+                visit(e, inCells & accept(entry));
             }
         }
     }
@@ -227,8 +245,8 @@ unsigned cAtomGrid::collectIndices(const sCellRange& range, Accept&& accept, std
     unsigned found = 0;
     visitRange(
         range, accept,
-        [&](unsigned index, bool take) {
-            indices[found] = index;
+        [&](unsigned e, bool take) {
+            indices[found] = entryAtomIndex[e];
             found += take;
         },
         [&](unsigned rowLength) {
@@ -239,8 +257,7 @@ unsigned cAtomGrid::collectIndices(const sCellRange& range, Accept&& accept, std
     return found;
 }
 
-unsigned cAtomGrid::getNeighbourIndicesByRadius(
-    const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& indices) const
+cAtomGrid::sCellRange cAtomGrid::radiusRange(const cResidueAtom& atom, double probeRadius, double maxAtomRadius) const
 {
     const double margin = probeRadius + 2 * maxAtomRadius + 1;
     const double shifted[3] = { atom.x + offsetX, atom.y + offsetY, atom.z + offsetZ };
@@ -250,73 +267,258 @@ unsigned cAtomGrid::getNeighbourIndicesByRadius(
         range.first[axis] = firstSearchedCell((shifted[axis] - margin) / cellSize, cells[axis]);
         range.end[axis] = endSearchedCell((shifted[axis] + margin) / cellSize, cells[axis], false);
     }
+    return range;
+}
+
+unsigned cAtomGrid::collectPositionsByRadius(
+    const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& positions) const
+{
+    const sCellRange range = radiusRange(atom, probeRadius, maxAtomRadius);
 #if defined(ZELKON_WIDE_GRID)
     const eSliceKernel kernel = activeSliceKernel();
     if (storageShift == 0 && (kernel == eSliceKernel::avx2 || kernel == eSliceKernel::avx512))
-        return collectByRadiusAvx2(range, atom, probeRadius, indices);
+        return collectByRadiusAvx2(range, atom, probeRadius, positions);
 #endif
-    // The same test as cResidueAtom::doesIntersect, on the compact copies.
-    return collectIndices(
+    // The same test as cResidueAtom::doesIntersect, on the compact copies. Every visited entry
+    // is written and only the taken ones advance.
+    unsigned found = 0;
+    visitRange(
         range,
         [&](const sEntry& entry) {
             const double d = centreDistance(atom.x, atom.y, atom.z, entry.x, entry.y, entry.z);
             return (d <= atom.radius + entry.radius + 2 * probeRadius) & (d != 0);
         },
-        indices);
+        [&](unsigned e, bool take) {
+            positions[found] = e;
+            found += take;
+        },
+        [&](unsigned rowLength) {
+            if (positions.size() < found + rowLength)
+                positions.resize(2 * (found + rowLength));
+        });
+    return found;
+}
+
+unsigned cAtomGrid::getNeighbourIndicesByRadius(
+    const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& indices) const
+{
+    const unsigned found = collectPositionsByRadius(atom, probeRadius, maxAtomRadius, indices);
+    indices.resize(found);
+    for (unsigned& index : indices)
+        index = entryAtomIndex[index];
+    return found;
+}
+
+unsigned cAtomGrid::getNeighbourSpheresByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
+    std::vector<unsigned>& indices, std::vector<sSliceSphere>& spheres) const
+{
+    const unsigned found = collectPositionsByRadius(atom, probeRadius, maxAtomRadius, indices);
+    if (spheres.size() < found)
+        spheres.resize(std::max<std::size_t>(found, 2 * spheres.size()));
+#if defined(ZELKON_WIDE_GRID)
+    if (__builtin_cpu_supports("avx2")) {
+        copySpheresAvx2(found, indices.data(), spheres.data());
+        return found;
+    }
+#endif
+    for (unsigned n = 0; n < found; ++n) {
+        const unsigned e = indices[n];
+        spheres[n] = entrySpheres[e];
+        indices[n] = entryAtomIndex[e];
+    }
+    return found;
 }
 
 #if defined(ZELKON_WIDE_GRID)
-__attribute__((target("avx2"))) unsigned cAtomGrid::collectByRadiusAvx2(
-    const sCellRange& range, const cResidueAtom& atom, double probeRadius, std::vector<unsigned>& indices) const
+// A sphere of six doubles as one four-double and one two-double move.
+__attribute__((target("avx2"))) void cAtomGrid::copySpheresAvx2(
+    unsigned count, unsigned* positions, sSliceSphere* spheres) const
+{
+    static_assert(sizeof(sSliceSphere) == 6 * sizeof(double));
+    const sSliceSphere* source = entrySpheres.data();
+    const unsigned* atomIndex = entryAtomIndex.data();
+    for (unsigned n = 0; n < count; ++n) {
+        const unsigned e = positions[n];
+        const double* from = &source[e].x;
+        double* to = &spheres[n].x;
+        _mm256_storeu_pd(to, _mm256_loadu_pd(from));
+        _mm_storeu_pd(to + 4, _mm_loadu_pd(from + 4));
+        positions[n] = atomIndex[e];
+    }
+}
+#endif
+
+#if defined(ZELKON_WIDE_GRID)
+namespace {
+
+// Narrows [first, end) to the cells of one axis that hold coordinates within reach of centre; the
+// border cells hold the coordinates beyond the box too. A reach that is not a number keeps them.
+// The cell size is a power of two: multiplying by its inverse is dividing by it.
+__attribute__((target("avx2"))) inline void narrowToBall(
+    double centre, double reach, double inverseCellSize, unsigned& first, unsigned& end)
+{
+    const double low = std::floor((centre - reach) * inverseCellSize);
+    const double high = std::floor((centre + reach) * inverseCellSize) + 1;
+    if (low > static_cast<double>(first))
+        first = low < static_cast<double>(end) ? static_cast<unsigned>(low) : end;
+    if (high < static_cast<double>(end))
+        end = high > static_cast<double>(first) ? static_cast<unsigned>(high) : first;
+}
+
+// Distance from centre to the coordinates of cell c, which for a border cell run on to infinity,
+// less the slack, and not below 0.
+__attribute__((target("avx2"))) inline double distanceToCell(
+    double centre, unsigned c, unsigned cells, double cellSize, double slack)
+{
+    const double below = c == 0 ? 0 : c * cellSize - centre;
+    const double above = c + 1 == cells ? 0 : centre - (c + 1) * cellSize;
+    return std::max(0.0, std::max(below, above) - slack);
+}
+
+// The query atom and the constants of the four-entry radius test.
+struct sRadiusTest {
+    __m256d x;
+    __m256d y;
+    __m256d z;
+    __m256d radius;
+    __m256d twoProbes;
+    // Whether every limit lies where squares of distances settle the test (see below).
+    bool squaresSettle;
+};
+
+// The lanes among four entries from e that the radius test takes, as a mask. The square of the
+// distance settles d <= limit wherever it lies clearly beside the square of the limit: 2^-50
+// apart is several roundings of the square and of the root. Where a limit may lie outside
+// [1e-100, 1e100], whose squares may leave the normal range, and in a group with a lane close to
+// its limit, the root decides, as in the scalar test.
+__attribute__((target("avx2"), always_inline)) inline unsigned radiusTestTakes(
+    const sRadiusTest& test, const double* xs, const double* ys, const double* zs, const double* radii, unsigned e)
+{
+    const __m256d dx = _mm256_sub_pd(test.x, _mm256_loadu_pd(xs + e));
+    const __m256d dy = _mm256_sub_pd(test.y, _mm256_loadu_pd(ys + e));
+    const __m256d dz = _mm256_sub_pd(test.z, _mm256_loadu_pd(zs + e));
+    const __m256d square
+        = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+    const __m256d limit = _mm256_add_pd(_mm256_add_pd(test.radius, _mm256_loadu_pd(radii + e)), test.twoProbes);
+    const __m256d limitSquare = _mm256_mul_pd(limit, limit);
+    const __m256d inside = _mm256_cmp_pd(square, _mm256_mul_pd(limitSquare, _mm256_set1_pd(1 - 0x1p-50)), _CMP_LT_OQ);
+    const __m256d outside = _mm256_cmp_pd(square, _mm256_mul_pd(limitSquare, _mm256_set1_pd(1 + 0x1p-50)), _CMP_GT_OQ);
+    const __m256d apart = _mm256_cmp_pd(square, _mm256_setzero_pd(), _CMP_NEQ_UQ);
+    if (test.squaresSettle && _mm256_movemask_pd(_mm256_or_pd(inside, outside)) == 0xf)
+        return static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(inside, apart)));
+    const __m256d d = _mm256_sqrt_pd(square);
+    return static_cast<unsigned>(_mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(d, limit, _CMP_LE_OQ), _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_NEQ_UQ))));
+}
+
+// Moves the entry positions e + lane of the taken lanes to out, in order; returns their number.
+__attribute__((target("avx2,popcnt"), always_inline)) inline unsigned storeTaken(
+    unsigned e, unsigned take, unsigned* out)
 {
     using lane_compression::laneCompression;
-    using lane_compression::laneCountOf;
-    unsigned found = 0;
+    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(e)), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128i chosen = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[take]));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), chosen)));
+    return static_cast<unsigned>(__builtin_popcount(take));
+}
+
+} // namespace
+
+__attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
+    const sCellRange& range, const cResidueAtom& atom, double probeRadius, std::vector<unsigned>& positions) const
+{
     for (int axis = 0; axis < 3; ++axis) {
-        if (range.first[axis] >= range.end[axis]) {
-            indices.clear();
+        if (range.first[axis] >= range.end[axis])
             return 0;
+    }
+    // No entry beyond the largest reach is taken, so the cells the ball of that reach misses are
+    // left out; the order of the others stays. The slack covers the rounding of the shifted
+    // coordinates and distances many times over.
+    const double shiftedX = atom.x + offsetX;
+    const double shiftedY = atom.y + offsetY;
+    const double shiftedZ = atom.z + offsetZ;
+    const double largestReach = atom.radius + largestRadius + 2 * probeRadius;
+    double slack = 1e-6
+        * (1 + std::fabs(largestReach) + std::fabs(atom.x) + std::fabs(atom.y) + std::fabs(atom.z) + std::fabs(offsetX)
+            + std::fabs(offsetY) + std::fabs(offsetZ));
+    double reach = largestReach + slack;
+    double reachSquare = reach * reach;
+    // Coordinates or radii that are not finite numbers: every searched cell is read.
+    if (!std::isfinite(slack + reachSquare)) {
+        slack = 0;
+        reach = reachSquare = std::numeric_limits<double>::infinity();
+    }
+    const double size = cellSize;
+    const double inverseSize = 1.0 / size;
+    unsigned firstX = range.first[0];
+    unsigned endX = range.end[0];
+    narrowToBall(shiftedX, reach, inverseSize, firstX, endX);
+    unsigned firstY = range.first[1];
+    unsigned endY = range.end[1];
+    narrowToBall(shiftedY, reach, inverseSize, firstY, endY);
+    // The squared distances to the searched cells along y, for every column.
+    constexpr unsigned tabulatedCells = 16;
+    double squareY[tabulatedCells];
+    const bool tabulated = endY - firstY <= tabulatedCells;
+    if (tabulated) {
+        for (unsigned cy = firstY; cy < endY; ++cy) {
+            const double dy = distanceToCell(shiftedY, cy, cellsY, size, slack);
+            squareY[cy - firstY] = dy * dy;
         }
     }
-    const __m256d x = _mm256_set1_pd(atom.x);
-    const __m256d y = _mm256_set1_pd(atom.y);
-    const __m256d z = _mm256_set1_pd(atom.z);
-    const __m256d radius = _mm256_set1_pd(atom.radius);
-    const __m256d twoProbes = _mm256_set1_pd(2 * probeRadius);
-    const __m256d zero = _mm256_setzero_pd();
-    const double limitOffset = 2 * probeRadius;
-    for (unsigned cx = range.first[0]; cx < range.end[0]; ++cx) {
-        for (unsigned cy = range.first[1]; cy < range.end[1]; ++cy) {
+
+    sRadiusTest test;
+    test.x = _mm256_set1_pd(atom.x);
+    test.y = _mm256_set1_pd(atom.y);
+    test.z = _mm256_set1_pd(atom.z);
+    test.radius = _mm256_set1_pd(atom.radius);
+    test.twoProbes = _mm256_set1_pd(2 * probeRadius);
+    test.squaresSettle = atom.radius + smallestRadius + 2 * probeRadius >= 1e-100
+        && atom.radius + largestRadius + 2 * probeRadius <= 1e100;
+    const double* xs = entryX.data();
+    const double* ys = entryY.data();
+    const double* zs = entryZ.data();
+    const double* radii = entryRadius.data();
+    const unsigned* starts = cellStart.data();
+    // Room for every entry and a whole group of four beyond.
+    if (positions.size() < entries.size() + 4)
+        positions.resize(entries.size() + 4);
+    unsigned* out = positions.data();
+    unsigned found = 0;
+    for (unsigned cx = firstX; cx < endX; ++cx) {
+        const double dx = distanceToCell(shiftedX, cx, cellsX, size, slack);
+        const double restX = reachSquare - dx * dx;
+        if (restX < 0)
+            continue;
+        for (unsigned cy = firstY; cy < endY; ++cy) {
+            double dySquare;
+            if (tabulated) {
+                dySquare = squareY[cy - firstY];
+            } else {
+                const double dy = distanceToCell(shiftedY, cy, cellsY, size, slack);
+                dySquare = dy * dy;
+            }
+            const double restXY = restX - dySquare;
+            if (restXY < 0)
+                continue;
+            unsigned firstZ = range.first[2];
+            unsigned endZ = range.end[2];
+            narrowToBall(shiftedZ, std::sqrt(restXY), inverseSize, firstZ, endZ);
             const unsigned rowStart = (cx * storageY + cy) * storageZ;
-            const unsigned begin = cellStart[rowStart + range.first[2]];
-            const unsigned end = cellStart[rowStart + range.end[2]];
-            // Room for a whole group of four at the end.
-            if (indices.size() < found + (end - begin) + 4)
-                indices.resize(found + (end - begin) + 4);
+            const unsigned begin = starts[rowStart + firstZ];
+            const unsigned end = starts[rowStart + endZ];
             unsigned e = begin;
-            for (; e + 4 <= end; e += 4) {
-                const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(&entryX[e]));
-                const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(&entryY[e]));
-                const __m256d dz = _mm256_sub_pd(z, _mm256_loadu_pd(&entryZ[e]));
-                const __m256d d = _mm256_sqrt_pd(
-                    _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
-                const __m256d limit = _mm256_add_pd(_mm256_add_pd(radius, _mm256_loadu_pd(&entryRadius[e])), twoProbes);
-                const unsigned take = static_cast<unsigned>(_mm256_movemask_pd(
-                    _mm256_and_pd(_mm256_cmp_pd(d, limit, _CMP_LE_OQ), _mm256_cmp_pd(d, zero, _CMP_NEQ_UQ))));
-                const __m128 lanes = _mm_loadu_ps(reinterpret_cast<const float*>(&entryAtomIndex[e]));
-                const __m128i chosen = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[take]));
-                _mm_storeu_si128(
-                    reinterpret_cast<__m128i*>(&indices[found]), _mm_castps_si128(_mm_permutevar_ps(lanes, chosen)));
-                found += laneCountOf(take);
-            }
-            for (; e < end; ++e) {
-                const double d = centreDistance(atom.x, atom.y, atom.z, entryX[e], entryY[e], entryZ[e]);
-                indices[found] = entryAtomIndex[e];
-                found += (d <= atom.radius + entryRadius[e] + limitOffset) & (d != 0);
+            for (; e + 4 <= end; e += 4)
+                found += storeTaken(e, radiusTestTakes(test, xs, ys, zs, radii, e), out + found);
+            // The last group reads on into the next row or the padding, and keeps the lanes of
+            // its own row only.
+            if (e < end) {
+                const unsigned take = radiusTestTakes(test, xs, ys, zs, radii, e) & ((1u << (end - e)) - 1);
+                found += storeTaken(e, take, out + found);
             }
         }
     }
-    indices.resize(found);
     return found;
 }
 #endif

@@ -3,14 +3,16 @@
 #pragma once
 
 #include "residue_atom.h"
+#include "surface_slicing.h"
 
 #include <vector>
 
 class cAtomGrid {
 public:
     // What the grid keeps of its atoms: whole copies, or only what the index and count queries
-    // read (positions and radii), for computations over many atoms that need no more.
-    enum class eCopies { whole, positions };
+    // read (positions and radii), for computations over many atoms that need no more; spheres
+    // adds the slice spheres that getNeighbourSpheresByRadius hands out.
+    enum class eCopies { whole, positions, spheres };
 
     // insertCount -1 stores all atomCount atoms, any other value the first insertCount; the cell
     // size always follows the full atomCount. Without whole copies, insertAtom, storedAtom and the
@@ -43,6 +45,12 @@ public:
     unsigned getNeighbourIndicesByRadius(
         const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& indices) const;
     unsigned getNeighbourIndicesByCenter(const cResidueAtom& atom, double range, std::vector<unsigned>& indices) const;
+    // The radius query of the area computations: the first n entries (n returned) of indices and
+    // spheres are the insertion positions and slice spheres of the atoms getNeighbourIndicesByRadius
+    // returns, in the same order. Both buffers only grow: what follows the first n is scratch.
+    // Needs eCopies::spheres.
+    unsigned getNeighbourSpheresByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
+        std::vector<unsigned>& indices, std::vector<sSliceSphere>& spheres) const;
     // Number of atoms the centre query would return.
     unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
 
@@ -79,16 +87,25 @@ private:
     void sortIntoCells(const cResidueAtom* atoms, unsigned count);
     sCellRange centreRange(const cResidueAtom& atom, double range) const;
     // Calls prepareRow(entries in the row) before each row of storage cells, then
-    // visit(atomIndex, taken) for each entry in it, taken when the entry lies in the searched
+    // visit(entry position, taken) for each entry in it, taken when the entry lies in the searched
     // cells and accept(entry) holds.
     template <class Accept, class Visit, class Prepare>
     void visitRange(const sCellRange& range, Accept&& accept, Visit&& visit, Prepare&& prepareRow) const;
     // The indices of the entries visitRange takes, into indices (which holds them alone after).
     template <class Accept>
     unsigned collectIndices(const sCellRange& range, Accept&& accept, std::vector<unsigned>& indices) const;
-    // getNeighbourIndicesByRadius four entries at a time with AVX2, for grids without merged cells.
+    sCellRange radiusRange(const cResidueAtom& atom, double probeRadius, double maxAtomRadius) const;
+    // The entry positions of the radius query's atoms, in order, into the first n (returned)
+    // entries of positions, which only grows.
+    unsigned collectPositionsByRadius(
+        const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& positions) const;
+    // The same four entries at a time with AVX2, for grids without merged cells, reading only the
+    // cells that the ball of the largest reach overlaps.
     unsigned collectByRadiusAvx2(
-        const sCellRange& range, const cResidueAtom& atom, double probeRadius, std::vector<unsigned>& indices) const;
+        const sCellRange& range, const cResidueAtom& atom, double probeRadius, std::vector<unsigned>& positions) const;
+    // The spheres at the given entry positions into spheres, and the positions replaced by the
+    // insertion positions, with AVX2.
+    void copySpheresAvx2(unsigned count, unsigned* positions, sSliceSphere* spheres) const;
 
     // Copies in insertion order; what the copying queries hand out (empty without whole copies).
     std::vector<cResidueAtom> storedAtoms;
@@ -100,6 +117,13 @@ private:
     std::vector<double> entryZ;
     std::vector<double> entryRadius;
     std::vector<unsigned> entryAtomIndex;
+    // The slice spheres of the entries, with eCopies::spheres.
+    std::vector<sSliceSphere> entrySpheres;
+    bool keepsSpheres = false;
+    // The largest and smallest radius of a stored atom: no entry farther than the query's radius
+    // plus the largest plus twice the probe is taken.
+    double largestRadius = 0;
+    double smallestRadius = 0;
     // entries[cellStart[c] .. cellStart[c + 1]) lie in storage cell c.
     std::vector<unsigned> cellStart;
     // A storage cell spans 2^storageShift cells per axis, so that a flat or sparse box does not

@@ -55,19 +55,20 @@ struct sAreaPass {
     double* areasAlone = nullptr;
 };
 
-bool anyOfOtherChain(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain)
+bool anyOfOtherChain(
+    const unsigned* candidateIndices, unsigned candidateCount, const unsigned* chainOfAtom, unsigned ownChain)
 {
     bool any = false;
-    for (unsigned index : candidateIndices)
-        any |= chainOfAtom[index] != ownChain;
+    for (unsigned c = 0; c < candidateCount; ++c)
+        any |= chainOfAtom[candidateIndices[c]] != ownChain;
     return any;
 }
 
-void markOtherChains(const std::vector<unsigned>& candidateIndices, const unsigned* chainOfAtom, unsigned ownChain,
-    std::vector<unsigned char>& ofOtherChain)
+void markOtherChains(const unsigned* candidateIndices, unsigned candidateCount, const unsigned* chainOfAtom,
+    unsigned ownChain, std::vector<unsigned char>& ofOtherChain)
 {
-    ofOtherChain.resize(candidateIndices.size());
-    for (std::size_t c = 0; c < candidateIndices.size(); ++c)
+    ofOtherChain.resize(candidateCount);
+    for (unsigned c = 0; c < candidateCount; ++c)
         ofOtherChain[c] = chainOfAtom[candidateIndices[c]] != ownChain;
 }
 
@@ -77,10 +78,7 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
     const double probeRadius = slicing.probeRadius;
     if (count == 0)
         return;
-    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
-    std::vector<sSliceSphere> spheres(count);
-    for (unsigned i = 0; i < count; ++i)
-        spheres[i] = { atoms[i].x, atoms[i].y, atoms[i].z, atoms[i].radius, atoms[i].zBottom, atoms[i].zTop };
+    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres);
 
     std::vector<unsigned> selected;
     if (pass.markedAgainstOwnChain) {
@@ -94,34 +92,34 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
         for (unsigned w = begin; w < end; ++w) {
             const unsigned i = pass.markedAgainstOwnChain ? selected[w] : w;
             cResidueAtom& atom = atoms[i];
+            const sSliceSphere sphere { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
             // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
-            grid.getNeighbourIndicesByRadius(atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
-            state.candidates.clear();
+            unsigned candidateCount = grid.getNeighbourSpheresByRadius(
+                atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
+            const unsigned* candidateIndices = state.candidateIndices.data();
+            sSliceSphere* candidates = state.candidates.data();
             if (pass.markedAgainstOwnChain) {
                 const unsigned ownChain = pass.chainOfAtom[i];
-                for (unsigned index : state.candidateIndices) {
-                    if (pass.chainOfAtom[index] == ownChain)
-                        state.candidates.push_back(spheres[index]);
+                unsigned kept = 0;
+                for (unsigned c = 0; c < candidateCount; ++c) {
+                    candidates[kept] = candidates[c];
+                    kept += pass.chainOfAtom[candidateIndices[c]] == ownChain;
                 }
-            } else {
-                for (unsigned index : state.candidateIndices)
-                    state.candidates.push_back(spheres[index]);
-            }
-            const unsigned candidateCount = static_cast<unsigned>(state.candidates.size());
-            if (pass.nearOtherChain && !pass.markedAgainstOwnChain) {
+                candidateCount = kept;
+            } else if (pass.nearOtherChain) {
                 // Any candidate can add a circle to a plane, if only one that falls into a gap.
                 const unsigned ownChain = pass.chainOfAtom[i];
-                const bool near = anyOfOtherChain(state.candidateIndices, pass.chainOfAtom, ownChain);
+                const bool near = anyOfOtherChain(candidateIndices, candidateCount, pass.chainOfAtom, ownChain);
                 pass.nearOtherChain[i] = near;
                 if (near && pass.areasAlone) {
-                    markOtherChains(state.candidateIndices, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
-                    sliceAtomSurfaceAndAlone(spheres[i], state.candidates.data(), state.candidateOfOtherChain.data(),
-                        candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
+                    markOtherChains(
+                        candidateIndices, candidateCount, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
+                    sliceAtomSurfaceAndAlone(sphere, candidates, state.candidateOfOtherChain.data(), candidateCount,
+                        slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
                     continue;
                 }
             }
-            sliceAtomSurface(
-                spheres[i], state.candidates.data(), candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa);
+            sliceAtomSurface(sphere, candidates, candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa);
             if (pass.areasAlone)
                 pass.areasAlone[i] = atom.asa;
         }

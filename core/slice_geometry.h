@@ -14,6 +14,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace slice_geometry {
 
 constexpr double fullTurn = 2 * M_PI;
@@ -146,6 +150,53 @@ inline std::uint64_t coveredBins(double direction, double half)
     return binsWithin(directionInBins(direction), half * binsPerRadian);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZELKON_FOUR_ARC_BINS 1
+// binsWithin and binsMeeting of four arcs at once with AVX2, to the last bit, for the ends of
+// shifted arcs: in [32, 160] bins (see directionInBins), where truncation toward zero is the floor
+// and a truncated end rounded up where it lies below the value is the ceiling.
+
+// Each 64-bit lane rotated left by its count in [0, 63]; a shift by 64 gives 0.
+__attribute__((target("avx2"))) inline __m256i rotatedLeft(__m256i bits, __m256i count)
+{
+    return _mm256_or_si256(
+        _mm256_sllv_epi64(bits, count), _mm256_srlv_epi64(bits, _mm256_sub_epi64(_mm256_set1_epi64x(64), count)));
+}
+
+__attribute__((target("avx2"))) inline __m256i binsWithinFour(__m256d centre, __m256d half)
+{
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m256d from = _mm256_add_pd(_mm256_sub_pd(centre, half), margin);
+    const __m256d to = _mm256_sub_pd(_mm256_add_pd(centre, half), margin);
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_ceil_pd(from));
+    const __m128i end = _mm256_cvttpd_epi32(to);
+    const __m128i count
+        = _mm_min_epi32(_mm_max_epi32(_mm_sub_epi32(end, first), _mm_setzero_si128()), _mm_set1_epi32(63));
+    const __m256i run = _mm256_srli_epi64(
+        _mm256_srlv_epi64(_mm256_set1_epi64x(-1), _mm256_cvtepi32_epi64(_mm_sub_epi32(_mm_set1_epi32(63), count))), 1);
+    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
+}
+
+// A run of 64 or more bins shifts the single bit out, and subtracting 1 then sets every bin.
+__attribute__((target("avx2"))) inline __m256i binsMeetingFour(__m256d centre, __m256d half)
+{
+    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
+    const __m128i first = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_sub_pd(centre, half), margin));
+    const __m128i end = _mm256_cvttpd_epi32(_mm256_ceil_pd(_mm256_add_pd(_mm256_add_pd(centre, half), margin)));
+    const __m256i count = _mm256_cvtepi32_epi64(_mm_sub_epi32(end, first));
+    const __m256i run = _mm256_sub_epi64(_mm256_sllv_epi64(_mm256_set1_epi64x(1), count), _mm256_set1_epi64x(1));
+    return rotatedLeft(run, _mm256_cvtepi32_epi64(_mm_and_si128(first, _mm_set1_epi32(63))));
+}
+
+// The bins of four lanes united.
+__attribute__((target("avx2"))) inline std::uint64_t unitedBins(__m256i bins)
+{
+    __m128i half = _mm_or_si128(_mm256_castsi256_si128(bins), _mm256_extracti128_si256(bins, 1));
+    half = _mm_or_si128(half, _mm_unpackhi_epi64(half, half));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half));
+}
+#endif
+
 inline double halfAngle(int where, double radius, double d, double otherRadius)
 {
     if (where == 0 || where == 1)
@@ -155,26 +206,28 @@ inline double halfAngle(int where, double radius, double d, double otherRadius)
     return crossingHalfAngle(radius, d, otherRadius);
 }
 
-// angle - 2 pi floor(angle / 2 pi). The angles of a plane lie within one turn of [0, 2 pi), where
-// the floor is found by comparison; multiplying by 0 keeps the sign of a zero quotient as floor does.
+// angle - 2 pi floor(angle / 2 pi), with the quotient rounded. The angles of a plane lie within one
+// turn of [0, 2 pi), where the floor follows from comparing the angle itself with whole turns: the
+// rounded quotient a / b of positive doubles reaches 1 exactly when a >= b, as below b the exact
+// quotient stays more than 2^-54 under 1, nearer to the double below 1; likewise for 2 and -1.
+// In [0, 2 pi) the floor is a zero of the quotient's sign, and subtracting it turns -0 into +0,
+// as adding +0 does. The quotient of a negative angle of a few subnormals rounds to -0, so tiny
+// negative angles take the quotient's floor.
 inline double reduceAngle(double angle)
 {
-    const double turns = angle / fullTurn;
-    double whole;
-    if (turns >= 0 && turns < 1)
-        whole = turns * 0.0;
-    else if (turns >= 1 && turns < 2)
-        whole = 1;
-    else if (turns >= -1 && turns < 0)
-        whole = -1;
-    else
-        whole = std::floor(turns);
-    return angle - fullTurn * whole;
+    constexpr double tinyAngle = 0x1p-1000;
+    if (angle >= 0 && angle < fullTurn)
+        return angle + 0.0;
+    if (angle >= fullTurn && angle < 2 * fullTurn)
+        return angle - fullTurn;
+    if (angle >= -fullTurn && angle < -tinyAngle)
+        return angle + fullTurn;
+    return angle - fullTurn * std::floor(angle / fullTurn);
 }
 
 // The covered interval [direction - half, direction + half], split in two where it passes
-// through angle 0.
-inline void appendSegments(double direction, double half, std::vector<cCircleSegment>& segments)
+// through angle 0. Inlined into the loops over the arcs of a plane, which reserve the room.
+[[gnu::always_inline]] inline void appendSegments(double direction, double half, std::vector<cCircleSegment>& segments)
 {
     const double start = reduceAngle(direction - half);
     const double end = reduceAngle(direction + half);
@@ -207,15 +260,16 @@ inline void insertionSortByStart(cCircleSegment* segments, std::size_t count)
     }
 }
 
-// Sorts by start angle. The starts lie in [0, 2 pi]; a plane holds few arcs, so they are first
-// distributed over equal angular buckets (an order the final insertion pass only refines) and no
-// comparison sort is needed.
+// Sorts by start angle. The starts lie in [0, 2 pi]; a plane holds few arcs: up to about twenty
+// an insertion sort does the least work, and more are first distributed over equal angular
+// buckets (an order the final insertion pass only refines), so that no comparison sort is needed.
 inline void sortByStart(std::vector<cCircleSegment>& segments)
 {
     constexpr std::size_t bucketCount = 32;
+    constexpr std::size_t insertionLimit = 20;
     constexpr std::size_t bucketedLimit = 256;
     const std::size_t count = segments.size();
-    if (count <= 12) {
+    if (count <= insertionLimit) {
         insertionSortByStart(segments.data(), count);
         return;
     }

@@ -64,17 +64,6 @@ double directionOf(sSliceNeighbour& neighbour)
     return neighbour.direction;
 }
 
-double planeRadicand(const sSeparateNeighbour& neighbour, double planeZ)
-{
-    const double dz = planeZ - neighbour.z;
-    return neighbour.expandedSquare - dz * dz;
-}
-
-bool cutsPlane(const sSeparateNeighbour& neighbour, double planeZ)
-{
-    return (neighbour.zBelow < planeZ) & (planeZ < neighbour.zAbove);
-}
-
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
 // falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
 // well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
@@ -164,8 +153,9 @@ sLaneCircle laneCircle(unsigned n, double ownRadius, double planeZ, const sSlice
 // one of them encloses the own circle, which then becomes the only hint. The outcome varies
 // from one neighbour to the next, so it is kept in flags rather than branched on. The wider
 // kernels test several neighbours at once with the operations of laneCircle in the same order,
-// so the radii are the same to the last bit; which enclosing circle becomes the hint may differ,
-// which changes no area.
+// so the radii are the same to the last bit; they stop at the first group with an enclosing
+// circle, as the lists of an enclosed plane are not read, so which enclosing circle becomes the
+// hint may differ, which changes no area.
 bool finishSort(
     unsigned crossingCount, unsigned notCrossingCount, bool enclosed, unsigned enclosingLane, sSliceBuffers& buffers)
 {
@@ -253,52 +243,60 @@ bool sortCirclesSse2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) bool sortCirclesAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     const unsigned laneCount = buffers.laneCount;
+    const double* laneZ = buffers.laneZ.data();
+    const double* laneExpandedSquare = buffers.laneExpandedSquare.data();
+    const double* laneBelow = buffers.laneBelow.data();
+    const double* laneAbove = buffers.laneAbove.data();
+    const double* laneDistance = buffers.laneDistance.data();
+    const double* laneDirectionBins = buffers.laneDirectionBins.data();
+    double* crossingRadius = buffers.crossingRadius.data();
+    double* crossingDistance = buffers.crossingDistance.data();
+    double* crossingDirectionBins = buffers.crossingDirectionBins.data();
+    unsigned* crossingLane = buffers.crossingLane.data();
+    unsigned* notCrossingLane = buffers.notCrossingLane.data();
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d plane = _mm256_set1_pd(planeZ);
     const __m256d own = _mm256_set1_pd(ownRadius);
-    unsigned enclosingLanes = 0;
-    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 4) {
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.laneZ[n]));
-        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.laneExpandedSquare[n]), _mm256_mul_pd(dz, dz));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(laneZ + n));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(laneExpandedSquare + n), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.laneBelow[n]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.laneAbove[n]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(laneBelow + n), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(laneAbove + n), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
-        const __m256d d = _mm256_loadu_pd(&buffers.laneDistance[n]);
+        const __m256d d = _mm256_loadu_pd(laneDistance + n);
         const __m256d meets = _mm256_and_pd(real,
             _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
                 _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
         const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
-        const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)));
-        enclosingLanes |= encloses;
-        if (encloses)
-            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        // An enclosing circle settles the plane, and the lists are not read.
+        if (const unsigned encloses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets))))
+            return finishSort(0, 0, true, n + static_cast<unsigned>(__builtin_ctz(encloses)), buffers);
         const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
         const unsigned others = static_cast<unsigned>(_mm256_movemask_pd(real)) & ~crosses;
         // The chosen lanes moved to the front, stored at the ends of the lists.
         const __m256i pairs = _mm256_load_si256(reinterpret_cast<const __m256i*>(laneCompression.pairs[crosses]));
-        const __m256d directionBins = _mm256_loadu_pd(&buffers.laneDirectionBins[n]);
-        _mm256_storeu_pd(&buffers.crossingRadius[crossingCount],
+        _mm256_storeu_pd(crossingRadius + crossingCount,
             _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(radius), pairs)));
-        _mm256_storeu_pd(&buffers.crossingDistance[crossingCount],
-            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
-        _mm256_storeu_pd(&buffers.crossingDirectionBins[crossingCount],
-            _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(directionBins), pairs)));
+        _mm256_storeu_pd(
+            crossingDistance + crossingCount, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(d), pairs)));
+        _mm256_storeu_pd(crossingDirectionBins + crossingCount,
+            _mm256_castps_pd(
+                _mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(laneDirectionBins + n)), pairs)));
         const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(n)), _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i crossingSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[crosses]));
         const __m128i otherSingles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[others]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.crossingLane[crossingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(crossingLane + crossingCount),
             _mm_castps_si128(_mm_permutevar_ps(lanes, crossingSingles)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&buffers.notCrossingLane[notCrossingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(notCrossingLane + notCrossingCount),
             _mm_castps_si128(_mm_permutevar_ps(lanes, otherSingles)));
         crossingCount += laneCountOf(crosses);
         notCrossingCount += laneCountOf(others);
     }
-    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+    return finishSort(crossingCount, notCrossingCount, false, 0, buffers);
 }
 
 __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, double planeZ, sSliceBuffers& buffers)
@@ -310,8 +308,6 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
     const __m512d plane = _mm512_set1_pd(planeZ);
     const __m512d own = _mm512_set1_pd(ownRadius);
     const __mmask8 allLanes = 0xff;
-    unsigned enclosingLanes = 0;
-    unsigned enclosingLane = 0;
     for (unsigned n = 0; n < laneCount; n += 8) {
         const __m512d dz = _mm512_sub_pd(plane, _mm512_loadu_pd(&buffers.laneZ[n]));
         const __m512d radicand = _mm512_sub_pd(_mm512_loadu_pd(&buffers.laneExpandedSquare[n]), _mm512_mul_pd(dz, dz));
@@ -325,10 +321,8 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         const __mmask8 meets = real & _mm512_cmp_pd_mask(own, _mm512_add_pd(d, radius), _CMP_NGT_UQ)
             & _mm512_cmp_pd_mask(_mm512_sub_pd(d, radius), own, _CMP_NGE_UQ);
         const __mmask8 crossTest = _mm512_cmp_pd_mask(radius, _mm512_add_pd(d, own), _CMP_LT_OQ);
-        const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu;
-        enclosingLanes |= encloses;
-        if (encloses)
-            enclosingLane = n + static_cast<unsigned>(__builtin_ctz(encloses));
+        if (const unsigned encloses = static_cast<unsigned>(meets & ~crossTest) & 0xffu)
+            return finishSort(0, 0, true, n + static_cast<unsigned>(__builtin_ctz(encloses)), buffers);
         const __mmask8 crosses = meets & crossTest;
         const __mmask8 others = real & ~crosses;
         // The chosen lanes moved to the front, stored at the ends of the lists.
@@ -346,7 +340,7 @@ __attribute__((target("avx512f"))) bool sortCirclesAvx512(double ownRadius, doub
         crossingCount += laneCountOf(crosses & 0xfu) + laneCountOf(crosses >> 4);
         notCrossingCount += laneCountOf(others & 0xfu) + laneCountOf(others >> 4);
     }
-    return finishSort(crossingCount, notCrossingCount, enclosingLanes != 0, enclosingLane, buffers);
+    return finishSort(crossingCount, notCrossingCount, false, 0, buffers);
 }
 #endif
 
@@ -367,7 +361,9 @@ void padCrossingCircles(sSliceBuffers& buffers, unsigned count, unsigned width)
 // Whether the crossing arcs certainly cover the whole own circle, in which case its free arc
 // length is exactly 0; false when in doubt, which also clears the hints. Most planes of a buried
 // or half-buried atom are settled here without an exact arc-cosine or a sort. The rough
-// half-angles are kept for freeArcLength.
+// half-angles, the bins wholly inside the rough arcs and the cosines are kept for freeArcLength:
+// the cosines are computed with the operations of crossingCosine, so that its arc-cosine gives
+// the exact half-angles.
 template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& buffers)
 {
     const unsigned count = buffers.crossingCount;
@@ -383,40 +379,30 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
         const __m128d ownTwice = _mm_set1_pd(2 * ownRadius);
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d signBit = _mm_set1_pd(-0.0);
-        // approximateArcCosine and binsWithin with angles counted in bins.
+        // approximateArcCosine with angles counted in bins.
         const __m128d quarterTurn = _mm_set1_pd(16);
-        const __m128d margin = _mm_set1_pd(coverageMargin * binsPerRadian);
         const __m128d a0 = _mm_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
         const __m128d a1 = _mm_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
         const __m128d a2 = _mm_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
         const __m128d a3 = _mm_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
         for (unsigned c = 0; c < count; c += 2) {
             const __m128d d = _mm_loadu_pd(&buffers.crossingDistance[c]);
-            const __m128d direction = _mm_loadu_pd(&buffers.crossingDirectionBins[c]);
             const __m128d radius = _mm_loadu_pd(&buffers.crossingRadius[c]);
             __m128d cosine = _mm_div_pd(_mm_sub_pd(_mm_add_pd(ownSquare, _mm_mul_pd(d, d)), _mm_mul_pd(radius, radius)),
                 _mm_mul_pd(ownTwice, d));
             cosine = _mm_min_pd(_mm_max_pd(cosine, _mm_sub_pd(_mm_setzero_pd(), one)), one);
+            _mm_storeu_pd(&buffers.crossingCosine[c], cosine);
             const __m128d x = _mm_andnot_pd(signBit, cosine);
             const __m128d p = _mm_add_pd(
                 _mm_add_pd(a0, _mm_mul_pd(a1, x)), _mm_mul_pd(_mm_mul_pd(x, x), _mm_add_pd(a2, _mm_mul_pd(a3, x))));
             const __m128d angle = _mm_mul_pd(_mm_sqrt_pd(_mm_sub_pd(one, x)), p);
             const __m128d signedRest
                 = _mm_or_pd(_mm_andnot_pd(signBit, _mm_sub_pd(quarterTurn, angle)), _mm_and_pd(signBit, cosine));
-            const __m128d halfBins = _mm_sub_pd(quarterTurn, signedRest);
-            _mm_storeu_pd(&buffers.roughHalf[c], halfBins);
-            const __m128d shrunkHalf = _mm_sub_pd(halfBins, margin);
-            const __m128d from = _mm_sub_pd(direction, shrunkHalf);
-            const __m128d to = _mm_add_pd(direction, shrunkHalf);
-            const __m128i fromWhole = _mm_cvttpd_epi32(from);
-            const __m128i toWhole = _mm_cvttpd_epi32(to);
-            const unsigned roundUp
-                = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd(from, _mm_cvtepi32_pd(fromWhole))));
-            const int first[2] = { _mm_cvtsi128_si32(fromWhole) + int(roundUp & 1),
-                _mm_cvtsi128_si32(_mm_srli_si128(fromWhole, 4)) + int(roundUp >> 1) };
-            const int end[2] = { _mm_cvtsi128_si32(toWhole), _mm_cvtsi128_si32(_mm_srli_si128(toWhole, 4)) };
-            for (int lane = 0; lane < 2; ++lane) {
-                const std::uint64_t bins = binRun(first[lane], end[lane]);
+            _mm_storeu_pd(&buffers.roughHalf[c], _mm_sub_pd(quarterTurn, signedRest));
+            for (unsigned lane = 0; lane < 2; ++lane) {
+                const std::uint64_t bins
+                    = binsWithin(buffers.crossingDirectionBins[c + lane], buffers.roughHalf[c + lane]);
+                buffers.crossingWithin[c + lane] = bins;
                 hints[hintCount] = buffers.crossingLane[c + lane];
                 hintCount += (bins & ~covered) != 0;
                 covered |= bins;
@@ -429,8 +415,10 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
     {
         for (unsigned c = 0; c < count && covered != ~std::uint64_t(0); ++c) {
             const double cosine = crossingCosine(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]);
+            buffers.crossingCosine[c] = cosine;
             buffers.roughHalf[c] = approximateArcCosine(cosine) * binsPerRadian;
             const std::uint64_t bins = binsWithin(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
+            buffers.crossingWithin[c] = bins;
             hints[hintCount] = buffers.crossingLane[c];
             hintCount += (bins & ~covered) != 0;
             covered |= bins;
@@ -443,57 +431,74 @@ template <bool paired> bool certainlyCovered(double ownRadius, sSliceBuffers& bu
 }
 
 #if defined(ZELKON_WIDE_SLICES)
-// The paired certainlyCovered four circles at a time; the last circle fills the last group.
-__attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSliceBuffers& buffers)
+// The arithmetic of the coverage tests four circles at a time. The cosines are those of
+// crossingCosine to the last bit (the same operations, and the clamp to [-1, 1]); the half-angles
+// are those of approximateArcCosine, counted in bins, within its error; the bins are those of
+// binsWithin and binsMeeting (see binsWithinFour in slice_geometry.h).
+__attribute__((target("avx2"))) inline __m256d crossingCosines(
+    __m256d ownSquare, __m256d ownTwice, __m256d distance, __m256d radius)
 {
-    const unsigned count = buffers.crossingCount;
-    std::uint64_t covered = 0;
-    unsigned* hints = buffers.hints.data();
-    unsigned hintCount = 0;
-    padCrossingCircles(buffers, count, 4);
-    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
-    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d cosine = _mm256_div_pd(
+        _mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(distance, distance)), _mm256_mul_pd(radius, radius)),
+        _mm256_mul_pd(ownTwice, distance));
+    return _mm256_min_pd(_mm256_max_pd(cosine, _mm256_set1_pd(-1.0)), _mm256_set1_pd(1.0));
+}
+
+__attribute__((target("avx2"))) inline __m256d roughHalvesInBins(__m256d cosine)
+{
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d minusOne = _mm256_set1_pd(-1.0);
     const __m256d signBit = _mm256_set1_pd(-0.0);
     const __m256d quarterTurn = _mm256_set1_pd(16);
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
     const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
     const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
     const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
     const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
+    const __m256d x = _mm256_andnot_pd(signBit, cosine);
+    const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
+        _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
+    const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
+    const __m256d signedRest
+        = _mm256_or_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
+    return _mm256_sub_pd(quarterTurn, signedRest);
+}
+
+// The paired certainlyCovered four circles at a time; the last circle fills the last group. The
+// circles of a group that add bins to those of the earlier groups become the hints: their bins
+// still make up all the covered bins.
+__attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.crossingCount;
+    padCrossingCircles(buffers, count, 4);
+    const double* distances = buffers.crossingDistance.data();
+    const double* radii = buffers.crossingRadius.data();
+    const double* directionBins = buffers.crossingDirectionBins.data();
+    const unsigned* lanes = buffers.crossingLane.data();
+    double* cosines = buffers.crossingCosine.data();
+    double* roughHalves = buffers.roughHalf.data();
+    std::uint64_t* within = buffers.crossingWithin.data();
+    unsigned* hints = buffers.hints.data();
+    const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
+    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    std::uint64_t covered = 0;
+    unsigned hintCount = 0;
     for (unsigned c = 0; c < count; c += 4) {
-        const __m256d d = _mm256_loadu_pd(&buffers.crossingDistance[c]);
-        const __m256d direction = _mm256_loadu_pd(&buffers.crossingDirectionBins[c]);
-        const __m256d radius = _mm256_loadu_pd(&buffers.crossingRadius[c]);
-        __m256d cosine
-            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
-                _mm256_mul_pd(ownTwice, d));
-        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
-        const __m256d x = _mm256_andnot_pd(signBit, cosine);
-        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
-            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
-        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
-        const __m256d signedRest = _mm256_or_pd(
-            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
-        const __m256d halfBins = _mm256_sub_pd(quarterTurn, signedRest);
-        _mm256_storeu_pd(&buffers.roughHalf[c], halfBins);
-        const __m256d shrunkHalf = _mm256_sub_pd(halfBins, margin);
-        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
-        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
-        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
-        const unsigned roundUp
-            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
-        alignas(16) int first[4];
-        alignas(16) int end[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
-        for (unsigned lane = 0; lane < 4; ++lane) {
-            const std::uint64_t bins = binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
-            hints[hintCount] = buffers.crossingLane[c + lane];
-            hintCount += (bins & ~covered) != 0;
-            covered |= bins;
-        }
+        const __m256d cosine
+            = crossingCosines(ownSquare, ownTwice, _mm256_loadu_pd(distances + c), _mm256_loadu_pd(radii + c));
+        const __m256d half = roughHalvesInBins(cosine);
+        _mm256_storeu_pd(cosines + c, cosine);
+        _mm256_storeu_pd(roughHalves + c, half);
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(directionBins + c), half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(within + c), bins);
+        const __m256i added = _mm256_andnot_si256(_mm256_set1_epi64x(static_cast<long long>(covered)), bins);
+        const unsigned real = count - c >= 4 ? 0xfu : (1u << (count - c)) - 1;
+        const unsigned adding = ~static_cast<unsigned>(_mm256_movemask_pd(
+                                    _mm256_castsi256_pd(_mm256_cmpeq_epi64(added, _mm256_setzero_si256()))))
+            & real;
+        const __m128i singles = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[adding]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hints + hintCount),
+            _mm_castps_si128(_mm_permutevar_ps(_mm_loadu_ps(reinterpret_cast<const float*>(lanes + c)), singles)));
+        hintCount += laneCountOf(adding);
+        covered |= unitedBins(bins);
         if (covered == ~std::uint64_t(0))
             break;
     }
@@ -501,6 +506,18 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
     buffers.hintCount = full ? hintCount : 0;
     buffers.hintLanesReady = false;
     return full;
+}
+
+// The bins that meet the rough arcs of the crossing circles (see binsMeeting), after
+// certainlyCoveredAvx2 has gone through all of them.
+__attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers)
+{
+    const double* directionBins = buffers.crossingDirectionBins.data();
+    const double* roughHalves = buffers.roughHalf.data();
+    std::uint64_t* meeting = buffers.crossingMeeting.data();
+    for (unsigned c = 0; c < buffers.crossingCount; c += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(meeting + c),
+            binsMeetingFour(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
 }
 #endif
 
@@ -525,17 +542,20 @@ bool settledByHints(double ownRadius, double planeZ, const sSliceBuffers& buffer
 }
 
 #if defined(ZELKON_WIDE_SLICES)
+// The hints' lanes, padded with the lane after the last, which cuts no plane.
 void gatherHintLanes(sSliceBuffers& buffers)
 {
     const unsigned count = buffers.hintCount;
     const unsigned padded = (count + 3) / 4 * 4;
+    unsigned* hints = buffers.hints.data();
+    for (unsigned h = count; h < padded; ++h)
+        hints[h] = buffers.laneCount;
     for (unsigned h = 0; h < padded; ++h) {
-        const bool real = h < count;
-        const unsigned n = real ? buffers.hints[h] : 0;
+        const unsigned n = hints[h];
         buffers.hintZ[h] = buffers.laneZ[n];
         buffers.hintExpandedSquare[h] = buffers.laneExpandedSquare[n];
-        buffers.hintBelow[h] = real ? buffers.laneBelow[n] : HUGE_VAL;
-        buffers.hintAbove[h] = real ? buffers.laneAbove[n] : -HUGE_VAL;
+        buffers.hintBelow[h] = buffers.laneBelow[n];
+        buffers.hintAbove[h] = buffers.laneAbove[n];
         buffers.hintDistance[h] = buffers.laneDistance[n];
         buffers.hintDirectionBins[h] = buffers.laneDirectionBins[n];
     }
@@ -543,8 +563,8 @@ void gatherHintLanes(sSliceBuffers& buffers)
     buffers.hintLanesReady = true;
 }
 
-// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of the
-// paired certainlyCovered.
+// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of
+// certainlyCoveredAvx2.
 __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     if (!buffers.hintLanesReady)
@@ -554,60 +574,33 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
     const __m256d own = _mm256_set1_pd(ownRadius);
     const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
     const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d minusOne = _mm256_set1_pd(-1.0);
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    const __m256d quarterTurn = _mm256_set1_pd(16);
-    const __m256d margin = _mm256_set1_pd(coverageMargin * binsPerRadian);
-    const __m256d a0 = _mm256_set1_pd(arcCosineCoefficients[0] * binsPerRadian);
-    const __m256d a1 = _mm256_set1_pd(arcCosineCoefficients[1] * binsPerRadian);
-    const __m256d a2 = _mm256_set1_pd(arcCosineCoefficients[2] * binsPerRadian);
-    const __m256d a3 = _mm256_set1_pd(arcCosineCoefficients[3] * binsPerRadian);
-    std::uint64_t covered = 0;
+    const double* hintZ = buffers.hintZ.data();
+    const double* hintExpandedSquare = buffers.hintExpandedSquare.data();
+    const double* hintBelow = buffers.hintBelow.data();
+    const double* hintAbove = buffers.hintAbove.data();
+    const double* hintDistance = buffers.hintDistance.data();
+    const double* hintDirectionBins = buffers.hintDirectionBins.data();
+    __m256i covered = _mm256_setzero_si256();
     for (unsigned h = 0; h < buffers.hintLaneCount; h += 4) {
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.hintZ[h]));
-        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(&buffers.hintExpandedSquare[h]), _mm256_mul_pd(dz, dz));
+        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(hintZ + h));
+        const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(hintExpandedSquare + h), _mm256_mul_pd(dz, dz));
         const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.hintBelow[h]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.hintAbove[h]), _CMP_LT_OQ));
+        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(hintBelow + h), plane, _CMP_LT_OQ),
+            _mm256_cmp_pd(plane, _mm256_loadu_pd(hintAbove + h), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
-        const __m256d d = _mm256_loadu_pd(&buffers.hintDistance[h]);
+        const __m256d d = _mm256_loadu_pd(hintDistance + h);
         const __m256d meets = _mm256_and_pd(real,
             _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
                 _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
         const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
         if (_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)))
             return true;
-        const unsigned crosses = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(meets, crossTest)));
-        if (!crosses)
-            continue;
-        __m256d cosine
-            = _mm256_div_pd(_mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), _mm256_mul_pd(radius, radius)),
-                _mm256_mul_pd(ownTwice, d));
-        cosine = _mm256_min_pd(_mm256_max_pd(cosine, minusOne), one);
-        const __m256d x = _mm256_andnot_pd(signBit, cosine);
-        const __m256d p = _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(a1, x)),
-            _mm256_mul_pd(_mm256_mul_pd(x, x), _mm256_add_pd(a2, _mm256_mul_pd(a3, x))));
-        const __m256d angle = _mm256_mul_pd(_mm256_sqrt_pd(_mm256_sub_pd(one, x)), p);
-        const __m256d signedRest = _mm256_or_pd(
-            _mm256_andnot_pd(signBit, _mm256_sub_pd(quarterTurn, angle)), _mm256_and_pd(signBit, cosine));
-        const __m256d shrunkHalf = _mm256_sub_pd(_mm256_sub_pd(quarterTurn, signedRest), margin);
-        const __m256d direction = _mm256_loadu_pd(&buffers.hintDirectionBins[h]);
-        const __m256d from = _mm256_sub_pd(direction, shrunkHalf);
-        const __m256d to = _mm256_add_pd(direction, shrunkHalf);
-        const __m128i fromWhole = _mm256_cvttpd_epi32(from);
-        const unsigned roundUp
-            = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(from, _mm256_cvtepi32_pd(fromWhole), _CMP_GT_OQ)));
-        alignas(16) int first[4];
-        alignas(16) int end[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(first), fromWhole);
-        _mm_store_si128(reinterpret_cast<__m128i*>(end), _mm256_cvttpd_epi32(to));
-        for (unsigned lane = 0; lane < 4; ++lane) {
-            if ((crosses >> lane) & 1)
-                covered |= binRun(first[lane] + int((roundUp >> lane) & 1), end[lane]);
-        }
+        const __m256d crosses = _mm256_and_pd(meets, crossTest);
+        const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), half);
+        covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
     }
-    return covered == ~std::uint64_t(0);
+    return unitedBins(covered) == ~std::uint64_t(0);
 }
 #endif
 
@@ -621,42 +614,8 @@ bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSli
     return settledByHints(ownRadius, planeZ, buffers);
 }
 
-// The separate neighbours of the atom, from their positions in the neighbour list.
-void setUpSeparate(sSliceBuffers& buffers)
-{
-    const unsigned count = buffers.separateCount;
-    if (buffers.separate.size() < count)
-        buffers.separate.resize(count);
-    const double p = buffers.probeRadius;
-    for (unsigned s = 0; s < count; ++s) {
-        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
-        const double dx = neighbour.x - buffers.atomX;
-        const double dy = neighbour.y - buffers.atomY;
-        const double expanded = neighbour.radius + p;
-        const double rough = roughDirection(dx, dy);
-        buffers.separate[s] = { neighbour.zBottom - p, neighbour.zTop + p, neighbour.z, expanded * expanded,
-            binOfDirection(rough), { dx, dy, rough, 0, false } };
-    }
-    if (buffers.laneWidth >= 4) {
-        const unsigned padded = (count + 3) / 4 * 4;
-        if (buffers.separateBelow.size() < padded) {
-            for (std::vector<double>* lane :
-                { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
-                lane->resize(padded);
-            buffers.separateBin.resize(padded);
-        }
-        for (unsigned s = 0; s < padded; ++s) {
-            const bool real = s < count;
-            const sSeparateNeighbour& neighbour = buffers.separate[real ? s : 0];
-            buffers.separateBelow[s] = real ? neighbour.zBelow : HUGE_VAL;
-            buffers.separateAbove[s] = real ? neighbour.zAbove : -HUGE_VAL;
-            buffers.separateZ[s] = neighbour.z;
-            buffers.separateExpandedSquare[s] = neighbour.expandedSquare;
-            buffers.separateBin[s] = neighbour.roughBin;
-        }
-    }
-    buffers.separateReady = true;
-}
+// Sets up the separate neighbours (see below).
+void setUpSeparate(sSliceBuffers& buffers);
 
 #if defined(ZELKON_WIDE_SLICES)
 // The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
@@ -682,7 +641,7 @@ __attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::u
         while (chosen) {
             const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
             chosen &= chosen - 1;
-            if (addIfInGap(buffers.separate[index].seen, gaps, segments))
+            if (addIfInGap(buffers.separateSeen[index], gaps, segments))
                 noteInGap(buffers.separateIndex[index], buffers);
         }
     }
@@ -710,18 +669,27 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
     // lies inside the kept arcs: the first arc is kept, and by induction every later one is
     // covered. Leaving it out changes neither the gaps nor the sweep, not even by a rounding.
+    std::uint64_t* meeting = buffers.crossingMeeting.data();
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        meetingBinsAvx2(buffers);
+    else
+#endif
+        for (unsigned c = 0; c < buffers.crossingCount; ++c)
+            meeting[c] = binsMeeting(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
     std::vector<cCircleSegment>& segments = buffers.segments;
     segments.clear();
+    // Two pieces for each crossing arc, the closing segment, and one for each other circle.
+    segments.reserve(2 * buffers.crossingCount + 1 + buffers.notCrossingCount + buffers.separateCount);
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < buffers.crossingCount; ++c) {
-        const double centre = buffers.crossingDirectionBins[c];
-        const double roughHalf = buffers.roughHalf[c];
-        const bool inside = (binsMeeting(centre, roughHalf) & ~earlier) == 0;
-        earlier |= binsWithin(centre, roughHalf);
+        const bool inside = (meeting[c] & ~earlier) == 0;
+        earlier |= buffers.crossingWithin[c];
         if (inside)
             continue;
-        appendSegments(directionOf(buffers.overlapping[buffers.crossingLane[c]]),
-            crossingHalfAngle(ownRadius, buffers.crossingDistance[c], buffers.crossingRadius[c]), segments);
+        // The half-angle of crossingHalfAngle, from the cosine certainlyCovered kept.
+        appendSegments(
+            directionOf(buffers.overlapping[buffers.crossingLane[c]]), std::acos(buffers.crossingCosine[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -756,11 +724,12 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     else
 #endif
         for (unsigned s = 0; s < buffers.separateCount; ++s) {
-            sSeparateNeighbour& neighbour = buffers.separate[s];
             // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-            const bool near = (nearGaps >> neighbour.roughBin) & 1;
-            if (near & cutsPlane(neighbour, planeZ) & (planeRadicand(neighbour, planeZ) > 0)
-                && addIfInGap(neighbour.seen, gaps, segments))
+            const double dz = planeZ - buffers.separateZ[s];
+            const bool near = (nearGaps >> buffers.separateBin[s]) & 1;
+            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
+            if (near & cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
+                && addIfInGap(buffers.separateSeen[s], gaps, segments))
                 noteInGap(buffers.separateIndex[s], buffers);
         }
     if (segments.size() != crossingCount)
@@ -988,10 +957,11 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
     const sSliceSphere* neighbours = buffers.neighbourSpheres;
     const double p = buffers.probeRadius;
     const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
-    if (buffers.laneZ.size() < laneCount) {
+    // One more lane than the kernel reads, which cuts no plane, pads the gathered hints.
+    if (buffers.laneZ.size() < laneCount + 1) {
         for (std::vector<double>* lane : { &buffers.laneZ, &buffers.laneExpandedSquare, &buffers.laneBelow,
                  &buffers.laneAbove, &buffers.laneDistance, &buffers.laneDirectionBins })
-            lane->resize(laneCount);
+            lane->resize(laneCount + 1);
         buffers.overlapping.resize(laneCount);
         // The wider kernels store a whole group of lanes at the end of a list.
         for (std::vector<double>* list :
@@ -999,8 +969,11 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
             list->resize(laneCount + 8);
         buffers.crossingLane.resize(laneCount + 8);
         buffers.notCrossingLane.resize(laneCount + 8);
-        buffers.hints.resize(laneCount + 1);
+        buffers.hints.resize(laneCount + 8);
         buffers.roughHalf.resize(laneCount + 8);
+        buffers.crossingCosine.resize(laneCount + 8);
+        buffers.crossingWithin.resize(laneCount + 8);
+        buffers.crossingMeeting.resize(laneCount + 8);
     }
     unsigned n = 0;
 #if defined(ZELKON_WIDE_SLICES)
@@ -1021,7 +994,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.laneDirectionBins[n] = directionInBins(rough);
         buffers.overlapping[n] = { dx, dy, rough, 0, false };
     }
-    for (unsigned n = overlappingCount; n < laneCount; ++n) {
+    for (unsigned n = overlappingCount; n <= laneCount; ++n) {
         buffers.laneZ[n] = 0;
         buffers.laneExpandedSquare[n] = 0;
         buffers.laneBelow[n] = HUGE_VAL;
@@ -1039,6 +1012,96 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
                  &buffers.hintAbove, &buffers.hintDistance, &buffers.hintDirectionBins })
             lane->resize(laneCount + 4);
     }
+}
+
+#if defined(ZELKON_WIDE_SLICES)
+// The fields of setUpSeparate four neighbours at a time, with the same operations; returns how
+// many it set up, a multiple of four.
+__attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    // The gathers index the spheres' fields by 32-bit offsets.
+    if (count < 4 || buffers.separateIndex.size() >= (1u << 24))
+        return 0;
+    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
+    const double* base = &buffers.neighbourSpheres[0].x;
+    const __m128i strides = _mm_set1_epi32(stride);
+    const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
+    const __m256d x = _mm256_set1_pd(buffers.atomX);
+    const __m256d y = _mm256_set1_pd(buffers.atomY);
+    const __m256d binScale = _mm256_set1_pd(binsPerRadian);
+    const unsigned* separateIndex = buffers.separateIndex.data();
+    unsigned s = 0;
+    for (; s + 4 <= count; s += 4) {
+        const __m128i offsets
+            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(separateIndex + s)), strides);
+        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
+        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
+        const __m256d expanded
+            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const __m256d rough = roughDirections(dx, dy);
+        _mm256_storeu_pd(&buffers.separateBelow[s],
+            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.separateAbove[s],
+            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.separateZ[s], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.separateExpandedSquare[s], _mm256_mul_pd(expanded, expanded));
+        // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
+        const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&buffers.separateBin[s]), _mm256_cvtepi32_epi64(bins));
+        alignas(32) double lanesX[4];
+        alignas(32) double lanesY[4];
+        alignas(32) double lanesRough[4];
+        _mm256_store_pd(lanesX, dx);
+        _mm256_store_pd(lanesY, dy);
+        _mm256_store_pd(lanesRough, rough);
+        for (unsigned lane = 0; lane < 4; ++lane)
+            buffers.separateSeen[s + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+    }
+    return s;
+}
+#endif
+
+// The separate neighbours of the atom, from their positions in the neighbour list, padded to a
+// multiple of four with entries that cut no plane.
+void setUpSeparate(sSliceBuffers& buffers)
+{
+    const unsigned count = buffers.separateCount;
+    const unsigned padded = (count + 3) / 4 * 4;
+    if (buffers.separateBelow.size() < padded) {
+        for (std::vector<double>* lane :
+            { &buffers.separateBelow, &buffers.separateAbove, &buffers.separateZ, &buffers.separateExpandedSquare })
+            lane->resize(padded);
+        buffers.separateBin.resize(padded);
+        buffers.separateSeen.resize(padded);
+    }
+    const double p = buffers.probeRadius;
+    unsigned s = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth >= 4)
+        s = setUpSeparateAvx2(buffers);
+#endif
+    for (; s < count; ++s) {
+        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const double dx = neighbour.x - buffers.atomX;
+        const double dy = neighbour.y - buffers.atomY;
+        const double expanded = neighbour.radius + p;
+        const double rough = roughDirection(dx, dy);
+        buffers.separateBelow[s] = neighbour.zBottom - p;
+        buffers.separateAbove[s] = neighbour.zTop + p;
+        buffers.separateZ[s] = neighbour.z;
+        buffers.separateExpandedSquare[s] = expanded * expanded;
+        buffers.separateBin[s] = binOfDirection(rough);
+        buffers.separateSeen[s] = { dx, dy, rough, 0, false };
+    }
+    for (; s < padded; ++s) {
+        buffers.separateBelow[s] = HUGE_VAL;
+        buffers.separateAbove[s] = -HUGE_VAL;
+        buffers.separateZ[s] = 0;
+        buffers.separateExpandedSquare[s] = 0;
+        buffers.separateBin[s] = 0;
+    }
+    buffers.separateReady = true;
 }
 
 // AVX-512F is left out: on the Xeons measured, eight lanes at a time made the whole loop slower

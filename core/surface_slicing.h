@@ -30,18 +30,6 @@ struct sSliceNeighbour {
     bool hasDirection;
 };
 
-// A neighbour whose expanded sphere stays apart from the atom's: its circles only ever add
-// zero-length segments, and only in planes with gaps. The planes zBelow < z < zAbove cut it.
-struct sSeparateNeighbour {
-    double zBelow;
-    double zAbove;
-    double z;
-    double expandedSquare;
-    // The bin of the rough direction, of the 64 of a turn.
-    unsigned roughBin;
-    sSliceNeighbour seen;
-};
-
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
@@ -49,17 +37,19 @@ struct sSliceBuffers {
     // spheres overlap the atom's, and those that stay apart from it.
     std::vector<unsigned> overlappingIndex;
     std::vector<unsigned> separateIndex;
-    // The separate neighbours themselves, set up on the first plane with gaps (see
-    // separateReady); most atoms have none.
-    std::vector<sSeparateNeighbour> separate;
     unsigned separateCount = 0;
-    // The fields of the separate neighbours that every plane with gaps reads, one array each, for
-    // the four-lane test; padded to a multiple of four with entries that cut no plane.
+    // The separate neighbours, set up on the first plane with gaps (see separateReady); most atoms
+    // have none. Their expanded spheres stay apart from the atom's, so their circles only ever add
+    // zero-length segments, and only in planes with gaps. The fields that every plane with gaps
+    // reads, one array each, padded to a multiple of four with entries that cut no plane: the
+    // planes separateBelow < z < separateAbove cut the sphere; the bin of the rough direction, of
+    // the 64 of a turn; and the directions.
     std::vector<double> separateBelow;
     std::vector<double> separateAbove;
     std::vector<double> separateZ;
     std::vector<double> separateExpandedSquare;
     std::vector<std::uint64_t> separateBin;
+    std::vector<sSliceNeighbour> separateSeen;
     bool separateReady = false;
     const sSliceSphere* neighbourSpheres = nullptr;
     double atomX = 0;
@@ -91,8 +81,12 @@ struct sSliceBuffers {
     std::vector<unsigned> notCrossingLane;
     unsigned crossingCount = 0;
     unsigned notCrossingCount = 0;
-    // The rough half-angles of the crossing arcs in bins (see binsWithin), once tested.
+    // Of the crossing arcs, once tested: the rough half-angles in bins (see binsWithin), the bins
+    // wholly inside the rough arcs and those that meet them, and the cosines of the exact arcs.
     std::vector<double> roughHalf;
+    std::vector<std::uint64_t> crossingWithin;
+    std::vector<std::uint64_t> crossingMeeting;
+    std::vector<double> crossingCosine;
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.
     std::vector<unsigned> hints;
     unsigned hintCount = 0;

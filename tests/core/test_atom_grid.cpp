@@ -206,8 +206,10 @@ TEST(AtomGrid, IndexQueriesMatchCopyingQueries)
 }
 
 // The radius query of the area computations runs with the slice kernel's instruction set; every
-// kernel must return the same atoms in the same order as the plain loop, on a real entry, with
-// and without probe, and on a flat sheet whose grid merges cells.
+// kernel must return the same atoms in the same order as the plain loop: on real entries with cells
+// of 4 and 8 A, with and without probe; on a flat sheet whose grid merges cells; with radii beyond
+// the query's allowance, which the wider loops' cell bounds must not cut; and on neighbours placed
+// exactly at the reach, where the square of the distance cannot decide.
 TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
 {
     const eSliceKernel previous = activeSliceKernel();
@@ -217,21 +219,59 @@ TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
     for (unsigned i = 0; i < 400; ++i)
         sheet.push_back(atomAt(xy(random), xy(random), 0));
     const auto structure = fixtures::loadEntry("1tii.pdb");
-    for (const std::vector<cResidueAtom>* atoms : { &structure->atoms, &sheet }) {
+    const auto small = fixtures::loadEntry("1ubq.pdb");
+    // Every seventh atom three times as large: the query's cells are then too few for it.
+    std::vector<cResidueAtom> large = small->atoms;
+    for (std::size_t i = 0; i < large.size(); i += 7)
+        large[i].radius = 5.5;
+    // Spread apart, so that the cells are 8 A wide.
+    std::vector<cResidueAtom> sparse = small->atoms;
+    for (cResidueAtom& atom : sparse) {
+        atom.x *= 1.6;
+        atom.y *= 1.6;
+        atom.z *= 1.6;
+    }
+    // Atoms of radius 1.6 at the reach of both probes, 1.6 + 1.6 + 2 * probe as the test adds it,
+    // and one step of the last bit nearer and farther, along an axis from an atom at the origin.
+    std::vector<cResidueAtom> touching;
+    for (int i = 0; i < 24; ++i) {
+        const double reach = (1.6 + 1.6) + 2 * (i % 2 ? 2.8 : 0.0);
+        const double steps[3] = { reach, std::nextafter(reach, 0.0), std::nextafter(reach, 20.0) };
+        const double y = 40.0 * i;
+        touching.push_back(atomAt(0, y, 0));
+        touching.push_back(atomAt(steps[i / 2 % 3], y, 0));
+        touching.push_back(atomAt(0, y, -steps[i / 6 % 3]));
+    }
+    for (const std::vector<cResidueAtom>* atoms : { &structure->atoms, &sheet, &large, &sparse, &touching }) {
         const cAtomGrid grid(atoms->data(), static_cast<unsigned>(atoms->size()), fixtures::maxCorner(*atoms),
-            fixtures::minCorner(*atoms), -1, cAtomGrid::eCopies::positions);
+            fixtures::minCorner(*atoms), -1, cAtomGrid::eCopies::spheres);
         for (double probe : { 2.8, 0.0 }) {
             std::vector<std::vector<unsigned>> plain(atoms->size());
             ASSERT_TRUE(selectSliceKernel(eSliceKernel::plain));
             for (std::size_t i = 0; i < atoms->size(); ++i)
                 grid.getNeighbourIndicesByRadius((*atoms)[i], probe, 2.0, plain[i]);
-            for (eSliceKernel kernel : { eSliceKernel::sse2, eSliceKernel::avx2, eSliceKernel::avx512 }) {
+            for (eSliceKernel kernel :
+                { eSliceKernel::plain, eSliceKernel::sse2, eSliceKernel::avx2, eSliceKernel::avx512 }) {
                 if (!selectSliceKernel(kernel))
                     continue;
                 std::vector<unsigned> found;
+                std::vector<unsigned> sphereIndices;
+                std::vector<sSliceSphere> spheres;
                 for (std::size_t i = 0; i < atoms->size(); ++i) {
                     grid.getNeighbourIndicesByRadius((*atoms)[i], probe, 2.0, found);
                     ASSERT_EQ(found, plain[i]) << sliceKernelName(kernel) << " probe " << probe << " atom " << i;
+                    // The sphere query hands out the same atoms, and their spheres.
+                    const unsigned count
+                        = grid.getNeighbourSpheresByRadius((*atoms)[i], probe, 2.0, sphereIndices, spheres);
+                    ASSERT_EQ(std::vector<unsigned>(sphereIndices.begin(), sphereIndices.begin() + count), plain[i])
+                        << sliceKernelName(kernel) << " probe " << probe << " atom " << i;
+                    for (unsigned n = 0; n < count; ++n) {
+                        const cResidueAtom& neighbour = (*atoms)[plain[i][n]];
+                        ASSERT_EQ(spheres[n].x, neighbour.x);
+                        ASSERT_EQ(spheres[n].z, neighbour.z);
+                        ASSERT_EQ(spheres[n].radius, neighbour.radius);
+                        ASSERT_EQ(spheres[n].zTop, neighbour.zTop);
+                    }
                 }
             }
         }

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
 using namespace slice_geometry;
 
@@ -81,5 +85,118 @@ TEST(SliceGeometry, CoveredBinsLieInsideTheArc)
             ASSERT_TRUE(!meets || ((meeting >> b) & 1))
                 << "direction " << direction << " half " << half << " bin " << b;
         }
+    }
+}
+
+#if defined(ZELKON_FOUR_ARC_BINS)
+namespace {
+
+__attribute__((target("avx2"))) void fourArcBins(
+    const double* centre, const double* half, std::uint64_t* within, std::uint64_t* meeting)
+{
+    const __m256d centres = _mm256_load_pd(centre);
+    const __m256d halves = _mm256_load_pd(half);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(within), binsWithinFour(centres, halves));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(meeting), binsMeetingFour(centres, halves));
+}
+
+} // namespace
+
+// The four-arc bins of the wider kernels against binsWithin and binsMeeting, bit for bit, over
+// the whole range of shifted arcs, ends falling on bin edges included.
+TEST(SliceGeometry, FourArcBinsEqualTheSingleArcBins)
+{
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> centres(64, 128);
+    std::uniform_real_distribution<double> halves(0, 32);
+    constexpr double margin = coverageMargin * binsPerRadian;
+    for (int trial = 0; trial < 100000; ++trial) {
+        alignas(32) double centre[4];
+        alignas(32) double half[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            centre[lane] = centres(random);
+            half[lane] = halves(random);
+        }
+        // Ends on whole bins, arcs of no length and of half a turn.
+        if (trial % 4 == 1) {
+            centre[0] = std::floor(centre[0]);
+            half[0] = std::floor(half[0]) + margin;
+            half[1] = 0;
+            half[2] = 32;
+            centre[3] = 64 + trial % 64 + half[3] - margin;
+        }
+        alignas(32) std::uint64_t within[4];
+        alignas(32) std::uint64_t meeting[4];
+        fourArcBins(centre, half, within, meeting);
+        for (int lane = 0; lane < 4; ++lane) {
+            ASSERT_EQ(within[lane], binsWithin(centre[lane], half[lane])) << centre[lane] << " " << half[lane];
+            ASSERT_EQ(meeting[lane], binsMeeting(centre[lane], half[lane])) << centre[lane] << " " << half[lane];
+        }
+    }
+}
+#endif
+
+// reduceAngle decides the whole turns by comparison; the quotient written out gives the same
+// angles, the signs of zeros included, on both sides of every boundary of the turns.
+TEST(SliceGeometry, ReducedAnglesEqualTheQuotientForm)
+{
+    auto byQuotient = [](double angle) {
+        const double turns = angle / fullTurn;
+        double whole = std::floor(turns);
+        if (turns >= 0 && turns < 1)
+            whole = turns * 0.0;
+        return angle - fullTurn * whole;
+    };
+    for (const double boundary :
+        { 0.0, -0.0, fullTurn, -fullTurn, 2 * fullTurn, M_PI, -M_PI, 3 * M_PI, -0x1p-1000, -0x1p-1022 }) {
+        double below = boundary;
+        double above = boundary;
+        for (int step = 0; step < 64; ++step) {
+            for (const double angle : { below, above }) {
+                const double expected = byQuotient(angle);
+                const double reduced = reduceAngle(angle);
+                ASSERT_EQ(reduced, expected) << angle;
+                ASSERT_EQ(std::signbit(reduced), std::signbit(expected)) << angle;
+            }
+            below = std::nextafter(below, -HUGE_VAL);
+            above = std::nextafter(above, HUGE_VAL);
+        }
+    }
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> angles(-2 * fullTurn, 3 * fullTurn);
+    for (int trial = 0; trial < 100000; ++trial) {
+        const double angle = angles(random);
+        ASSERT_EQ(reduceAngle(angle), byQuotient(angle)) << angle;
+    }
+}
+
+// The sweep needs the segments in order of start; the sort takes a different path for short,
+// middling and long lists, with repeated starts and the ends of the turn among them.
+TEST(SliceGeometry, SortByStartOrdersListsOfEveryLength)
+{
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> starts(0, fullTurn);
+    for (const std::size_t count : { 0, 1, 2, 12, 20, 21, 64, 256, 257, 600 }) {
+        std::vector<cCircleSegment> segments;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double start = i % 7 == 3 ? 0.0 : i % 11 == 5 ? fullTurn : i % 5 == 1 ? 1.5 : starts(random);
+            segments.emplace_back(start, start + 0.1 * double(i));
+        }
+        std::vector<double> expected;
+        for (const cCircleSegment& segment : segments)
+            expected.push_back(segment.start);
+        std::sort(expected.begin(), expected.end());
+        std::multiset<std::pair<double, double>> before;
+        for (const cCircleSegment& segment : segments)
+            before.emplace(segment.start, segment.end);
+        sortByStart(segments);
+        std::multiset<std::pair<double, double>> after;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            ASSERT_EQ(segments[i].start, expected[i]) << count << " segments, at " << i;
+            after.emplace(segments[i].start, segments[i].end);
+        }
+        EXPECT_EQ(after, before) << count << " segments";
     }
 }
