@@ -1,21 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One coloured line for a log pane. The colour is one of Qt's named colours, which the window
-// turns into a QColor: the runs and the batch tool need no more of Qt than its core.
+// One coloured line for a log pane.
 #pragma once
 
+#include <QColor>
 #include <QMetaType>
 #include <QString>
 
 class cStatusMessage {
 public:
-    cStatusMessage() = default;
-    cStatusMessage(Qt::GlobalColor colour, QString text)
+    cStatusMessage()
+        : colour(Qt::black)
+    {
+    }
+    cStatusMessage(QColor colour, QString text)
         : colour(colour)
         , text(std::move(text))
     {
     }
 
-    Qt::GlobalColor colour = Qt::black;
+    QColor colour;
     QString text;
 };
 

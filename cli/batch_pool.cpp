@@ -45,7 +45,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
     }
     if (options.layout == eOutputLayout::divided && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
         outcome.reason = QStringLiteral("Could not create result folder ") + directory;
-        lines.emplace_back(Qt::red, outcome.reason);
+        lines.emplace_back(QColor(Qt::red), outcome.reason);
         return eBatchStatus::failed;
     }
     try {
@@ -54,7 +54,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.reason = QStringLiteral("Could not analyse ") + path + QStringLiteral(": ")
             + QString::fromLocal8Bit(exception.what());
         outcome.status = eInputStatus::failed;
-        lines.emplace_back(Qt::red, outcome.reason);
+        lines.emplace_back(QColor(Qt::red), outcome.reason);
     }
     return outcome.status == eInputStatus::ok ? eBatchStatus::ok : eBatchStatus::failed;
 }
@@ -100,15 +100,15 @@ private:
     std::vector<int> order;
 };
 
-const char* ansiColour(Qt::GlobalColor colour)
+const char* ansiColour(const QColor& colour)
 {
-    if (colour == Qt::red)
+    if (colour == QColor(Qt::red))
         return "\033[31m";
-    if (colour == Qt::yellow)
+    if (colour == QColor(Qt::yellow))
         return "\033[33m";
-    if (colour == Qt::green)
+    if (colour == QColor(Qt::green))
         return "\033[32m";
-    if (colour == Qt::blue)
+    if (colour == QColor(Qt::blue))
         return "\033[34m";
     // Black is the terminal's own text colour: on a dark background it would vanish.
     return nullptr;
@@ -143,7 +143,7 @@ public:
     void addLines(const std::vector<cStatusMessage>& lines)
     {
         for (const cStatusMessage& line : lines) {
-            if (options.quiet && line.colour != Qt::red)
+            if (options.quiet && line.colour != QColor(Qt::red))
                 continue;
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)

@@ -195,7 +195,7 @@ void zelkon::updateVEXDisplay()
     showMessages(ui.textBrowserVEXDisplay, pending);
 }
 
-void zelkon::postQORMessage(Qt::GlobalColor colour, const QString& text)
+void zelkon::postQORMessage(const QColor& colour, const QString& text)
 {
     {
         QMutexLocker locker(&qorMessagesLock);
@@ -204,7 +204,7 @@ void zelkon::postQORMessage(Qt::GlobalColor colour, const QString& text)
     updateQORDisplay();
 }
 
-void zelkon::postVEXMessage(Qt::GlobalColor colour, const QString& text)
+void zelkon::postVEXMessage(const QColor& colour, const QString& text)
 {
     {
         QMutexLocker locker(&vexMessagesLock);
@@ -213,7 +213,7 @@ void zelkon::postVEXMessage(Qt::GlobalColor colour, const QString& text)
     updateVEXDisplay();
 }
 
-void zelkon::postMessage(QTextBrowser* pane, Qt::GlobalColor colour, const QString& text)
+void zelkon::postMessage(QTextBrowser* pane, const QColor& colour, const QString& text)
 {
     if (pane == ui.textBrowserQORDisplay)
         postQORMessage(colour, text);

@@ -2,7 +2,6 @@
 #include "../support/golden.h"
 #include "crunqor_linux.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,6 @@
 #include "../support/golden.h"
 #include "run_vex_linux.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
