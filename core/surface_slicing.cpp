@@ -24,6 +24,8 @@
 #include "slice_geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -599,8 +601,11 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
         const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
         const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), half);
         covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
+        // The first hints, which added the most bins, often suffice.
+        if (unitedBins(covered) == ~std::uint64_t(0))
+            return true;
     }
-    return unitedBins(covered) == ~std::uint64_t(0);
+    return false;
 }
 #endif
 
@@ -617,36 +622,35 @@ bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSli
 // Sets up the separate neighbours (see below).
 void setUpSeparate(sSliceBuffers& buffers);
 
-#if defined(ZELKON_WIDE_SLICES)
-// The separate neighbours' zero-length segments of freeArcLength, four neighbours tested at a
-// time with the same operations, in the same order of neighbours.
-__attribute__((target("avx2"))) void addSeparateInGapsAvx2(double planeZ, std::uint64_t nearGaps,
-    const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
+// The separate neighbours' zero-length segments of freeArcLength: only those whose rough
+// directions lie in the bins near the gaps can join them, and the neighbours are listed by bin
+// (see setUpSeparate), so each run of such bins is one stretch of the list. The segments join in
+// another order than the neighbours', which changes no area (see freeAngle).
+void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<cCircleSegment>& gaps,
+    std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
 {
-    const __m256d plane = _mm256_set1_pd(planeZ);
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256i near = _mm256_set1_epi64x(static_cast<long long>(nearGaps));
-    const __m256i one = _mm256_set1_epi64x(1);
-    const unsigned padded = (buffers.separateCount + 3) / 4 * 4;
-    for (unsigned s = 0; s < padded; s += 4) {
-        const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(&buffers.separateBelow[s]), plane, _CMP_LT_OQ),
-            _mm256_cmp_pd(plane, _mm256_loadu_pd(&buffers.separateAbove[s]), _CMP_LT_OQ));
-        const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(&buffers.separateZ[s]));
-        const __m256d radicand
-            = _mm256_sub_pd(_mm256_loadu_pd(&buffers.separateExpandedSquare[s]), _mm256_mul_pd(dz, dz));
-        const __m256i bins = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&buffers.separateBin[s]));
-        const __m256i inNear = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_srlv_epi64(near, bins), one), one);
-        unsigned chosen = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(
-            _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ)), _mm256_castsi256_pd(inNear))));
-        while (chosen) {
-            const unsigned index = s + static_cast<unsigned>(__builtin_ctz(chosen));
-            chosen &= chosen - 1;
-            if (addIfInGap(buffers.separateSeen[index], gaps, segments))
-                noteInGap(buffers.separateIndex[index], buffers);
+    const unsigned* binStart = buffers.separateBinStart.data();
+    const unsigned* byBin = buffers.separateByBin.data();
+    const double* separateZ = buffers.separateZ.data();
+    const double* separateBelow = buffers.separateBelow.data();
+    const double* separateAbove = buffers.separateAbove.data();
+    const double* separateExpandedSquare = buffers.separateExpandedSquare.data();
+    sSliceNeighbour* separateSeen = buffers.separateSeen.data();
+    std::uint64_t near = nearGaps;
+    while (near) {
+        const int first = std::countr_zero(near);
+        const int end = first + std::countr_one(near >> first);
+        near = end >= 64 ? 0 : near & (~std::uint64_t(0) << end);
+        for (unsigned i = binStart[first]; i < binStart[end]; ++i) {
+            const unsigned s = byBin[i];
+            // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
+            const double dz = planeZ - separateZ[s];
+            const bool cuts = (separateBelow[s] < planeZ) & (planeZ < separateAbove[s]);
+            if (cuts & (separateExpandedSquare[s] - dz * dz > 0) && addIfInGap(separateSeen[s], gaps, segments))
+                noteInGap(buffers.separateIndex[s], buffers);
         }
     }
 }
-#endif
 
 // Free arc length of the own circle in plane k, none of whose circles encloses it.
 //
@@ -681,15 +685,19 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     segments.clear();
     // Two pieces for each crossing arc, the closing segment, and one for each other circle.
     segments.reserve(2 * buffers.crossingCount + 1 + buffers.notCrossingCount + buffers.separateCount);
+    const std::uint64_t* within = buffers.crossingWithin.data();
+    const unsigned* crossingLane = buffers.crossingLane.data();
+    const double* cosines = buffers.crossingCosine.data();
+    sSliceNeighbour* overlapping = buffers.overlapping.data();
+    const unsigned crossingCircles = buffers.crossingCount;
     std::uint64_t earlier = 0;
-    for (unsigned c = 0; c < buffers.crossingCount; ++c) {
+    for (unsigned c = 0; c < crossingCircles; ++c) {
         const bool inside = (meeting[c] & ~earlier) == 0;
-        earlier |= buffers.crossingWithin[c];
+        earlier |= within[c];
         if (inside)
             continue;
         // The half-angle of crossingHalfAngle, from the cosine certainlyCovered kept.
-        appendSegments(
-            directionOf(buffers.overlapping[buffers.crossingLane[c]]), std::acos(buffers.crossingCosine[c]), segments);
+        appendSegments(directionOf(overlapping[crossingLane[c]]), std::acos(cosines[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
     sortByStart(segments);
@@ -718,20 +726,7 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
-#if defined(ZELKON_WIDE_SLICES)
-    if (buffers.laneWidth >= 4)
-        addSeparateInGapsAvx2(planeZ, nearGaps, gaps, segments, buffers);
-    else
-#endif
-        for (unsigned s = 0; s < buffers.separateCount; ++s) {
-            // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
-            const double dz = planeZ - buffers.separateZ[s];
-            const bool near = (nearGaps >> buffers.separateBin[s]) & 1;
-            const bool cuts = (buffers.separateBelow[s] < planeZ) & (planeZ < buffers.separateAbove[s]);
-            if (near & cuts & (buffers.separateExpandedSquare[s] - dz * dz > 0)
-                && addIfInGap(buffers.separateSeen[s], gaps, segments))
-                noteInGap(buffers.separateIndex[s], buffers);
-        }
+    addSeparateInGaps(planeZ, nearGaps, gaps, segments, buffers);
     if (segments.size() != crossingCount)
         insertionSortByStart(segments.data(), segments.size());
     return freeAngle(segments) * ownRadius;
@@ -756,12 +751,39 @@ unsigned laneWidth(eSliceKernel kernel)
 // those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
 #if defined(ZELKON_WIDE_SLICES)
-// Four doubles from base at the given offsets in doubles. The masked form names every lane's
-// source; the plain one starts from an undefined register, which GCC 12 warns about.
-__attribute__((target("avx2"))) inline __m256d gathered(const double* base, __m128i offsets)
+// The fields of four spheres, each sphere's six doubles read as four and two and turned into one
+// register per field: cheaper than six gathers.
+struct sFourSpheres {
+    __m256d x;
+    __m256d y;
+    __m256d z;
+    __m256d radius;
+    __m256d zBottom;
+    __m256d zTop;
+};
+
+__attribute__((target("avx2"))) inline sFourSpheres fourSpheres(
+    const sSliceSphere& s0, const sSliceSphere& s1, const sSliceSphere& s2, const sSliceSphere& s3)
 {
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, offsets, all, 8);
+    static_assert(offsetof(sSliceSphere, y) == 1 * sizeof(double) && offsetof(sSliceSphere, z) == 2 * sizeof(double)
+        && offsetof(sSliceSphere, radius) == 3 * sizeof(double) && offsetof(sSliceSphere, zTop) == 5 * sizeof(double));
+    const __m256d a0 = _mm256_loadu_pd(&s0.x);
+    const __m256d a1 = _mm256_loadu_pd(&s1.x);
+    const __m256d a2 = _mm256_loadu_pd(&s2.x);
+    const __m256d a3 = _mm256_loadu_pd(&s3.x);
+    // x0 x1 z0 z1, y0 y1 r0 r1, and the same of spheres 2 and 3.
+    const __m256d xz01 = _mm256_unpacklo_pd(a0, a1);
+    const __m256d yr01 = _mm256_unpackhi_pd(a0, a1);
+    const __m256d xz23 = _mm256_unpacklo_pd(a2, a3);
+    const __m256d yr23 = _mm256_unpackhi_pd(a2, a3);
+    // zBottom and zTop of spheres 0 and 2, and of 1 and 3.
+    const __m256d ends02
+        = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&s0.zBottom)), _mm_loadu_pd(&s2.zBottom), 1);
+    const __m256d ends13
+        = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&s1.zBottom)), _mm_loadu_pd(&s3.zBottom), 1);
+    return { _mm256_permute2f128_pd(xz01, xz23, 0x20), _mm256_permute2f128_pd(yr01, yr23, 0x20),
+        _mm256_permute2f128_pd(xz01, xz23, 0x31), _mm256_permute2f128_pd(yr01, yr23, 0x31),
+        _mm256_unpacklo_pd(ends02, ends13), _mm256_unpackhi_pd(ends02, ends13) };
 }
 
 // sortCandidates four candidates at a time, with the same tests; returns how many candidates it
@@ -770,18 +792,6 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
     unsigned& separateCount, sSliceBuffers& buffers)
 {
-    // The gathers index the spheres' fields by 32-bit offsets.
-    if (neighbourCount < 4 || neighbourCount >= (1u << 24))
-        return 0;
-    const double* base = &neighbours[0].x;
-    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
-    static_assert(sizeof(sSliceSphere) == stride * sizeof(double));
-    constexpr int fieldX = offsetof(sSliceSphere, x) / sizeof(double);
-    constexpr int fieldY = offsetof(sSliceSphere, y) / sizeof(double);
-    constexpr int fieldZ = offsetof(sSliceSphere, z) / sizeof(double);
-    constexpr int fieldRadius = offsetof(sSliceSphere, radius) / sizeof(double);
-    constexpr int fieldBottom = offsetof(sSliceSphere, zBottom) / sizeof(double);
-    constexpr int fieldTop = offsetof(sSliceSphere, zTop) / sizeof(double);
     const __m256d probe = _mm256_set1_pd(p);
     const __m256d top = _mm256_set1_pd(topPlane);
     const __m256d bottom = _mm256_set1_pd(bottomPlane);
@@ -790,18 +800,17 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     const __m256d z = _mm256_set1_pd(atom.z);
     const __m256d expandedRadius = _mm256_set1_pd(atom.radius + p);
     const __m256d margin = _mm256_set1_pd(separationMarginA);
-    const __m128i laneOffsets = _mm_setr_epi32(0, stride, 2 * stride, 3 * stride);
     unsigned* overlappingIndex = buffers.overlappingIndex.data();
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
-        const double* group = base + std::size_t(j) * stride;
-        const __m256d nx = gathered(group + fieldX, laneOffsets);
-        const __m256d ny = gathered(group + fieldY, laneOffsets);
-        const __m256d nz = gathered(group + fieldZ, laneOffsets);
-        const __m256d radius = gathered(group + fieldRadius, laneOffsets);
-        const __m256d below = _mm256_sub_pd(gathered(group + fieldBottom, laneOffsets), probe);
-        const __m256d above = _mm256_add_pd(gathered(group + fieldTop, laneOffsets), probe);
+        const sFourSpheres group = fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
+        const __m256d nx = group.x;
+        const __m256d ny = group.y;
+        const __m256d nz = group.z;
+        const __m256d radius = group.radius;
+        const __m256d below = _mm256_sub_pd(group.zBottom, probe);
+        const __m256d above = _mm256_add_pd(group.zTop, probe);
         const __m256d cuts
             = _mm256_and_pd(_mm256_cmp_pd(below, top, _CMP_LT_OQ), _mm256_cmp_pd(bottom, above, _CMP_LT_OQ));
         const __m256d dx = _mm256_sub_pd(nx, x);
@@ -907,13 +916,10 @@ __attribute__((target("avx2"))) inline __m256d roughDirections(__m256d dx, __m25
 __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
 {
     const unsigned overlappingCount = buffers.overlappingCount;
-    // The gathers index the spheres' fields by 32-bit offsets; the index lists hold more
-    // entries than there are neighbours.
-    if (overlappingCount < 4 || buffers.overlappingIndex.size() >= (1u << 24))
+    if (overlappingCount < 4)
         return 0;
-    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
-    const double* base = &buffers.neighbourSpheres[0].x;
-    const __m128i strides = _mm_set1_epi32(stride);
+    const sSliceSphere* spheres = buffers.neighbourSpheres;
+    const unsigned* index = buffers.overlappingIndex.data();
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
     const __m256d y = _mm256_set1_pd(buffers.atomY);
@@ -921,19 +927,16 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     const __m256d turnInBins = _mm256_set1_pd(64);
     unsigned n = 0;
     for (; n + 4 <= overlappingCount; n += 4) {
-        const __m128i offsets
-            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&buffers.overlappingIndex[n])), strides);
-        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
-        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
-        const __m256d expanded
-            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const sFourSpheres group
+            = fourSpheres(spheres[index[n]], spheres[index[n + 1]], spheres[index[n + 2]], spheres[index[n + 3]]);
+        const __m256d dx = _mm256_sub_pd(group.x, x);
+        const __m256d dy = _mm256_sub_pd(group.y, y);
+        const __m256d expanded = _mm256_add_pd(group.radius, probe);
         const __m256d rough = roughDirections(dx, dy);
-        _mm256_storeu_pd(&buffers.laneZ[n], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.laneZ[n], group.z);
         _mm256_storeu_pd(&buffers.laneExpandedSquare[n], _mm256_mul_pd(expanded, expanded));
-        _mm256_storeu_pd(&buffers.laneBelow[n],
-            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
-        _mm256_storeu_pd(&buffers.laneAbove[n],
-            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
+        _mm256_storeu_pd(&buffers.laneBelow[n], _mm256_sub_pd(group.zBottom, probe));
+        _mm256_storeu_pd(&buffers.laneAbove[n], _mm256_add_pd(group.zTop, probe));
         _mm256_storeu_pd(
             &buffers.laneDistance[n], _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
         _mm256_storeu_pd(&buffers.laneDirectionBins[n], _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
@@ -1020,12 +1023,9 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
 __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers)
 {
     const unsigned count = buffers.separateCount;
-    // The gathers index the spheres' fields by 32-bit offsets.
-    if (count < 4 || buffers.separateIndex.size() >= (1u << 24))
+    if (count < 4)
         return 0;
-    constexpr int stride = sizeof(sSliceSphere) / sizeof(double);
-    const double* base = &buffers.neighbourSpheres[0].x;
-    const __m128i strides = _mm_set1_epi32(stride);
+    const sSliceSphere* spheres = buffers.neighbourSpheres;
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
     const __m256d y = _mm256_set1_pd(buffers.atomY);
@@ -1033,18 +1033,15 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const unsigned* separateIndex = buffers.separateIndex.data();
     unsigned s = 0;
     for (; s + 4 <= count; s += 4) {
-        const __m128i offsets
-            = _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(separateIndex + s)), strides);
-        const __m256d dx = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, x) / sizeof(double), offsets), x);
-        const __m256d dy = _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, y) / sizeof(double), offsets), y);
-        const __m256d expanded
-            = _mm256_add_pd(gathered(base + offsetof(sSliceSphere, radius) / sizeof(double), offsets), probe);
+        const sFourSpheres group = fourSpheres(spheres[separateIndex[s]], spheres[separateIndex[s + 1]],
+            spheres[separateIndex[s + 2]], spheres[separateIndex[s + 3]]);
+        const __m256d dx = _mm256_sub_pd(group.x, x);
+        const __m256d dy = _mm256_sub_pd(group.y, y);
+        const __m256d expanded = _mm256_add_pd(group.radius, probe);
         const __m256d rough = roughDirections(dx, dy);
-        _mm256_storeu_pd(&buffers.separateBelow[s],
-            _mm256_sub_pd(gathered(base + offsetof(sSliceSphere, zBottom) / sizeof(double), offsets), probe));
-        _mm256_storeu_pd(&buffers.separateAbove[s],
-            _mm256_add_pd(gathered(base + offsetof(sSliceSphere, zTop) / sizeof(double), offsets), probe));
-        _mm256_storeu_pd(&buffers.separateZ[s], gathered(base + offsetof(sSliceSphere, z) / sizeof(double), offsets));
+        _mm256_storeu_pd(&buffers.separateBelow[s], _mm256_sub_pd(group.zBottom, probe));
+        _mm256_storeu_pd(&buffers.separateAbove[s], _mm256_add_pd(group.zTop, probe));
+        _mm256_storeu_pd(&buffers.separateZ[s], group.z);
         _mm256_storeu_pd(&buffers.separateExpandedSquare[s], _mm256_mul_pd(expanded, expanded));
         // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
         const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
@@ -1074,6 +1071,7 @@ void setUpSeparate(sSliceBuffers& buffers)
             lane->resize(padded);
         buffers.separateBin.resize(padded);
         buffers.separateSeen.resize(padded);
+        buffers.separateByBin.resize(padded);
     }
     const double p = buffers.probeRadius;
     unsigned s = 0;
@@ -1101,6 +1099,16 @@ void setUpSeparate(sSliceBuffers& buffers)
         buffers.separateExpandedSquare[s] = 0;
         buffers.separateBin[s] = 0;
     }
+    // Listed by bin, in the neighbour order within each bin.
+    std::array<unsigned, 65>& binStart = buffers.separateBinStart;
+    binStart.fill(0);
+    for (s = 0; s < count; ++s)
+        ++binStart[buffers.separateBin[s] + 1];
+    for (unsigned b = 0; b < 64; ++b)
+        binStart[b + 1] += binStart[b];
+    std::array<unsigned, 65> place = binStart;
+    for (s = 0; s < count; ++s)
+        buffers.separateByBin[place[buffers.separateBin[s]]++] = s;
     buffers.separateReady = true;
 }
 

@@ -6,6 +6,7 @@
 #include "circles.h"
 #include "slice_parameters.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct sSliceBuffers {
     std::vector<double> separateExpandedSquare;
     std::vector<std::uint64_t> separateBin;
     std::vector<sSliceNeighbour> separateSeen;
+    // The separate neighbours listed by bin: those of bin b at separateBinStart[b] onwards.
+    std::vector<unsigned> separateByBin;
+    std::array<unsigned, 65> separateBinStart {};
     bool separateReady = false;
     const sSliceSphere* neighbourSpheres = nullptr;
     double atomX = 0;
