@@ -90,13 +90,6 @@ template <typename tWork> auto startTask(tWork&& work)
     return result;
 }
 
-template <typename tFile> bool stageCommitted(const std::vector<tFile>& files)
-{
-    return std::all_of(files.begin(), files.end(), [](const tFile& file) {
-        return file.committed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-}
-
 } // namespace
 
 cAnalysisRun::cAnalysisRun(QObject* parent, QString analysingPrefix, QString analyzedPrefix)
@@ -267,6 +260,19 @@ bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, sCommittingStage
     return whole;
 }
 
+bool cAnalysisRun::sCommittingStage::committed() const
+{
+    return std::all_of(files.begin(), files.end(), [](const sCommittingFile& file) {
+        return file.committed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
+void cAnalysisRun::sCommittingStage::wait() const
+{
+    for (const sCommittingFile& file : files)
+        file.committed.wait();
+}
+
 void cAnalysisRun::settleStage(sCommittingStage& stage, sInputOutcome& outcome)
 {
     {
@@ -338,7 +344,7 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
                 if (stage.compute)
                     stage.compute(structure, options);
                 // At most one earlier stage stays unsettled while this one writes.
-                while (committing.size() > 1 || (!committing.empty() && stageCommitted(committing.front().files))) {
+                while (committing.size() > 1 || (!committing.empty() && committing.front().committed())) {
                     settleStage(committing.front(), outcome);
                     committing.erase(committing.begin());
                 }
@@ -357,7 +363,9 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
             read.models[modelIndex].reset();
         }
     } catch (...) {
-        settleStages(committing, outcome);
+        // No file is left being written once the exception leaves the input.
+        for (const sCommittingStage& stage : committing)
+            stage.wait();
         throw;
     }
     if (computationDone)

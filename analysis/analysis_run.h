@@ -151,6 +151,10 @@ private:
     struct sCommittingStage {
         std::vector<cStatusMessage> heldLines;
         std::vector<sCommittingFile> files;
+        // Whether every file's commit has ended, without waiting.
+        bool committed() const;
+        // Waits until every file's commit has ended, whatever its outcome.
+        void wait() const;
     };
     // Writes the result files of a stage and returns once all their bytes are written; each file
     // is then committed on, and appended to committing. With holdLines, the status lines sent
