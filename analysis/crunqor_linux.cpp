@@ -416,15 +416,18 @@ void cRunQOR::writePeptideAttributeTableInParts(const cPdbPeptide& peptide, cons
 void cRunQOR::writeTableRows(
     cTableText& stream, const cProteinChain& chain, unsigned firstResidue, unsigned endResidue) const
 {
-    const std::string chainCell = ' ' + chain.chainId;
+    // The chain's cells open every row alike: formatted once.
+    cTableText chainCells;
+    chainCells.setPrecision(stream.numberPrecision());
+    chainCells.cell(chainValueWidth, ' ' + chain.chainId);
+    if (writeAsa) {
+        for (double value :
+            { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
+            chainCells.cell(valueWidth, value);
+    }
     for (unsigned r = firstResidue; r < endResidue; ++r) {
         const cChainResidue& residue = chain.residues[r];
-        stream.cell(chainValueWidth, chainCell);
-        if (writeAsa) {
-            for (double value :
-                { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
-                stream.cell(valueWidth, value);
-        }
+        stream.append(chainCells);
         stream.cell(identityWidth, ' ' + residue.residueId);
         stream.cell(identityWidth, ' ' + residue.residueName);
         if (writeAsa) {

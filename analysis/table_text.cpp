@@ -77,6 +77,11 @@ void cTableText::put(std::string_view latin1, std::size_t characters)
 {
     if (width > 0 && characters < static_cast<std::size_t>(width))
         output.append(static_cast<std::size_t>(width) - characters, ' ');
+    // ASCII, which every number and almost every name is, is its own UTF-8.
+    if (std::all_of(latin1.begin(), latin1.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        output.append(latin1);
+        return;
+    }
     for (const char c : latin1) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
@@ -106,8 +111,24 @@ void cTableText::utf8Text(std::string_view utf8)
 
 void cTableText::number(double value)
 {
+    // The quick form of formatNumber without a string in between.
+    const double magnitude = std::fabs(value);
+    if (value != 0 && magnitude >= fastFormatSmallest && magnitude <= fastFormatLargest && precision >= 1
+        && precision <= 15) {
+        char quick[generalNumberCapacity];
+        if (const std::size_t length = formatGeneralNumber(value, precision, quick); length != 0) {
+            put(std::string_view(quick, length), length);
+            return;
+        }
+    }
     const std::string digits = formatNumber(value, precision);
     put(digits, digits.size());
+}
+
+void cTableText::append(const cTableText& part)
+{
+    output += part.output;
+    width = part.width;
 }
 
 void cTableText::cell(int cellWidth, std::string_view latin1)

@@ -11,6 +11,7 @@ class cTableText {
 public:
     // Significant digits of the numbers that follow (a QTextStream starts with 6).
     void setPrecision(int digits) { precision = digits; }
+    int numberPrecision() const { return precision; }
 
     // Text of the current width; bytes are Latin-1 characters.
     void text(std::string_view latin1);
@@ -24,6 +25,8 @@ public:
     void endLine();
     // Ends the fixed-width part: what follows has no width.
     void clearWidth() { width = 0; }
+    // The text of another table, as if its calls were made here; its width stays in force.
+    void append(const cTableText& part);
 
     const std::string& str() const { return output; }
 

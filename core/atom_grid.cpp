@@ -28,9 +28,35 @@ constexpr int maximumCellSizeA = 1 << 30;
 constexpr std::uint64_t storageCellsPerAtom = 16;
 constexpr std::uint64_t minimumStorageCells = 4096;
 
-// Padding of the entry arrays, and its coordinate: any distance to it squares to infinity.
-constexpr unsigned entryPadding = 3;
+// Padding of the entry arrays for the eight-entry loads, and its coordinates: any distance to it
+// squares to infinity, in single precision too.
+constexpr unsigned entryPadding = 7;
 constexpr double farCoordinateA = 1e200;
+constexpr float farShiftedA = 1e30f;
+// Shifted coordinates up to this size keep eight bits or more below an angstrom in single
+// precision, for the first test of the radius query.
+constexpr double largestSinglePrecisionA = 1 << 20;
+
+// For each 8-bit mask of lanes, the permutation that moves the chosen of eight 32-bit values to
+// the front in order.
+struct sEightLaneCompression {
+    int lanes[256][8];
+};
+
+constexpr sEightLaneCompression makeEightLaneCompression()
+{
+    sEightLaneCompression tables {};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int out = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane) & 1)
+                tables.lanes[mask][out++] = lane;
+        }
+    }
+    return tables;
+}
+
+alignas(32) constexpr sEightLaneCompression eightLaneCompression = makeEightLaneCompression();
 
 unsigned cellsAlong(double extent, int cellSize)
 {
@@ -175,12 +201,17 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
         const sCell& cell = cells[i];
         entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
     }
-    // Three entries of padding after the last, far from any atom, for the four-entry loads.
+    // Entries of padding after the last, far from any atom, for the wider loads.
     entryX.assign(count + entryPadding, farCoordinateA);
     entryY.assign(count + entryPadding, farCoordinateA);
     entryZ.assign(count + entryPadding, farCoordinateA);
     entryRadius.assign(count + entryPadding, 0);
+    singleX.assign(count + entryPadding, farShiftedA);
+    singleY.assign(count + entryPadding, farShiftedA);
+    singleZ.assign(count + entryPadding, farShiftedA);
+    singleRadius.assign(count + entryPadding, 0);
     entryAtomIndex.resize(count);
+    largestShifted = 0;
     // A radius that is not a number takes no part: no distance test passes with it.
     largestRadius = -std::numeric_limits<double>::infinity();
     smallestRadius = std::numeric_limits<double>::infinity();
@@ -190,6 +221,14 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
         entryZ[e] = entries[e].z;
         entryRadius[e] = entries[e].radius;
         entryAtomIndex[e] = entries[e].atomIndex;
+        const double shifted[3] = { entries[e].x + offsetX, entries[e].y + offsetY, entries[e].z + offsetZ };
+        singleX[e] = static_cast<float>(shifted[0]);
+        singleY[e] = static_cast<float>(shifted[1]);
+        singleZ[e] = static_cast<float>(shifted[2]);
+        singleRadius[e] = static_cast<float>(entries[e].radius);
+        // Not a number makes the bound not a number, and the single-precision test unused.
+        for (double value : shifted)
+            largestShifted = std::fabs(value) > largestShifted || std::isnan(value) ? std::fabs(value) : largestShifted;
         largestRadius = std::max(largestRadius, entries[e].radius);
         smallestRadius = std::min(smallestRadius, entries[e].radius);
     }
@@ -423,6 +462,52 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline unsigned storeTaken
     return static_cast<unsigned>(__builtin_popcount(take));
 }
 
+// The first test of eight entries in single precision: the distances that lie clearly inside or
+// outside the limit, by more than the rounding of the shifted coordinates and of the single
+// precision arithmetic can explain, are settled; a group with any other lane (at its limit, at
+// distance 0, or not a number) takes the double-precision test.
+struct sSingleTest {
+    __m256 x;
+    __m256 y;
+    __m256 z;
+    __m256 radius;
+    __m256 twoProbes;
+    // Bound on the difference of a single-precision distance or limit from the exact one.
+    __m256 tolerance;
+};
+
+__attribute__((target("avx2,popcnt"), always_inline)) inline unsigned singleTestTakes(const sSingleTest& single,
+    const sRadiusTest& test, const float* sxs, const float* sys, const float* szs, const float* sradii,
+    const double* xs, const double* ys, const double* zs, const double* radii, unsigned e)
+{
+    const __m256 dx = _mm256_sub_ps(single.x, _mm256_loadu_ps(sxs + e));
+    const __m256 dy = _mm256_sub_ps(single.y, _mm256_loadu_ps(sys + e));
+    const __m256 dz = _mm256_sub_ps(single.z, _mm256_loadu_ps(szs + e));
+    const __m256 square
+        = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    const __m256 limit = _mm256_add_ps(_mm256_add_ps(single.radius, _mm256_loadu_ps(sradii + e)), single.twoProbes);
+    const __m256 nearer = _mm256_max_ps(_mm256_sub_ps(limit, single.tolerance), _mm256_setzero_ps());
+    const __m256 farther = _mm256_add_ps(limit, single.tolerance);
+    const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(square, _mm256_mul_ps(nearer, nearer), _CMP_LT_OQ),
+        _mm256_cmp_ps(square, _mm256_setzero_ps(), _CMP_GT_OQ));
+    const __m256 outside = _mm256_cmp_ps(square, _mm256_mul_ps(farther, farther), _CMP_GT_OQ);
+    if (_mm256_movemask_ps(_mm256_or_ps(inside, outside)) == 0xff)
+        return static_cast<unsigned>(_mm256_movemask_ps(inside));
+    return radiusTestTakes(test, xs, ys, zs, radii, e) | radiusTestTakes(test, xs, ys, zs, radii, e + 4) << 4;
+}
+
+// Moves the entry positions e + lane of the taken lanes of eight to out, in order; returns their
+// number.
+__attribute__((target("avx2,popcnt"), always_inline)) inline unsigned storeEightTaken(
+    unsigned e, unsigned take, unsigned* out)
+{
+    const __m256i lanes
+        = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(e)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i chosen = _mm256_load_si256(reinterpret_cast<const __m256i*>(eightLaneCompression.lanes[take]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(lanes, chosen));
+    return static_cast<unsigned>(__builtin_popcount(take));
+}
+
 } // namespace
 
 __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
@@ -480,10 +565,28 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
     const double* ys = entryY.data();
     const double* zs = entryZ.data();
     const double* radii = entryRadius.data();
+    // The single-precision test where the coordinates, the offsets and the limits are small
+    // enough for it; its tolerance is many times the rounding of all of them.
+    const double largestCoordinate = std::max({ largestShifted, std::fabs(shiftedX), std::fabs(shiftedY),
+        std::fabs(shiftedZ), std::fabs(offsetX), std::fabs(offsetY), std::fabs(offsetZ) });
+    const double largestLimit = std::max(std::fabs(atom.radius + largestRadius + 2 * probeRadius),
+        std::fabs(atom.radius + smallestRadius + 2 * probeRadius));
+    const bool singleFirst = largestCoordinate <= largestSinglePrecisionA && largestLimit <= largestSinglePrecisionA;
+    sSingleTest single;
+    single.x = _mm256_set1_ps(static_cast<float>(shiftedX));
+    single.y = _mm256_set1_ps(static_cast<float>(shiftedY));
+    single.z = _mm256_set1_ps(static_cast<float>(shiftedZ));
+    single.radius = _mm256_set1_ps(static_cast<float>(atom.radius));
+    single.twoProbes = _mm256_set1_ps(static_cast<float>(2 * probeRadius));
+    single.tolerance = _mm256_set1_ps(static_cast<float>((largestCoordinate + largestLimit + 1) * 0x1p-17));
+    const float* sxs = singleX.data();
+    const float* sys = singleY.data();
+    const float* szs = singleZ.data();
+    const float* sradii = singleRadius.data();
     const unsigned* starts = cellStart.data();
-    // Room for every entry and a whole group of four beyond.
-    if (positions.size() < entries.size() + 4)
-        positions.resize(entries.size() + 4);
+    // Room for every entry and a whole group of eight beyond.
+    if (positions.size() < entries.size() + 8)
+        positions.resize(entries.size() + 8);
     unsigned* out = positions.data();
     unsigned found = 0;
     for (unsigned cx = firstX; cx < endX; ++cx) {
@@ -509,6 +612,12 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
             const unsigned begin = starts[rowStart + firstZ];
             const unsigned end = starts[rowStart + endZ];
             unsigned e = begin;
+            if (singleFirst) {
+                for (; e + 8 <= end; e += 8) {
+                    const unsigned take = singleTestTakes(single, test, sxs, sys, szs, sradii, xs, ys, zs, radii, e);
+                    found += storeEightTaken(e, take, out + found);
+                }
+            }
             for (; e + 4 <= end; e += 4)
                 found += storeTaken(e, radiusTestTakes(test, xs, ys, zs, radii, e), out + found);
             // The last group reads on into the next row or the padding, and keeps the lanes of

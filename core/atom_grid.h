@@ -117,6 +117,13 @@ private:
     std::vector<double> entryZ;
     std::vector<double> entryRadius;
     std::vector<unsigned> entryAtomIndex;
+    // The entries' coordinates shifted by the offsets, and their radii, in single precision, and
+    // the largest shifted coordinate (not a number when one is not).
+    std::vector<float> singleX;
+    std::vector<float> singleY;
+    std::vector<float> singleZ;
+    std::vector<float> singleRadius;
+    double largestShifted = 0;
     // The slice spheres of the entries, with eCopies::spheres.
     std::vector<sSliceSphere> entrySpheres;
     bool keepsSpheres = false;

@@ -241,6 +241,12 @@ TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
         touching.push_back(atomAt(0, y, 0));
         touching.push_back(atomAt(steps[i / 2 % 3], y, 0));
         touching.push_back(atomAt(0, y, -steps[i / 6 % 3]));
+        // Far from the origin, where single precision rounds the coordinates by more than the
+        // micrometre between these neighbours and the reach.
+        const double base[3] = { 700.1234567 + 13 * i, 650.7654321, 600.5555 };
+        const double distance = reach + (i % 3 - 1) * 1e-6;
+        touching.push_back(atomAt(base[0], base[1], base[2]));
+        touching.push_back(atomAt(base[0] + 0.6 * distance, base[1] + 0.8 * distance, base[2]));
     }
     for (const std::vector<cResidueAtom>* atoms : { &structure->atoms, &sheet, &large, &sparse, &touching }) {
         const cAtomGrid grid(atoms->data(), static_cast<unsigned>(atoms->size()), fixtures::maxCorner(*atoms),
