@@ -6,9 +6,91 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// Threads that run one task each as soon as it is handed over, then wait for the next: the
+// result files of many inputs are written and committed on them, without a thread created and
+// torn down for every file (which takes the process's memory-map lock that every other
+// thread's page faults take too).
+class cTaskThreads {
+public:
+    static cTaskThreads& shared()
+    {
+        // Never destroyed: idle threads may still wait on it while the process exits.
+        static cTaskThreads* threads = new cTaskThreads;
+        return *threads;
+    }
+
+    // Runs the task at once on an idle thread, or on a new one when none is idle.
+    void start(std::function<void()> task)
+    {
+        const std::lock_guard lock(mutex);
+        tasks.push_back(std::move(task));
+        if (tasks.size() <= idleThreads) {
+            wake.notify_one();
+            return;
+        }
+        try {
+            std::thread([this] { serve(); }).detach();
+        } catch (...) {
+            // No thread for it (as std::async would throw): the task is not run.
+            tasks.pop_back();
+            throw;
+        }
+    }
+
+private:
+    // An idle thread ends after this long without work.
+    static constexpr std::chrono::seconds idleLifetime { 10 };
+
+    void serve()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ++idleThreads;
+            const bool woken = wake.wait_for(lock, idleLifetime, [this] { return !tasks.empty(); });
+            --idleThreads;
+            if (!woken)
+                return;
+            std::function<void()> task = std::move(tasks.front());
+            tasks.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    std::size_t idleThreads = 0;
+};
+
+// Runs work on a thread of cTaskThreads; the future holds its result or its exception.
+template <typename tWork> auto startTask(tWork&& work)
+{
+    using tResult = std::invoke_result_t<tWork&>;
+    auto task = std::make_shared<std::packaged_task<tResult()>>(std::forward<tWork>(work));
+    std::future<tResult> result = task->get_future();
+    cTaskThreads::shared().start([task] { (*task)(); });
+    return result;
+}
+
+} // namespace
 
 cAnalysisRun::cAnalysisRun(QObject* parent, QString analysingPrefix, QString analyzedPrefix)
     : QThread(parent)
@@ -39,6 +121,8 @@ void cAnalysisRun::setStopFlag(const std::atomic<bool>* flag) { stopFlag = flag;
 
 void cAnalysisRun::setAppendSystemReasons(bool append) { appendSystemReasons = append; }
 
+void cAnalysisRun::setComputationDoneHandler(std::function<void()> handler) { computationDone = std::move(handler); }
+
 bool cAnalysisRun::stopRequested() const
 {
     return isInterruptionRequested() || (stopFlag && stopFlag->load(std::memory_order_relaxed));
@@ -59,6 +143,10 @@ void cAnalysisRun::sendStatus(const QColor& colour, const QString& text)
 {
     cStatusMessage message(colour, text);
     const std::lock_guard lock(statusMutex);
+    if (heldLines) {
+        heldLines->push_back(std::move(message));
+        return;
+    }
     emit sendStatusMessage(message);
 }
 
@@ -112,44 +200,56 @@ void cAnalysisRun::run()
     emit progressChanged(filesDone, fileCount, QString());
 }
 
-bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, std::vector<sCommittingFile>& committing)
+bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, sCommittingStage& committing, bool holdLines)
 {
     // The files of a stage only read the structure: they are written side by side. Each is
     // committed (flushed to the disk and renamed) on its own thread while the next stage
-    // computes; this waits only until every byte has been handed to its file.
+    // computes and writes; this waits only until every byte has been handed to its file.
+    if (holdLines) {
+        const std::lock_guard lock(statusMutex);
+        heldLines = &committing.heldLines;
+    }
+    struct sHoldEnd {
+        cAnalysisRun& run;
+        ~sHoldEnd()
+        {
+            const std::lock_guard lock(run.statusMutex);
+            run.heldLines = nullptr;
+        }
+    } holdEnd { *this };
     std::vector<std::future<bool>> filled;
     for (const sResultFile& result : stage.resultFiles) {
         std::promise<bool> complete;
         filled.push_back(complete.get_future());
-        committing.push_back({ result.fileName,
-            std::async(std::launch::async, [this, &result, complete = std::move(complete)]() mutable {
-                sCommitted committed;
-                cAtomicFile file;
-                if (!file.open(toLocal8BitPath(result.fileName))) {
-                    complete.set_value(true);
-                    committed.outcome = eResultFileOutcome::notCreated;
-                    committed.reason = QString::fromStdString(file.errorText());
-                    return committed;
-                }
-                try {
-                    result.write(file.stream());
-                } catch (...) {
-                    file.abandon();
-                    complete.set_exception(std::current_exception());
-                    throw;
-                }
-                // From here on the file no longer reads the structure.
-                const bool whole = !stopRequested();
-                complete.set_value(whole);
-                if (!whole) {
-                    file.abandon();
-                    committed.outcome = eResultFileOutcome::interrupted;
-                } else if (!file.commit()) {
-                    committed.outcome = eResultFileOutcome::notCreated;
-                    committed.reason = QString::fromStdString(file.errorText());
-                }
-                return committed;
-            }) });
+        committing.files.push_back(
+            { result.fileName, startTask([this, &result, complete = std::move(complete)]() mutable {
+                 sCommitted committed;
+                 cAtomicFile file;
+                 if (!file.open(toLocal8BitPath(result.fileName))) {
+                     complete.set_value(true);
+                     committed.outcome = eResultFileOutcome::notCreated;
+                     committed.reason = QString::fromStdString(file.errorText());
+                     return committed;
+                 }
+                 try {
+                     result.write(file.stream());
+                 } catch (...) {
+                     file.abandon();
+                     complete.set_exception(std::current_exception());
+                     throw;
+                 }
+                 // From here on the file no longer reads the structure.
+                 const bool whole = !stopRequested();
+                 complete.set_value(whole);
+                 if (!whole) {
+                     file.abandon();
+                     committed.outcome = eResultFileOutcome::interrupted;
+                 } else if (!file.commit()) {
+                     committed.outcome = eResultFileOutcome::notCreated;
+                     committed.reason = QString::fromStdString(file.errorText());
+                 }
+                 return committed;
+             }) });
     }
     // Every file is done with the structure before an exception of one leaves the stage.
     for (std::future<bool>& complete : filled)
@@ -160,10 +260,29 @@ bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, std::vector<sCom
     return whole;
 }
 
-void cAnalysisRun::settleCommittedFiles(std::vector<sCommittingFile>& committing, sInputOutcome& outcome)
+bool cAnalysisRun::sCommittingStage::committed() const
 {
+    return std::all_of(files.begin(), files.end(), [](const sCommittingFile& file) {
+        return file.committed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+}
+
+void cAnalysisRun::sCommittingStage::wait() const
+{
+    for (const sCommittingFile& file : files)
+        file.committed.wait();
+}
+
+void cAnalysisRun::settleStage(sCommittingStage& stage, sInputOutcome& outcome)
+{
+    {
+        const std::lock_guard lock(statusMutex);
+        for (cStatusMessage& line : stage.heldLines)
+            emit sendStatusMessage(line);
+    }
+    stage.heldLines.clear();
     // Reported in the order the files were planned, whichever finished first.
-    for (sCommittingFile& file : committing) {
+    for (sCommittingFile& file : stage.files) {
         const sCommitted committed = file.committed.get();
         if (committed.outcome != eResultFileOutcome::notCreated)
             continue;
@@ -174,7 +293,14 @@ void cAnalysisRun::settleCommittedFiles(std::vector<sCommittingFile>& committing
         if (outcome.reason.isEmpty())
             outcome.reason = text;
     }
-    committing.clear();
+    stage.files.clear();
+}
+
+void cAnalysisRun::settleStages(std::vector<sCommittingStage>& stages, sInputOutcome& outcome)
+{
+    for (sCommittingStage& stage : stages)
+        settleStage(stage, outcome);
+    stages.clear();
 }
 
 sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options)
@@ -206,27 +332,45 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 
     const sInputSource source { path, read.format };
-    // The files of the previous stage, still being committed. Their red lines come before any
-    // line of the next stage's files, as if each stage had been written to the end in turn.
-    std::vector<sCommittingFile> committing;
-    for (std::size_t modelIndex = 0; modelIndex < read.models.size(); ++modelIndex) {
-        cPdbPeptide& structure = *read.models[modelIndex];
-        const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString())
-            + modelResultSuffix(readOptions, modelIndex);
-        for (sAnalysisStage& stage : plan(structure, source, resultStem)) {
-            if (stage.compute)
-                stage.compute(structure, options);
-            settleCommittedFiles(committing, outcome);
-            // Stopped inside the computation: its values are incomplete, so nothing is written.
-            if (stopRequested() || !writeStageFiles(stage, committing)) {
-                settleCommittedFiles(committing, outcome);
-                return settle(eInputStatus::stopped);
+    // The stages whose files are still being committed, oldest first: one computes and writes
+    // while the files of the stage before reach the disk.
+    std::vector<sCommittingStage> committing;
+    try {
+        for (std::size_t modelIndex = 0; modelIndex < read.models.size(); ++modelIndex) {
+            cPdbPeptide& structure = *read.models[modelIndex];
+            const QString resultStem = resultFileName(outputDirectoryName, path, timeStamp, QString())
+                + modelResultSuffix(readOptions, modelIndex);
+            for (sAnalysisStage& stage : plan(structure, source, resultStem)) {
+                if (stage.compute)
+                    stage.compute(structure, options);
+                // At most one earlier stage stays unsettled while this one writes.
+                while (committing.size() > 1 || (!committing.empty() && committing.front().committed())) {
+                    settleStage(committing.front(), outcome);
+                    committing.erase(committing.begin());
+                }
+                // Stopped inside the computation: its values are incomplete, so nothing is written.
+                if (stopRequested()) {
+                    settleStages(committing, outcome);
+                    return settle(eInputStatus::stopped);
+                }
+                committing.emplace_back();
+                if (!writeStageFiles(stage, committing.back(), committing.size() > 1)) {
+                    settleStages(committing, outcome);
+                    return settle(eInputStatus::stopped);
+                }
             }
+            // Each model's atoms are released once its results are written.
+            read.models[modelIndex].reset();
         }
-        // Each model's atoms are released once its results are written.
-        read.models[modelIndex].reset();
+    } catch (...) {
+        // No file is left being written once the exception leaves the input.
+        for (const sCommittingStage& stage : committing)
+            stage.wait();
+        throw;
     }
-    settleCommittedFiles(committing, outcome);
+    if (computationDone)
+        computationDone();
+    settleStages(committing, outcome);
     if (!outcome.reason.isEmpty())
         return settle(eInputStatus::failed);
     sendStatus(Qt::black, analyzedPrefix + path + QStringLiteral(" analyzed"));

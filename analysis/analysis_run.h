@@ -86,6 +86,10 @@ public:
     // Appends the operating system's reason to the red lines of files that could not be opened
     // or created ("...: No space left on device"); the window keeps the bare texts.
     void setAppendSystemReasons(bool append);
+    // Called once for each input that reaches its last result file, when every file has been
+    // formatted and only their flushing to the disk remains (null: never). A caller that runs
+    // several inputs at once lets the next one compute while this one waits for the disk.
+    void setComputationDoneHandler(std::function<void()> handler);
     // Files of the last run that were not analysed and written completely, those a stop left
     // unread included.
     int failedFileCount() const;
@@ -141,13 +145,27 @@ private:
         QString fileName;
         std::future<sCommitted> committed;
     };
+    // The result files of one stage being committed, and the status lines that writing them
+    // sent while the files of the stage before were still being committed: those lines wait,
+    // so that every line of a stage's files comes after the red lines of the stage before.
+    struct sCommittingStage {
+        std::vector<cStatusMessage> heldLines;
+        std::vector<sCommittingFile> files;
+        // Whether every file's commit has ended, without waiting.
+        bool committed() const;
+        // Waits until every file's commit has ended, whatever its outcome.
+        void wait() const;
+    };
     // Writes the result files of a stage and returns once all their bytes are written; each file
-    // is then committed on, and appended to committing. False when the run was stopped while
-    // they were written.
-    bool writeStageFiles(const sAnalysisStage& stage, std::vector<sCommittingFile>& committing);
-    // Waits for the files being committed, reports those that could not be created, and empties
-    // the list.
-    void settleCommittedFiles(std::vector<sCommittingFile>& committing, sInputOutcome& outcome);
+    // is then committed on, and appended to committing. With holdLines, the status lines sent
+    // meanwhile go to committing's held lines. False when the run was stopped while they were
+    // written.
+    bool writeStageFiles(const sAnalysisStage& stage, sCommittingStage& committing, bool holdLines);
+    // Sends the stage's held lines, waits for its files, and reports those that could not be
+    // created, in the order they were planned.
+    void settleStage(sCommittingStage& stage, sInputOutcome& outcome);
+    // Settles every stage of the list, oldest first, and empties it.
+    void settleStages(std::vector<sCommittingStage>& stages, sInputOutcome& outcome);
 
     QString analysingPrefix;
     QString analyzedPrefix;
@@ -156,7 +174,10 @@ private:
     sStructureReadOptions readOptions;
     const std::atomic<bool>* stopFlag = nullptr;
     bool appendSystemReasons = false;
+    std::function<void()> computationDone;
     int failedFiles = 0;
     std::vector<sInputOutcome> outcomes;
     std::mutex statusMutex;
+    // Where sendStatus puts its lines while they wait (guarded by statusMutex); null: sent.
+    std::vector<cStatusMessage>* heldLines = nullptr;
 };

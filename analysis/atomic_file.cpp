@@ -211,11 +211,19 @@ bool cAtomicFile::commit()
         releasePendingSlot(slot);
         return fail(reason);
     }
-    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-        const int reason = errno;
+    // The file being replaced is held open across the rename: its blocks are then freed when
+    // this descriptor closes, after the rename has let go of the folder. Freed inside the rename
+    // (a large file truncated, its blocks discarded on a disk mounted with discard), every other
+    // file created or renamed in the folder would wait for it.
+    const int replaced = ::open(destination.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const bool renamed = ::rename(temporary.c_str(), destination.c_str()) == 0;
+    const int renameError = errno;
+    if (replaced >= 0)
+        ::close(replaced);
+    if (!renamed) {
         ::unlink(temporary.c_str());
         releasePendingSlot(slot);
-        return fail(reason);
+        return fail(renameError);
     }
     releasePendingSlot(slot);
     temporary.clear();

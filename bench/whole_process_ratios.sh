@@ -9,7 +9,9 @@
 #  4. a full analysis (ASA, relative ASA, depth, protrusion, hydrophobicity, bound and unbound,
 #     XML and tables) against the ASA alone, both on THREADS threads;
 #  5. batch scaling: a full analysis of COPIES copies of the real entries on THREADS threads
-#     against one;
+#     against one, beside the machine's own ceiling: THREADS independent one-thread runs of the
+#     same analysis started at once against one alone (memory, disk and the other users of the
+#     machine slow them as they slow the threads);
 #  6. peak memory per atom of the one-thread ASA and of the full analysis, and of freesasa.
 # Every time is the median of RUNS hyperfine runs; the commands of one ratio run interleaved.
 # Usage: bench/whole_process_ratios.sh [BUILD_DIR]   (a build configured with scripts/setup.sh --bench)
@@ -48,8 +50,9 @@ echo "Medians of $runs runs; THREADS=$threads."
 
 common="--quiet --output-dir $work/out --timestamp 202601010000"
 structure="$tool structure $common --calc-asa --write-table"
-full="$tool structure $common --calc-asa --calc-rasa --calc-dpx --calc-cx --calc-hydro --analyze-bound"
-full+=" --analyze-unbound --write-xml --write-table"
+full_analysis="--calc-asa --calc-rasa --calc-dpx --calc-cx --calc-hydro --analyze-bound --analyze-unbound"
+full_analysis+=" --write-xml --write-table"
+full="$tool structure $common $full_analysis"
 halvik="$tool interaction $common --contact-criterion 3 --write-binding-state --write-table"
 shrake="freesasa --shrake-rupley --resolution=100 --probe-radius=1.4 --config-file=$config --n-threads=1"
 shrake+=" --output=$work/freesasa.txt"
@@ -79,6 +82,11 @@ for set in tiled real; do
 done
 batch=$(ls "$work/batch"/*.pdb | tr '\n' ' ')
 time_commands batch -n one "$full --jobs 1 $batch" -n many "$full --jobs $threads $batch"
+# Each independent run writes into a folder of its own.
+alone="$tool structure --quiet --timestamp 202601010000 $full_analysis --jobs 1"
+mkdir -p $(seq -f "$work/ceiling/%g" "$threads")
+time_commands ceiling -n alone "$alone --output-dir $work/ceiling/1 $batch" \
+    -n together "for copy in $(seq -s ' ' "$threads"); do $alone --output-dir $work/ceiling/\$copy $batch & done; wait"
 echo "$(ls "$work/batch" | wc -l)" > "$work/batch.files"
 
 python3 - "$work" "$threads" <<'EOF'
@@ -122,4 +130,8 @@ files = int(open(f"{work}/batch.files").read())
 speedup = batch["one"] / batch["many"]
 print(f"\nBatch scaling, full analysis of {files} real files: 1 thread {batch['one']:.2f} s, "
       f"{threads} threads {batch['many']:.2f} s, speed-up {speedup:.2f} (goal >= {0.7 * threads:.1f})")
+ceiling = medians("ceiling")
+slowdown = ceiling["together"] / ceiling["alone"]
+print(f"Machine ceiling: {threads} one-thread runs at once {ceiling['together']:.2f} s, one alone "
+      f"{ceiling['alone']:.2f} s ({slowdown:.2f} times as long), ceiling {threads / slowdown:.2f}")
 EOF

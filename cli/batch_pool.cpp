@@ -15,8 +15,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,7 +33,8 @@ struct sFileOutcome {
 // One input from the list to its outcome: the skip check, the subfolder of the divided layout,
 // then the analysis.
 eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, const sPoolOptions& options,
-    unsigned computeThreads, std::vector<cStatusMessage>& lines, sInputOutcome& outcome)
+    unsigned computeThreads, const std::function<void()>& computationDone, std::vector<cStatusMessage>& lines,
+    sInputOutcome& outcome)
 {
     outcome.path = path;
     const QString directory = resultDirectory(analysis.outputDirectory(), path, options.layout);
@@ -46,7 +49,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         return eBatchStatus::failed;
     }
     try {
-        outcome = analysis.analyse(path, directory, computeThreads, lines);
+        outcome = analysis.analyse(path, directory, computeThreads, lines, computationDone);
     } catch (const std::exception& exception) {
         outcome.reason = QStringLiteral("Could not analyse ") + path + QStringLiteral(": ")
             + QString::fromLocal8Bit(exception.what());
@@ -55,6 +58,47 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
     }
     return outcome.status == eInputStatus::ok ? eBatchStatus::ok : eBatchStatus::failed;
 }
+
+// The order in which the files start: within each window of consecutive entries the largest
+// first (by bytes, which follow the atoms), so that the last files to start are small and the
+// threads finish together rather than waiting for one large file begun late. The window bounds
+// how far the start order strays from the list, and so how many finished files wait for an
+// earlier one before their lines are printed. One job keeps the list's order.
+class cStartOrder {
+public:
+    cStartOrder(const QStringList& files, unsigned jobs)
+        : files(files)
+        , window(jobs > 1 ? static_cast<int>(jobs) * windowPerJob : 1)
+    {
+    }
+
+    // The list index of the file that starts at position (0, 1, ...), in turn.
+    int at(int position)
+    {
+        if (position >= static_cast<int>(order.size()))
+            sortWindow(static_cast<int>(order.size()));
+        return order[static_cast<size_t>(position)];
+    }
+
+private:
+    static constexpr int windowPerJob = 16;
+
+    void sortWindow(int first)
+    {
+        const int end = std::min<int>(first + window, static_cast<int>(files.size()));
+        std::vector<std::pair<qint64, int>> sized;
+        for (int index = first; index < end; ++index)
+            sized.emplace_back(window > 1 ? QFileInfo(files[index]).size() : 0, index);
+        // Stable: equal sizes keep the list's order.
+        std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [bytes, index] : sized)
+            order.push_back(index);
+    }
+
+    const QStringList& files;
+    const int window;
+    std::vector<int> order;
+};
 
 const char* ansiColour(const QColor& colour)
 {
@@ -197,8 +241,13 @@ void runBatch(
     std::vector<sFileOutcome> outcomes(static_cast<size_t>(fileCount));
     std::mutex mutex;
     std::condition_variable changed;
-    int nextFile = 0;
+    // Signalled when a file gives back its share of the thread budget.
+    std::condition_variable budgetFreed;
+    cStartOrder startOrder(files, jobs);
+    int nextPosition = 0; // of the start order
     int filesDone = 0;
+    // Threads of the budget held by the files being computed; a file whose results only wait
+    // for the disk holds none.
     unsigned threadsInUse = 0;
     QString currentPath;
 
@@ -207,33 +256,49 @@ void runBatch(
             int index = 0;
             unsigned computeThreads = 1;
             {
-                std::lock_guard lock(mutex);
-                if (nextFile < fileCount && options.stop && options.stop->load()) {
+                std::unique_lock lock(mutex);
+                budgetFreed.wait(lock, [&] { return threadsInUse < jobs || nextPosition >= fileCount; });
+                if (nextPosition < fileCount && options.stop && options.stop->load()) {
                     // Stopped: the files not yet started end without lines and count as failed.
-                    for (; nextFile < fileCount; ++nextFile, ++filesDone) {
-                        sFileOutcome& outcome = outcomes[static_cast<size_t>(nextFile)];
+                    for (; nextPosition < fileCount; ++nextPosition, ++filesDone) {
+                        sFileOutcome& outcome = outcomes[static_cast<size_t>(startOrder.at(nextPosition))];
                         outcome.outcome.reason = QStringLiteral("The run was stopped");
                         outcome.done = true;
                     }
                     changed.notify_all();
+                    budgetFreed.notify_all();
                 }
-                if (nextFile >= fileCount)
+                if (nextPosition >= fileCount)
                     return;
-                index = nextFile++;
+                index = startOrder.at(nextPosition++);
                 // Near the end of the list fewer files than threads remain: the idle share of
                 // the budget goes to the per-atom computations of the files still to start.
-                const unsigned remaining = static_cast<unsigned>(fileCount - index);
-                const unsigned idle = jobs > threadsInUse ? jobs - threadsInUse : 0;
+                const unsigned remaining = static_cast<unsigned>(fileCount - nextPosition + 1);
+                const unsigned idle = jobs - threadsInUse;
                 if (remaining < idle)
                     computeThreads = idle / remaining;
                 threadsInUse += computeThreads;
                 currentPath = files[index];
             }
             changed.notify_all();
+            // The share goes back once the file's results are formatted (the flushing of its
+            // files to the disk then waits on its own), or when the analysis ends before that.
+            bool shareHeld = true;
+            auto returnShare = [&] {
+                {
+                    std::lock_guard lock(mutex);
+                    if (!shareHeld)
+                        return;
+                    shareHeld = false;
+                    threadsInUse -= computeThreads;
+                }
+                budgetFreed.notify_all();
+            };
             std::vector<cStatusMessage> lines;
             sInputOutcome inputOutcome;
             const eBatchStatus status
-                = analyseEntry(analysis, files[index], options, computeThreads, lines, inputOutcome);
+                = analyseEntry(analysis, files[index], options, computeThreads, returnShare, lines, inputOutcome);
+            returnShare();
             {
                 std::lock_guard lock(mutex);
                 sFileOutcome& outcome = outcomes[static_cast<size_t>(index)];
@@ -242,14 +307,14 @@ void runBatch(
                 outcome.status = status;
                 outcome.done = true;
                 ++filesDone;
-                threadsInUse -= computeThreads;
             }
             changed.notify_all();
         }
     };
 
     const auto start = std::chrono::steady_clock::now();
-    const unsigned workerCount = std::min<unsigned>(jobs, static_cast<unsigned>(fileCount));
+    // Beyond the budget's threads, as many again that wait for the disk while the others compute.
+    const unsigned workerCount = std::min<unsigned>(2 * jobs, static_cast<unsigned>(fileCount));
     std::vector<std::thread> workers;
     workers.reserve(workerCount);
     for (unsigned i = 0; i < workerCount; ++i)

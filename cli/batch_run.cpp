@@ -22,7 +22,7 @@ QString orBundled(const QString& path, const char* bundledName)
 template <typename tRun, typename tConfigured>
 sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp, const QString& path,
     QString resultDirectory, unsigned computeThreads, const sStructureReadOptions& readOptions,
-    std::vector<cStatusMessage>& lines)
+    std::vector<cStatusMessage>& lines, const std::function<void()>& computationDone)
 {
     tRun run;
     QObject::connect(
@@ -35,6 +35,7 @@ sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp
     run.setStructureReadOptions(readOptions);
     run.setAppendSystemReasons(true);
     run.setStopFlag(&batchStopFlag());
+    run.setComputationDoneHandler(computationDone);
     run.run();
     return run.inputOutcomes().front();
 }
@@ -68,9 +69,10 @@ public:
     QString timeStamp() const override { return stamp; }
 
     sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
-        std::vector<cStatusMessage>& lines) const override
+        std::vector<cStatusMessage>& lines, const std::function<void()>& computationDone) const override
     {
-        return analyseOne<cRunQOR>(configured, stamp, path, resultDirectory, computeThreads, readOptions, lines);
+        return analyseOne<cRunQOR>(
+            configured, stamp, path, resultDirectory, computeThreads, readOptions, lines, computationDone);
     }
 };
 
@@ -102,9 +104,10 @@ public:
     QString timeStamp() const override { return stamp; }
 
     sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
-        std::vector<cStatusMessage>& lines) const override
+        std::vector<cStatusMessage>& lines, const std::function<void()>& computationDone) const override
     {
-        return analyseOne<cRunVEX>(configured, stamp, path, resultDirectory, computeThreads, readOptions, lines);
+        return analyseOne<cRunVEX>(
+            configured, stamp, path, resultDirectory, computeThreads, readOptions, lines, computationDone);
     }
 };
 

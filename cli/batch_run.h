@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,8 +20,10 @@ public:
     virtual ~cBatchAnalysis() = default;
     // Analyses one file with the given number of threads for the per-atom computations, writes
     // its results into resultDirectory (which ends in a separator) and appends its status lines.
+    // computationDone, when set, is called once the results are formatted and only wait for the
+    // disk (cAnalysisRun::setComputationDoneHandler); a file that fails earlier never calls it.
     virtual sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
-        std::vector<cStatusMessage>& lines) const = 0;
+        std::vector<cStatusMessage>& lines, const std::function<void()>& computationDone) const = 0;
     // What every result name of an input adds to the input's base name and "_" + stamp, in
     // the order the run writes them ("_bound.xml", ...), for these settings. A structure file's
     // suffix follows the input's format: such a result has two names, either of which counts.
