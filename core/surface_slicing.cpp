@@ -888,6 +888,20 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
 // width with neighbours that cut no plane; the circle lists get room for the padding and for a
 // copy of their last entry. The separate neighbours wait for the first plane with gaps.
 #if defined(ZELKON_WIDE_SLICES)
+// Four neighbours' offsets and rough directions, their exact directions not yet computed.
+__attribute__((target("avx2"))) inline void storeNeighbours(
+    __m256d dx, __m256d dy, __m256d rough, sSliceNeighbour* neighbours)
+{
+    alignas(32) double lanesX[4];
+    alignas(32) double lanesY[4];
+    alignas(32) double lanesRough[4];
+    _mm256_store_pd(lanesX, dx);
+    _mm256_store_pd(lanesY, dy);
+    _mm256_store_pd(lanesRough, rough);
+    for (unsigned lane = 0; lane < 4; ++lane)
+        neighbours[lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+}
+
 // roughDirection of four offsets, with the same operations; the branches become blends.
 __attribute__((target("avx2"))) inline __m256d roughDirections(__m256d dx, __m256d dy)
 {
@@ -940,14 +954,7 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
         _mm256_storeu_pd(
             &buffers.laneDistance[n], _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
         _mm256_storeu_pd(&buffers.laneDirectionBins[n], _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
-        alignas(32) double lanesX[4];
-        alignas(32) double lanesY[4];
-        alignas(32) double lanesRough[4];
-        _mm256_store_pd(lanesX, dx);
-        _mm256_store_pd(lanesY, dy);
-        _mm256_store_pd(lanesRough, rough);
-        for (unsigned lane = 0; lane < 4; ++lane)
-            buffers.overlapping[n + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+        storeNeighbours(dx, dy, rough, &buffers.overlapping[n]);
     }
     return n;
 }
@@ -1046,14 +1053,7 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
         // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
         const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&buffers.separateBin[s]), _mm256_cvtepi32_epi64(bins));
-        alignas(32) double lanesX[4];
-        alignas(32) double lanesY[4];
-        alignas(32) double lanesRough[4];
-        _mm256_store_pd(lanesX, dx);
-        _mm256_store_pd(lanesY, dy);
-        _mm256_store_pd(lanesRough, rough);
-        for (unsigned lane = 0; lane < 4; ++lane)
-            buffers.separateSeen[s + lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+        storeNeighbours(dx, dy, rough, &buffers.separateSeen[s]);
     }
     return s;
 }
