@@ -18,6 +18,15 @@ namespace {
 constexpr double fastFormatSmallest = 1e-8;
 constexpr double fastFormatLargest = 1e15;
 
+// Whether the value lies where the quick forms are tried: not 0, inside the range, and a precision
+// that they resolve.
+bool inFastRange(double value, int precision)
+{
+    const double magnitude = std::fabs(value);
+    return value != 0 && magnitude >= fastFormatSmallest && magnitude <= fastFormatLargest && precision >= 1
+        && precision <= 15;
+}
+
 std::string formatThroughTextStream(double value, int precision)
 {
     QString text;
@@ -53,10 +62,9 @@ bool isDecimalTie(double value, int precision)
 
 std::string cTableText::formatNumber(double value, int precision)
 {
-    const double magnitude = std::fabs(value);
     if (value == 0)
         return "0";
-    if (!(magnitude >= fastFormatSmallest && magnitude <= fastFormatLargest) || precision < 1 || precision > 15)
+    if (!inFastRange(value, precision))
         return formatThroughTextStream(value, precision);
     // Most numbers are far from a tie, which the quick form proves by itself.
     char quick[generalNumberCapacity];
@@ -112,9 +120,7 @@ void cTableText::utf8Text(std::string_view utf8)
 void cTableText::number(double value)
 {
     // The quick form of formatNumber without a string in between.
-    const double magnitude = std::fabs(value);
-    if (value != 0 && magnitude >= fastFormatSmallest && magnitude <= fastFormatLargest && precision >= 1
-        && precision <= 15) {
+    if (inFastRange(value, precision)) {
         char quick[generalNumberCapacity];
         if (const std::size_t length = formatGeneralNumber(value, precision, quick); length != 0) {
             put(std::string_view(quick, length), length);

@@ -37,27 +37,6 @@ constexpr float farShiftedA = 1e30f;
 // precision, for the first test of the radius query.
 constexpr double largestSinglePrecisionA = 1 << 20;
 
-// For each 8-bit mask of lanes, the permutation that moves the chosen of eight 32-bit values to
-// the front in order.
-struct sEightLaneCompression {
-    int lanes[256][8];
-};
-
-constexpr sEightLaneCompression makeEightLaneCompression()
-{
-    sEightLaneCompression tables {};
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        int out = 0;
-        for (int lane = 0; lane < 8; ++lane) {
-            if ((mask >> lane) & 1)
-                tables.lanes[mask][out++] = lane;
-        }
-    }
-    return tables;
-}
-
-alignas(32) constexpr sEightLaneCompression eightLaneCompression = makeEightLaneCompression();
-
 unsigned cellsAlong(double extent, int cellSize)
 {
     const double cells = std::ceil(extent / cellSize) + 1;
@@ -503,7 +482,8 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline unsigned storeEight
 {
     const __m256i lanes
         = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(e)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i chosen = _mm256_load_si256(reinterpret_cast<const __m256i*>(eightLaneCompression.lanes[take]));
+    const __m256i chosen
+        = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_compression::eightLaneCompression.lanes[take]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(lanes, chosen));
     return static_cast<unsigned>(__builtin_popcount(take));
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Tables for keeping the chosen lanes of a four-lane comparison: the wider loops move the chosen
-// values to the front of a register and store the whole register at the end of a list, which
-// then grows by the number of chosen lanes.
+// Tables for keeping the chosen lanes of a four- or eight-lane comparison: the wider loops move
+// the chosen values to the front of a register and store the whole register at the end of a
+// list, which then grows by the number of chosen lanes.
 #pragma once
 
 namespace lane_compression {
@@ -34,5 +34,26 @@ constexpr sLaneCompression makeLaneCompression()
 }
 
 alignas(32) inline constexpr sLaneCompression laneCompression = makeLaneCompression();
+
+// For each 8-bit mask of lanes, the permutation that moves the chosen of eight 32-bit values to
+// the front in order.
+struct sEightLaneCompression {
+    int lanes[256][8];
+};
+
+constexpr sEightLaneCompression makeEightLaneCompression()
+{
+    sEightLaneCompression tables {};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int out = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if ((mask >> lane) & 1)
+                tables.lanes[mask][out++] = lane;
+        }
+    }
+    return tables;
+}
+
+alignas(32) inline constexpr sEightLaneCompression eightLaneCompression = makeEightLaneCompression();
 
 } // namespace lane_compression
