@@ -77,7 +77,7 @@ bool cRadiusLookup::find(std::string_view key, double& radius)
 cStructureBuilder::cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii,
     std::set<std::string>& radiiNotFound, const sReadingOptions& options)
     : structure(structure)
-    , radiusLookup(radii)
+    , radiusResolver(radii)
     , radiiNotFound(radiiNotFound)
     , options(options)
 {
@@ -99,7 +99,12 @@ bool cStructureBuilder::readsRecord(bool hetero, std::string_view residueName) c
     return !hetero || (options.heteroAsAtoms && !isWater(residueName));
 }
 
-std::string_view cStructureBuilder::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
+cRadiusResolver::cRadiusResolver(const tRadiiTable& radii)
+    : lookup(radii)
+{
+}
+
+std::string_view cRadiusResolver::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
 {
     const std::size_t keyLength = residueName.size() + 1 + atomName.size();
     if (keyLength > shortRadiusKey) {
@@ -117,18 +122,25 @@ std::string_view cStructureBuilder::radiusKey(std::string_view residueName, std:
     return std::string_view(shortKey, length);
 }
 
-double cStructureBuilder::radiusOf(std::string_view residueName, std::string_view atomName)
+std::string cRadiusResolver::missingKey(std::string_view residueName, std::string_view atomName)
 {
+    char shortKey[shortRadiusKey];
+    return std::string(radiusKey(residueName, atomName, shortKey));
+}
+
+double cRadiusResolver::radiusOf(std::string_view residueName, std::string_view atomName, bool& missing)
+{
+    missing = false;
     char shortKey[shortRadiusKey];
     const std::string_view key = radiusKey(residueName, atomName, shortKey);
     double radius = 0;
-    if (radiusLookup.find(key, radius))
+    if (lookup.find(key, radius))
         return radius;
     // A variant such as HID takes the radii of its standard residue unless the table has its own.
     const std::string_view standardName = standardResidueName(residueName);
     if (standardName != residueName) {
         char standardKey[shortRadiusKey];
-        if (radiusLookup.find(radiusKey(standardName, atomName, standardKey), radius))
+        if (lookup.find(radiusKey(standardName, atomName, standardKey), radius))
             return radius;
     }
     // A radii file of the older spelling names the sugar atoms C1*, not C1'.
@@ -139,12 +151,12 @@ double cStructureBuilder::radiusOf(std::string_view residueName, std::string_vie
                 c = '*';
         }
         char asteriskKey[shortRadiusKey];
-        if (radiusLookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
+        if (lookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
             return radius;
     }
     if (atomName == "OXT")
         return terminalOxygenRadiusA;
-    radiiNotFound.emplace(radiusKey(residueName, atomName, shortKey));
+    missing = true;
     return defaultRadiusA;
 }
 
@@ -175,7 +187,11 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     }
 
     // The radius belongs to the name as read, before a leading N becomes NXT.
-    const double radius = radiusOf(record.residueName, record.atomName);
+    bool missing = record.radiusMissing;
+    const double radius
+        = record.radiusGiven ? record.radius : radiusResolver.radiusOf(record.residueName, record.atomName, missing);
+    if (missing)
+        radiiNotFound.insert(radiusResolver.missingKey(record.residueName, record.atomName));
 
     std::vector<cResidueAtom>& atoms = structure.atoms;
     static const std::string noText;

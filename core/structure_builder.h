@@ -38,6 +38,11 @@ struct sAtomRecord {
     double x = 0;
     double y = 0;
     double z = 0;
+    // A reader that looked the radius up already (on another thread) gives it here, and whether
+    // the radii table lacked the record's key (see cRadiusResolver).
+    bool radiusGiven = false;
+    bool radiusMissing = false;
+    double radius = 0;
 };
 
 // The radii table as a hash map that also remembers the keys it lacks: a structure asks for
@@ -60,6 +65,25 @@ private:
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
     };
     std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
+};
+
+// The radius of an atom by its residue and atom name as read: the table's key "RES_NAME", else
+// that of the standard residue of a variant, else the older spelling of sugar atoms, else the
+// defaults. One per thread: the lookup remembers the keys it met.
+class cRadiusResolver {
+public:
+    explicit cRadiusResolver(const tRadiiTable& radii);
+
+    // missing is set when the table has none of the keys; the radius is then a default one.
+    double radiusOf(std::string_view residueName, std::string_view atomName, bool& missing);
+    // The key that radiusOf reports as missing.
+    std::string missingKey(std::string_view residueName, std::string_view atomName);
+
+private:
+    std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
+
+    cRadiusLookup lookup;
+    std::string longKey;
 };
 
 class cStructureBuilder {
@@ -92,14 +116,12 @@ private:
         unsigned atomCount;
     };
 
-    std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
-    double radiusOf(std::string_view residueName, std::string_view atomName);
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();
 
     cPdbPeptide& structure;
-    cRadiusLookup radiusLookup;
+    cRadiusResolver radiusResolver;
     std::set<std::string>& radiiNotFound;
     sReadingOptions options;
     std::set<std::string> nucleicAcidNames;
@@ -115,5 +137,4 @@ private:
     std::size_t chainFirstResidue = 0;
     bool firstAtom = true;
     std::vector<sClosedChain> closedChains;
-    std::string longKey;
 };
