@@ -2,7 +2,9 @@
 #include "analysis_run.h"
 
 #include "atomic_file.h"
-#include "run_common.h"
+#include "path_bytes.h"
+#include "result_plan.h"
+#include "status_texts.h"
 
 #include <QElapsedTimer>
 
@@ -106,10 +108,6 @@ void cAnalysisRun::stopAndWait()
 }
 
 void cAnalysisRun::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
-
-void cAnalysisRun::setRadii(tRadiiTable& table) { radii = table; }
-
-void cAnalysisRun::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
 
 void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
 
@@ -317,8 +315,9 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         return outcome;
     };
 
-    sInputRead read = readInput(
-        path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); }, readOptions);
+    sStructureModels read = readInput(
+        path, radiiTable(), [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); },
+        readOptions);
     if (read.models.empty()) {
         if (appendSystemReasons && !read.reason.isEmpty())
             read.error += QStringLiteral(": ") + read.reason;
