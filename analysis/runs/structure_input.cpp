@@ -76,14 +76,16 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
     if (const unsigned errorLine
         = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex,
             static_cast<std::size_t>(
-                std::min<std::uint64_t>(options.expectedBytes, std::numeric_limits<std::size_t>::max())));
+                std::min<std::uint64_t>(options.expectedBytes, std::numeric_limits<std::size_t>::max())),
+            options.compute);
         errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
         read.models.clear();
         return false;
     }
     if (structure->atoms.empty()) {
-        read.error = noAtomsText(path);
+        // A stopped read leaves no atoms; the run says that it was stopped.
+        read.error = options.compute.isCancelled() ? QString() : noAtomsText(path);
         read.models.clear();
         return false;
     }
