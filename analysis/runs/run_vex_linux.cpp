@@ -4,7 +4,6 @@
 #include "csv_writer.h"
 #include "interface_documents.h"
 #include "path_bytes.h"
-#include "run_common.h"
 
 #include <algorithm>
 #include <iomanip>

@@ -3,7 +3,6 @@
 
 #include "data_location.h"
 #include "path_bytes.h"
-#include "run_common.h"
 
 #include <QFileInfo>
 
