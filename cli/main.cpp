@@ -138,13 +138,13 @@ int main(int argc, char** argv)
     const bool reportWritten = report.finish(error);
     if (!reportWritten)
         printError(error);
-    if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
-        std::fputs("Analysis stopped by user\n", stderr);
-        return 128 + signalNumber;
-    }
     if (!invocation->quiet) {
         const QByteArray line = countsText(counts).toLatin1() + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
+        std::fputs("Analysis stopped by user\n", stderr);
+        return 128 + signalNumber;
     }
     return counts.failed == 0 && reportWritten ? exitAllAnalysed : exitSomeFileFailed;
 }
