@@ -43,7 +43,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.reason = QStringLiteral("results exist");
         return eBatchStatus::skipped;
     }
-    if (options.layout == eOutputLayout::divided && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
+    if (options.layout != eOutputLayout::flat && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
         outcome.reason = QStringLiteral("Could not create result folder ") + directory;
         lines.emplace_back(QColor(Qt::red), outcome.reason);
         return eBatchStatus::failed;

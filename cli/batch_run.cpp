@@ -126,7 +126,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         auto batch = std::make_unique<cStructureBatch>();
         batch->stamp = timeStamp;
         batch->readOptions = invocation.readOptions;
-        problem = configureStructureRun(settings, invocation.inputFiles.size(), batch->configured);
+        problem = configureStructureRun(settings, invocation.wholeInputCount, batch->configured);
         if (!problem)
             return batch;
     } else {
@@ -143,7 +143,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         auto batch = std::make_unique<cInteractionBatch>();
         batch->stamp = timeStamp;
         batch->readOptions = invocation.readOptions;
-        problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, batch->configured);
+        problem = configureInteractionRun(settings, invocation.wholeInputCount, contactPath, batch->configured);
         if (!problem)
             return batch;
     }
