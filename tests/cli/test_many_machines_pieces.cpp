@@ -122,6 +122,27 @@ TEST(CpuAllowance, TheTightestQuotaOnTheWayToTheRootCounts)
     EXPECT_EQ(cgroupCpuLimit(root.path(), "0::/slurm/../../etc\n"), 0u);
 }
 
+TEST(CpuAllowance, CgroupV1QuotaAndSlurmTaskCpus)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/job_9/cpu.cfs_quota_us")), "-1\n");
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/job_9/cpu.cfs_period_us")), "100000\n");
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/cpu.cfs_quota_us")), "250000\n");
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/cpu.cfs_period_us")), "100000\n");
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "11:memory:/other\n4:cpu,cpuacct:/slurm/uid_0/job_9\n"), 3u);
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "4:cpuacct,cpu:/slurm/uid_0/job_9\n0::/\n"), 3u);
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "4:cpuset:/slurm/uid_0\n"), 0u);
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "0::/slurm/uid_0\n"), 0u);
+    EXPECT_EQ(cpusFromCfsQuota("50000", "100000"), 1u);
+    EXPECT_EQ(cpusFromCfsQuota("-1", "100000"), 0u);
+    EXPECT_EQ(cpusFromCfsQuota("x", "100000"), 0u);
+    EXPECT_EQ(slurmTaskCpus("4"), 4u);
+    EXPECT_EQ(slurmTaskCpus(nullptr), 0u);
+    EXPECT_EQ(slurmTaskCpus("0"), 0u);
+    EXPECT_EQ(slurmTaskCpus("four"), 0u);
+}
+
 TEST(CpuAllowance, DefaultJobsFollowTheAffinity)
 {
     cpu_set_t original;
