@@ -8,8 +8,10 @@
 #include "input_shard.h"
 #include "list_check.h"
 #include "path_bytes.h"
-#include "run_common.h"
+#include "result_file.h"
+#include "result_plan.h"
 #include "status_report.h"
+#include "status_texts.h"
 #include "time_stamp_file.h"
 #include "zelkon_version.h"
 
