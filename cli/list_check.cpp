@@ -3,7 +3,7 @@
 
 #include "input_list.h"
 #include "path_bytes.h"
-#include "run_common.h"
+#include "result_plan.h"
 
 #include <QDir>
 #include <QHash>
