@@ -336,6 +336,17 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
     const std::string* model = c.positions[COLUMN_MODEL] >= 0 ? &c.models[modelIndex] : nullptr;
     builder.reserveAtoms(c.rowCount / c.models.size());
 
+    // The parents of the modified residues, wherever the table stands in the file.
+    if (c.block) {
+        cif::Table modified
+            = c.block->find("_pdbx_struct_mod_residue.", { "parent_comp_id", "?auth_comp_id", "?label_comp_id" });
+        for (std::size_t row = 0; modified.ok() && row < modified.length(); ++row) {
+            const cif::Table::Row values = modified[row];
+            const std::string* name = values.ptr_at(1) ? values.ptr_at(1) : values.ptr_at(2);
+            builder.addModifiedResidue(valueText(name), valueText(values.ptr_at(0)));
+        }
+    }
+
     std::string residueId;
     sAtomRecord record;
     for (std::size_t row = 0; row < c.rowCount; ++row) {

@@ -161,7 +161,7 @@ TEST(MmcifReader, MapsTheAuthorColumnsOntoTheRecords)
     ASSERT_EQ(peptide.chains.size(), 2u);
     EXPECT_EQ(peptide.chains[0].chainId, "ABCD");
     EXPECT_EQ(peptide.chains[1].chainId, "*");
-    EXPECT_TRUE(read.radiiNotFound.count("DA_O5'"));
+    EXPECT_TRUE(read.radiiNotFound.count("DA_O5' 1.6"));
 
     // Without auth_* columns the label_* ones serve.
     const std::string labelsOnly = "data_x\nloop_\n_atom_site.label_atom_id\n_atom_site.label_comp_id\n"
