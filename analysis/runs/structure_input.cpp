@@ -2,7 +2,8 @@
 #include "structure_input.h"
 
 #include "mmcif_reader.h"
-#include "run_common.h"
+#include "path_bytes.h"
+#include "status_texts.h"
 #include "structure_format.h"
 
 #include <algorithm>
@@ -185,25 +186,54 @@ std::size_t structureModelCount(std::istream& input)
     return file.parse(std::move(text), error) ? file.modelCount() : 0;
 }
 
-QString notStructureText(const QString& path)
+std::unique_ptr<cInputStream> openStructureFile(const QString& path, QString* reason)
 {
-    return QStringLiteral("File ") + path + QStringLiteral(" is neither a PDB nor an mmCIF file");
+    std::string why;
+    std::unique_ptr<cInputStream> input = openStructureInput(toLocal8BitPath(path), why);
+    if (!input && reason)
+        *reason = QString::fromStdString(why);
+    return input;
 }
 
-QString mmcifErrorText(const QString& path, unsigned lineNumber, const QString& reason)
+sStructureModels readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
+    const sStructureReadOptions& options)
 {
-    QString text = QStringLiteral("There was an error in mmCIF file ") + path;
-    if (lineNumber > 0)
-        text += QStringLiteral(" at line ") + QString::number(lineNumber);
-    return text + QStringLiteral(": ") + reason;
+    QString reason;
+    std::unique_ptr<cInputStream> input = openStructureFile(path, &reason);
+    if (!input) {
+        sStructureModels read;
+        read.error = couldNotOpenText(path);
+        // Pipes, devices and folders are refused by this program, not by the system: the line
+        // says so in every case.
+        if (reason == QLatin1String("Not a regular file") || reason == QLatin1String("Is a directory"))
+            read.error += QStringLiteral(": ") + reason;
+        else
+            read.reason = reason;
+        return read;
+    }
+    opened();
+    sStructureReadOptions sized = options;
+    sized.expectedBytes = input->expectedBytes();
+    sStructureModels read = readStructureModels(*input, path, radii, sized);
+    // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
+    // what was read would pass for a smaller structure.
+    if (input->overlongLine() != 0) {
+        read.error = structureErrorText(read.format, path, static_cast<unsigned>(input->overlongLine()))
+            + QStringLiteral(": the line is longer than 1 MiB");
+        return read;
+    }
+    if (!input->failure().empty()) {
+        read.models.clear();
+        read.error = couldNotOpenText(path) + QStringLiteral(": ") + QString::fromStdString(input->failure());
+    }
+    return read;
 }
 
-QString noMmcifAtomsText(const QString& path)
+std::size_t inputModelCount(const QString& path)
 {
-    return QStringLiteral("There are no ATOM records in mmCIF file ") + path;
-}
-
-QString modelResultSuffix(const sStructureReadOptions& options, std::size_t modelIndex)
-{
-    return options.allModels ? QStringLiteral("_m") + QString::number(modelIndex + 1) : QString();
+    std::unique_ptr<cInputStream> input = openStructureFile(path);
+    if (!input)
+        return 0;
+    const std::size_t models = structureModelCount(*input);
+    return input->overlongLine() == 0 && input->failure().empty() ? models : 0;
 }
