@@ -120,13 +120,22 @@ void readPdb(std::istream& input, std::string head, const QString& path, const t
     readPdbModel(*source, path, radii, options, 0, read);
 }
 
-void readMmcif(std::istream& input, std::string text, const QString& path, const tRadiiTable& radii,
+// The head already read, then the rest of the stream.
+std::unique_ptr<std::istream> restartedStream(
+    std::istream& input, std::string head, std::unique_ptr<cPrefixedBuffer>& prefixed)
+{
+    prefixed = std::make_unique<cPrefixedBuffer>(std::move(head), input);
+    return std::make_unique<std::istream>(prefixed.get());
+}
+
+void readMmcif(std::istream& input, std::string head, const QString& path, const tRadiiTable& radii,
     const sStructureReadOptions& options, sStructureModels& read)
 {
-    text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    std::unique_ptr<cPrefixedBuffer> prefixed;
+    const std::unique_ptr<std::istream> source = restartedStream(input, std::move(head), prefixed);
     cMmcifFile file;
     sStructureReadError error;
-    if (!file.parse(std::move(text), error)) {
+    if (!file.parse(*source, error)) {
         read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
         return;
     }
@@ -174,16 +183,19 @@ sStructureModels readStructureModels(
 
 std::size_t structureModelCount(std::istream& input)
 {
-    std::string text = headOf(input);
-    const eStructureFormat format = detectStructureFormat(text);
+    std::string head = headOf(input);
+    const eStructureFormat format = detectStructureFormat(head);
     if (format == eStructureFormat::unknown)
         return 0;
-    text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-    if (format == eStructureFormat::pdb)
-        return pdbModelCount(text);
+    if (format == eStructureFormat::pdb) {
+        head.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        return pdbModelCount(head);
+    }
+    std::unique_ptr<cPrefixedBuffer> prefixed;
+    const std::unique_ptr<std::istream> source = restartedStream(input, std::move(head), prefixed);
     cMmcifFile file;
     sStructureReadError error;
-    return file.parse(std::move(text), error) ? file.modelCount() : 0;
+    return file.parse(*source, error) ? file.modelCount() : 0;
 }
 
 std::unique_ptr<cInputStream> openStructureFile(const QString& path, QString* reason)
