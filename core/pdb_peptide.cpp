@@ -26,6 +26,15 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
     return line.substr(first - 1, last - first + 1);
 }
 
+// Columns of a line that may end before them: the missing columns read as blanks, so the view
+// holds what the line has of them.
+std::string_view paddedColumns(std::string_view line, std::size_t first, std::size_t last)
+{
+    if (line.size() < first)
+        return {};
+    return line.substr(first - 1, std::min(last, line.size()) - first + 1);
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -74,14 +83,18 @@ enum class ePdbLine : unsigned char {
     // END or any record starting so other than ENDMDL: the file ends.
     end,
     header,
-    shortHeader
+    shortHeader,
+    // A MODRES record, in any model.
+    modifiedResidue
 };
 
 struct sPdbEvent {
     ePdbLine kind;
-    // The line's place in its block, from 0, and where its text starts.
+    // The line's place in its block, from 0, where its text starts (for an atom: the atom's
+    // place in sParsedPdbBlock::atoms) and, for a MODRES record, its length.
     std::uint32_t line;
     std::uint32_t start;
+    std::uint32_t length = 0;
 };
 
 // The fields of an atom record as offsets into its line, the coordinates read and the radius
@@ -101,7 +114,7 @@ struct sPdbAtom {
     std::uint8_t fieldStart[fieldCount];
     std::uint8_t fieldLength[fieldCount];
     bool hetero;
-    bool radiusMissing;
+    bool radiusFound;
     double x;
     double y;
     double z;
@@ -183,9 +196,13 @@ private:
                 parsed.events.push_back({ ePdbLine::badNumber, lineIndex, start });
                 return;
             }
-            atom.radius = radii.radiusOf(residueName, fields[sPdbAtom::atomName], atom.radiusMissing);
+            atom.radius = 0;
+            atom.radiusFound = radii.findRadius(residueName, fields[sPdbAtom::atomName], atom.radius);
             parsed.events.push_back({ ePdbLine::atom, lineIndex, static_cast<std::uint32_t>(parsed.atoms.size()) });
             parsed.atoms.push_back(atom);
+        } else if (startsWith(line, "MODRES")) {
+            parsed.events.push_back(
+                { ePdbLine::modifiedResidue, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
         } else if (startsWith(line, "HEADER")) {
             parsed.events.push_back(
                 { line.size() < shortestHeaderRecord ? ePdbLine::shortHeader : ePdbLine::header, lineIndex, start });
@@ -254,6 +271,13 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             case ePdbLine::header:
                 pdbId = columns(std::string_view(text + event.start, shortestHeaderRecord), 63, 66);
                 break;
+            case ePdbLine::modifiedResidue: {
+                // The standard parent of a modified residue: its name in columns 13-15, the
+                // parent's in 25-27.
+                const std::string_view line(text + event.start, event.length);
+                builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
+                break;
+            }
             case ePdbLine::atom: {
                 if (!inWantedModel)
                     break;
@@ -274,7 +298,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
                 record.y = atom.y;
                 record.z = atom.z;
                 record.radius = atom.radius;
-                record.radiusMissing = atom.radiusMissing;
+                record.radiusFound = atom.radiusFound;
                 builder.addAtom(record);
                 break;
             }
@@ -325,8 +349,11 @@ cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     residues.reserve(other.residues.size());
     std::size_t atomOffset = 0;
     for (const cChainResidue& source : other.residues) {
-        residues.emplace_back(
-            source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType);
+        residues
+            .emplace_back(
+                source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType)
+            .standardName
+            = source.standardName;
         atomOffset += source.atomCount;
     }
     for (cChainResidue& residue : residues) {

@@ -10,15 +10,13 @@
 #include "residue_aliases.h"
 #include "string_operation.h"
 
+#include <cstdio>
+
 namespace {
 
 // Radius of an atom whose key the radii table lacks, and of a terminal OXT oxygen without one.
 constexpr double defaultRadiusA = 1.6;
 constexpr double terminalOxygenRadiusA = 1.4;
-
-// Residue name, "_" and atom name fit this buffer for every PDB record; longer keys (possible
-// in mmCIF) are built in a string.
-constexpr std::size_t shortRadiusKey = 16;
 
 // About eight atoms per residue, to size the residue array with the atom array.
 constexpr std::size_t typicalResidueAtoms = 8;
@@ -74,6 +72,55 @@ bool cRadiusLookup::find(std::string_view key, double& radius)
     return found->second.inTable;
 }
 
+cRadiusResolver::cRadiusResolver(const tRadiiTable& radii)
+    : lookup(radii)
+{
+}
+
+std::string_view cRadiusResolver::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
+{
+    const std::size_t keyLength = residueName.size() + 1 + atomName.size();
+    if (keyLength > shortKeyLength) {
+        longKey.assign(residueName);
+        longKey += '_';
+        longKey.append(atomName);
+        return longKey;
+    }
+    std::size_t length = 0;
+    for (char c : residueName)
+        shortKey[length++] = c;
+    shortKey[length++] = '_';
+    for (char c : atomName)
+        shortKey[length++] = c;
+    return std::string_view(shortKey, length);
+}
+
+bool cRadiusResolver::findRadius(std::string_view residueName, std::string_view atomName, double& radius)
+{
+    char shortKey[shortKeyLength];
+    if (lookup.find(radiusKey(residueName, atomName, shortKey), radius))
+        return true;
+    // A variant such as HID takes the radii of its standard residue unless the table has its own.
+    const std::string_view standardName = standardResidueName(residueName);
+    if (standardName != residueName) {
+        char standardKey[shortKeyLength];
+        if (lookup.find(radiusKey(standardName, atomName, standardKey), radius))
+            return true;
+    }
+    // A radii file of the older spelling names the sugar atoms C1*, not C1'.
+    if (atomName.find('\'') != std::string_view::npos) {
+        std::string asteriskName(atomName);
+        for (char& c : asteriskName) {
+            if (c == '\'')
+                c = '*';
+        }
+        char asteriskKey[shortKeyLength];
+        if (lookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
+            return true;
+    }
+    return false;
+}
+
 cStructureBuilder::cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii,
     std::set<std::string>& radiiNotFound, const sReadingOptions& options)
     : structure(structure)
@@ -99,65 +146,89 @@ bool cStructureBuilder::readsRecord(bool hetero, std::string_view residueName) c
     return !hetero || (options.heteroAsAtoms && !isWater(residueName));
 }
 
-cRadiusResolver::cRadiusResolver(const tRadiiTable& radii)
-    : lookup(radii)
+std::string_view cStructureBuilder::standardParent(std::string_view residueName) const
 {
-}
-
-std::string_view cRadiusResolver::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
-{
-    const std::size_t keyLength = residueName.size() + 1 + atomName.size();
-    if (keyLength > shortRadiusKey) {
-        longKey.assign(residueName);
-        longKey += '_';
-        longKey.append(atomName);
-        return longKey;
-    }
-    std::size_t length = 0;
-    for (char c : residueName)
-        shortKey[length++] = c;
-    shortKey[length++] = '_';
-    for (char c : atomName)
-        shortKey[length++] = c;
-    return std::string_view(shortKey, length);
-}
-
-std::string cRadiusResolver::missingKey(std::string_view residueName, std::string_view atomName)
-{
-    char shortKey[shortRadiusKey];
-    return std::string(radiusKey(residueName, atomName, shortKey));
-}
-
-double cRadiusResolver::radiusOf(std::string_view residueName, std::string_view atomName, bool& missing)
-{
-    missing = false;
-    char shortKey[shortRadiusKey];
-    const std::string_view key = radiusKey(residueName, atomName, shortKey);
-    double radius = 0;
-    if (lookup.find(key, radius))
-        return radius;
-    // A variant such as HID takes the radii of its standard residue unless the table has its own.
+    const std::string name(residueName);
+    if (aminoAcidNames.count(name) || nucleicAcidNames.count(name))
+        return residueName;
     const std::string_view standardName = standardResidueName(residueName);
-    if (standardName != residueName) {
-        char standardKey[shortRadiusKey];
-        if (lookup.find(radiusKey(standardName, atomName, standardKey), radius))
-            return radius;
-    }
-    // A radii file of the older spelling names the sugar atoms C1*, not C1'.
-    if (atomName.find('\'') != std::string_view::npos) {
-        std::string asteriskName(atomName);
-        for (char& c : asteriskName) {
-            if (c == '\'')
-                c = '*';
+    if (standardName != residueName)
+        return standardName;
+    if (const auto found = fileParents.find(name); found != fileParents.end())
+        return found->second;
+    return modifiedResidueParent(residueName);
+}
+
+void cStructureBuilder::addModifiedResidue(std::string_view residueName, std::string_view parentName)
+{
+    const std::string name(residueName);
+    const std::string parent(standardResidueName(parentName));
+    if (name.empty() || aminoAcidNames.count(name) || nucleicAcidNames.count(name))
+        return;
+    if (!aminoAcidNames.count(parent) && !nucleicAcidNames.count(parent))
+        return;
+    fileParents.emplace(name, parent);
+}
+
+void cStructureBuilder::resolvePendingRadii()
+{
+    std::vector<cResidueAtom>& atoms = structure.atoms;
+    // The sphere's vertical extent follows its radius.
+    auto setRadius = [](cResidueAtom& atom, double radius) {
+        atom.radius = radius;
+        atom.zTop = atom.z + radius;
+        atom.zBottom = atom.z - radius;
+    };
+    for (const sPendingRadius& pending : pendingRadii) {
+        cResidueAtom& atom = atoms[pending.atom];
+        const std::string_view residueName = pending.residueName;
+        const std::string_view parent = standardParent(residueName);
+        double radius = 0;
+        if (!parent.empty() && parent != residueName && radiusResolver.findRadius(parent, pending.atomName, radius)) {
+            setRadius(atom, radius);
+            continue;
         }
-        char asteriskKey[shortRadiusKey];
-        if (lookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
-            return radius;
+        if (pending.atomName == "OXT") {
+            setRadius(atom, terminalOxygenRadiusA);
+            continue;
+        }
+        // Atoms that a modified residue adds to its parent (the selenium of MSE, the phosphate
+        // of SEP) and the atoms of ligands are sized by their element.
+        const bool modified = !parent.empty() && parent != residueName && parent != standardResidueName(residueName);
+        radius = defaultRadiusA;
+        if (modified || pending.hetero) {
+            const std::string_view element
+                = pending.element.empty() ? elementFromAtomName(pending.atomName, residueName) : pending.element;
+            if (const double byElement = elementRadius(element); byElement > 0)
+                radius = byElement;
+        }
+        setRadius(atom, radius);
+        char shortKey[cRadiusResolver::shortKeyLength];
+        char radiusText[32];
+        std::snprintf(radiusText, sizeof radiusText, " %g", radius);
+        radiiNotFound.emplace(
+            std::string(radiusResolver.radiusKey(residueName, pending.atomName, shortKey)) + radiusText);
     }
-    if (atomName == "OXT")
-        return terminalOxygenRadiusA;
-    missing = true;
-    return defaultRadiusA;
+    pendingRadii.clear();
+}
+
+void cStructureBuilder::setResidueKinds()
+{
+    for (std::size_t r = 0; r < structure.residues.size(); ++r) {
+        cChainResidue& residue = structure.residues[r];
+        const std::string_view parent = standardParent(residue.residueName);
+        const std::string parentName(parent);
+        if (nucleicAcidNames.count(parentName))
+            residue.residueType = RT_NUCLEIC_ACID;
+        else if (aminoAcidNames.count(parentName))
+            residue.residueType = RT_AMINO_ACID;
+        else
+            residue.residueType = r < heteroResidues.size() && heteroResidues[r] ? RT_LIGAND : RT_UNDEFINED;
+        // Variants and modified residues keep the name as read and look their tables up under
+        // the standard one.
+        if (!parent.empty() && parent != residue.residueName)
+            residue.standardName = parentName;
+    }
 }
 
 void cStructureBuilder::addAtom(const sAtomRecord& record)
@@ -186,12 +257,13 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         }
     }
 
-    // The radius belongs to the name as read, before a leading N becomes NXT.
-    bool missing = record.radiusMissing;
-    const double radius
-        = record.radiusGiven ? record.radius : radiusResolver.radiusOf(record.residueName, record.atomName, missing);
-    if (missing)
-        radiiNotFound.insert(radiusResolver.missingKey(record.residueName, record.atomName));
+    // The radius belongs to the name as read, before a leading N becomes NXT. An atom the table
+    // lacks under its residue's name or its variant's waits for the parents that the file may
+    // still name.
+    double radius = record.radius;
+    const bool radiusFound = record.radiusGiven
+        ? record.radiusFound
+        : radiusResolver.findRadius(record.residueName, record.atomName, radius);
 
     std::vector<cResidueAtom>& atoms = structure.atoms;
     static const std::string noText;
@@ -199,11 +271,15 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     atom.atomName = newChain && record.atomName == "N" ? std::string_view("NXT") : record.atomName;
     atom.atomId = record.atomId;
     const std::size_t appended = atoms.size() - 1;
+    if (!radiusFound)
+        pendingRadii.push_back({ appended, std::string(record.residueName), std::string(record.atomName),
+            std::string(record.element), record.hetero });
 
     if (firstAtom) {
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
         currentChainId = record.chainId;
+        currentResidueHetero = record.hetero;
         firstAtom = false;
         return;
     }
@@ -211,6 +287,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         closeResidue(appended);
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
+        currentResidueHetero = record.hetero;
         residueFirstAtom = appended;
     }
     if (newChain) {
@@ -223,15 +300,11 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
 
 void cStructureBuilder::closeResidue(std::size_t endAtom)
 {
-    // Variants are of their standard residue's kind; the residue keeps the name as read.
-    const std::string standardName(standardResidueName(currentResidueName));
-    eResidueType type = RT_UNDEFINED;
-    if (nucleicAcidNames.count(standardName))
-        type = RT_NUCLEIC_ACID;
-    else if (aminoAcidNames.count(standardName))
-        type = RT_AMINO_ACID;
+    // The kind waits for the end of the file, which may name the parents of modified residues
+    // after their atoms.
     structure.residues.emplace_back(
-        currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), type);
+        currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), RT_UNDEFINED);
+    heteroResidues.push_back(currentResidueHetero);
 }
 
 void cStructureBuilder::closeChain(std::size_t endAtom)
@@ -262,12 +335,19 @@ void cStructureBuilder::linkWindows()
     }
 }
 
-void cStructureBuilder::abandon() { linkWindows(); }
+void cStructureBuilder::abandon()
+{
+    resolvePendingRadii();
+    setResidueKinds();
+    linkWindows();
+}
 
 void cStructureBuilder::finish()
 {
     closeResidue(structure.atoms.size());
     closeChain(structure.atoms.size());
+    resolvePendingRadii();
+    setResidueKinds();
     linkWindows();
     setMinMaxPoints(structure.atoms.data(), static_cast<unsigned>(structure.atoms.size()), &structure.maxPoint,
         &structure.minPoint);

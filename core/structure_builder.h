@@ -38,10 +38,10 @@ struct sAtomRecord {
     double x = 0;
     double y = 0;
     double z = 0;
-    // A reader that looked the radius up already (on another thread) gives it here, and whether
-    // the radii table lacked the record's key (see cRadiusResolver).
+    // A reader that looked the radius up already (on another thread, see cRadiusResolver) gives
+    // it here, and whether the table had it.
     bool radiusGiven = false;
-    bool radiusMissing = false;
+    bool radiusFound = false;
     double radius = 0;
 };
 
@@ -67,21 +67,22 @@ private:
     std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
 };
 
-// The radius of an atom by its residue and atom name as read: the table's key "RES_NAME", else
-// that of the standard residue of a variant, else the older spelling of sugar atoms, else the
-// defaults. One per thread: the lookup remembers the keys it met.
+// The radius of an atom in the radii table by its residue and atom name as read: the key
+// "RES_NAME", else that of the standard residue of a variant, else the older spelling of sugar
+// atoms. One per thread: the lookup remembers the keys it met.
 class cRadiusResolver {
 public:
     explicit cRadiusResolver(const tRadiiTable& radii);
 
-    // missing is set when the table has none of the keys; the radius is then a default one.
-    double radiusOf(std::string_view residueName, std::string_view atomName, bool& missing);
-    // The key that radiusOf reports as missing.
-    std::string missingKey(std::string_view residueName, std::string_view atomName);
-
-private:
+    // False, with radius 0, when the table has none of the keys.
+    bool findRadius(std::string_view residueName, std::string_view atomName, double& radius);
+    // The table's key of the name: in shortKey (of shortKeyLength) when it fits, as residue
+    // name, "_" and atom name do for every PDB record, else in a text the resolver keeps until the
+    // next call (longer keys are possible in mmCIF).
+    static constexpr std::size_t shortKeyLength = 16;
     std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
 
+private:
     cRadiusLookup lookup;
     std::string longKey;
 };
@@ -89,7 +90,9 @@ private:
 class cStructureBuilder {
 public:
     // Empties the structure's atoms, residues and chains. Chains take the structure's pdbId as
-    // it stands when they are closed, so a reader sets it as soon as it meets it.
+    // it stands when they are closed, so a reader sets it as soon as it meets it. Every atom
+    // that the radii table lacks adds to radiiNotFound its key ("SEP_P"), a blank and the
+    // radius it was given ("SEP_P 1.8").
     cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii, std::set<std::string>& radiiNotFound,
         const sReadingOptions& options = {});
 
@@ -101,6 +104,12 @@ public:
     bool readsRecord(bool hetero, std::string_view residueName) const;
 
     void addAtom(const sAtomRecord& record);
+
+    // The standard parent of a modified residue as the file names it (MODRES records, the
+    // _pdbx_struct_mod_residue table), before or after the residue's atoms. A parent that is no
+    // standard residue, or a name that is one itself, is passed over; the first parent given
+    // for a name holds.
+    void addModifiedResidue(std::string_view residueName, std::string_view parentName);
 
     // Closes the last residue and chain, sets the corners and clears the area sums.
     void finish();
@@ -116,6 +125,21 @@ private:
         unsigned atomCount;
     };
 
+    // An atom whose radius waits for the parent of its residue: the file may name the parent
+    // after the atoms (mmCIF).
+    struct sPendingRadius {
+        std::size_t atom;
+        std::string residueName;
+        std::string atomName;
+        std::string element;
+        bool hetero;
+    };
+
+    // The standard residue whose tables serve this name: itself when it is one, the standard
+    // residue of a variant, the parent the file gives, the bundled parent; empty when none.
+    std::string_view standardParent(std::string_view residueName) const;
+    void resolvePendingRadii();
+    void setResidueKinds();
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();
@@ -137,4 +161,9 @@ private:
     std::size_t chainFirstResidue = 0;
     bool firstAtom = true;
     std::vector<sClosedChain> closedChains;
+    std::unordered_map<std::string, std::string> fileParents;
+    std::vector<sPendingRadius> pendingRadii;
+    // Per residue closed: whether its first atom came from a HETATM record.
+    std::vector<bool> heteroResidues;
+    bool currentResidueHetero = false;
 };
