@@ -70,6 +70,24 @@ std::string_view elementColumns(std::string_view line)
     return element;
 }
 
+// The text of a coordinate of an atom record, x, y or z.
+std::string_view coordinateField(std::string_view line, std::size_t axis)
+{
+    return trimmed(columns(line, 31 + 8 * axis, 38 + 8 * axis));
+}
+
+// Why an atom record's coordinates cannot be read ("x coordinate `abc.de` is not a number").
+std::string coordinateProblem(std::string_view line)
+{
+    double value = 0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::string_view field = coordinateField(line, axis);
+        if (const eNumberRead read = readDecimalNumber(field, value); read != eNumberRead::ok)
+            return std::string(1, char('x' + axis)) + " coordinate " + numberProblemText(field, read);
+    }
+    return {};
+}
+
 // What a parser found on one line that the sequential pass must see, in file order.
 enum class ePdbLine : unsigned char {
     // An ATOM or HETATM record that can become an atom (see sPdbAtom).
@@ -91,7 +109,8 @@ enum class ePdbLine : unsigned char {
 struct sPdbEvent {
     ePdbLine kind;
     // The line's place in its block, from 0, where its text starts (for an atom: the atom's
-    // place in sParsedPdbBlock::atoms) and, for a MODRES record, its length.
+    // place in sParsedPdbBlock::atoms) and, for a MODRES record or a coordinate that is not a
+    // number, its length.
     std::uint32_t line;
     std::uint32_t start;
     std::uint32_t length = 0;
@@ -190,11 +209,13 @@ private:
                 atom.fieldStart[field] = static_cast<std::uint8_t>(fields[field].data() - line.data());
                 atom.fieldLength[field] = static_cast<std::uint8_t>(fields[field].size());
             }
-            if (!readDecimal(trimmed(columns(line, 31, 38)), atom.x)
-                || !readDecimal(trimmed(columns(line, 39, 46)), atom.y)
-                || !readDecimal(trimmed(columns(line, 47, 54)), atom.z)) {
-                parsed.events.push_back({ ePdbLine::badNumber, lineIndex, start });
-                return;
+            double* coordinates[3] = { &atom.x, &atom.y, &atom.z };
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                if (readDecimalNumber(coordinateField(line, axis), *coordinates[axis]) != eNumberRead::ok) {
+                    parsed.events.push_back(
+                        { ePdbLine::badNumber, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
+                    return;
+                }
             }
             atom.radius = 0;
             atom.radiusFound = radii.findRadius(residueName, fields[sPdbAtom::atomName], atom.radius);
@@ -223,7 +244,8 @@ private:
 } // namespace
 
 unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, const sComputeOptions& compute)
+    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason,
+    const sComputeOptions& compute)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -265,6 +287,8 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             case ePdbLine::shortHeader:
                 if (event.kind == ePdbLine::shortHeader || inWantedModel) {
                     rejectedLine = static_cast<unsigned>(linesBefore + event.line + 1);
+                    if (event.kind == ePdbLine::badNumber && reason)
+                        *reason = coordinateProblem(std::string_view(text + event.start, event.length));
                     return false;
                 }
                 break;

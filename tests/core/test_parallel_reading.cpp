@@ -108,6 +108,7 @@ struct sRead {
     unsigned result = 0;
     cPdbPeptide structure;
     std::set<std::string> missing;
+    std::string reason;
 };
 
 void readText(const std::string& text, unsigned threads, const tRadiiTable& radii, const sReadingOptions& rules,
@@ -116,12 +117,13 @@ void readText(const std::string& text, unsigned threads, const tRadiiTable& radi
     std::istringstream input(text);
     sComputeOptions options;
     options.threadCount = threads;
-    read.result = read.structure.loadFromStream(input, radii, read.missing, rules, model, 0, options);
+    read.result = read.structure.loadFromStream(input, radii, read.missing, rules, model, 0, &read.reason, options);
 }
 
 void expectSameStructure(const sRead& a, const sRead& b)
 {
     EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.reason, b.reason);
     EXPECT_EQ(a.missing, b.missing);
     EXPECT_EQ(a.structure.pdbId, b.structure.pdbId);
     ASSERT_EQ(a.structure.atoms.size(), b.structure.atoms.size());
@@ -214,8 +216,8 @@ TEST(ParallelPdbReading, SameStopsModelsAndErrorsOnEveryThreadCount)
         unsigned expected;
     };
     const std::vector<sCase> cases = {
-        { "a bad coordinate in a late block", withLines(text, { { 30001, atom.substr(0, 40) + "  1x.000" } }), 0,
-            30001 },
+        { "a bad coordinate in a late block",
+            withLines(text, { { 30001, atom.substr(0, 38) + "  1x.000" + atom.substr(46) } }), 0, 30001 },
         { "a short record", withLines(text, { { 25000, "ATOM      1  CA  GLY Z   1" } }), 0, 25000 },
         { "END before a bad line", withLines(text, { { 20000, "END" }, { 30001, "ATOM  bad" } }), 0, 0 },
         { "the second model, whose bad line stops it",
@@ -231,6 +233,7 @@ TEST(ParallelPdbReading, SameStopsModelsAndErrorsOnEveryThreadCount)
         sRead one;
         readText(testCase.text, 1, radii, {}, testCase.model, one);
         EXPECT_EQ(one.result, testCase.expected) << testCase.what;
+        EXPECT_EQ(one.reason.empty(), testCase.expected != 30001) << one.reason;
         sRead many;
         readText(testCase.text, 6, radii, {}, testCase.model, many);
         expectSameStructure(one, many);
@@ -246,7 +249,7 @@ TEST(ParallelPdbReading, StoppedReadLeavesNoAtoms)
     options.cancelRequested = [&] { return ++polls > 1; };
     cPdbPeptide structure;
     std::set<std::string> missing;
-    EXPECT_EQ(structure.loadFromStream(input, fixtures::bundledRadii(), missing, {}, 0, 0, options), 0u);
+    EXPECT_EQ(structure.loadFromStream(input, fixtures::bundledRadii(), missing, {}, 0, 0, nullptr, options), 0u);
     EXPECT_TRUE(structure.atoms.empty());
     EXPECT_TRUE(structure.residues.empty());
     EXPECT_TRUE(structure.chains.empty());
