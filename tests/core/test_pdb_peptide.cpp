@@ -324,7 +324,7 @@ TEST(PdbReader, ShortHeaderLinesReadAsPadded)
         EXPECT_EQ(peptide.atoms.size(), 1u) << header;
     }
 
-    std::ifstream input(std::string(ZELKON_TEST_DATA_DIR) + "/ions.pdb");
+    std::ifstream input(std::string(ZELKON_TEST_DATA_DIR) + "/pdb/ions.pdb");
     cPdbPeptide ions;
     std::set<std::string> missing;
     sReadingOptions options;
