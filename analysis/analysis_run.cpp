@@ -107,10 +107,6 @@ void cAnalysisRun::stopAndWait()
 
 void cAnalysisRun::setOutputDirectoryName(QString& directory) { outputDirectoryName = directory; }
 
-void cAnalysisRun::setRadii(tRadiiTable& table) { radii = table; }
-
-void cAnalysisRun::setRadiiFilename(std::string filename) { radiiFilename = std::move(filename); }
-
 void cAnalysisRun::setTimeStamp(const QString& stamp) { fixedTimeStamp = stamp; }
 
 void cAnalysisRun::setComputeThreadCount(unsigned threads) { computeThreadCount = threads; }
@@ -318,7 +314,8 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
     };
 
     sInputRead read = readInput(
-        path, radii, [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); }, readOptions);
+        path, radiiTable(), [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); },
+        readOptions);
     if (read.models.empty()) {
         if (appendSystemReasons && !read.reason.isEmpty())
             read.error += QStringLiteral(": ") + read.reason;

@@ -70,9 +70,9 @@ class cAnalysisRun : public QThread {
     Q_OBJECT
 
 public:
+    // The entries of the input list, each a path or a path with ".gz".
+    void setInputFiles(const QStringList& files) { filesForAnalysis = files; }
     void setOutputDirectoryName(QString& directory);
-    void setRadii(tRadiiTable& table);
-    void setRadiiFilename(std::string filename);
 
     // Beyond the window's settings: a fixed time stamp ("yyyyMMddhhmm"; empty takes the local
     // time at the start of each run) and the threads of the per-atom computations (0: all).
@@ -128,10 +128,11 @@ protected:
         cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
         = 0;
 
+    // The radii the inputs are read with.
+    virtual const tRadiiTable& radiiTable() const = 0;
+
     QStringList filesForAnalysis;
     QString outputDirectoryName;
-    tRadiiTable radii;
-    std::string radiiFilename;
 
 private:
     sInputOutcome analyseInput(const QString& path, const QString& timeStamp, const sComputeOptions& options);

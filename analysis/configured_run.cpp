@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "configured_run.h"
 
-#include "crunqor_linux.h"
 #include "path_bytes.h"
 #include "run_common.h"
-#include "run_vex_linux.h"
 
 #include <QFileInfo>
 
@@ -220,61 +218,4 @@ std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& s
                 contactTablePath);
     }
     return std::nullopt;
-}
-
-void sConfiguredStructureRun::apply(cRunQOR& run, const QStringList& files) const
-{
-    // The setters take their arguments by reference and copy them.
-    QStringList fileList = files;
-    QString outputDirectory = settings.outputDir;
-    tRadiiTable radiiCopy = radii;
-    tStandardAsaTable standardAsaCopy = standardAsa;
-    tHydrophobicityTable hydrophobicityCopy = hydrophobicities;
-    run.setRadii(radiiCopy);
-    run.setFilesfForAnalysis(fileList);
-    run.setOutputDirectoryName(outputDirectory);
-    run.setOutputTypes(settings.writeXml, settings.writeTable);
-    run.setCsvOutput(settings.writeCsv);
-    run.setStructureOutput(settings.writeStructure, settings.structureValue);
-    run.setAnalysisTypes(settings.analyzeBound, settings.analyzeUnbound);
-    run.setASAAttributes(settings.calcAsa, settings.rSolvent, settings.zSlice, settings.writeAsa && settings.calcAsa);
-    run.setRadiiFilename(resultPathText(settings.radiiFilename));
-    run.setRASAAttributes(settings.calcRasa, standardAsaCopy);
-    run.setRASAFilename(settings.calcRasa ? resultPathText(settings.standardAsa) : std::string());
-    run.setDPXAttributes(settings.calcDpx);
-    run.setCXAttributes(settings.calcCx, settings.cxThreshold, settings.cxVolume);
-    run.setHydrophobicityAttributes(settings.calcHydro, hydrophobicityCopy);
-    run.setHydroFilename(settings.calcHydro ? resultPathText(settings.hydroFile) : std::string());
-}
-
-void sConfiguredInteractionRun::apply(cRunVEX& run, const QStringList& files) const
-{
-    QStringList fileList = files;
-    QString outputDirectory = settings.outputDir;
-    tRadiiTable radiiCopy = radii;
-    tContactMap contactMapCopy = contactMap;
-    run.setRadii(radiiCopy);
-    run.setRadiiFilename(resultPathText(settings.radiiFilename));
-    run.setFilesForAnalysis(fileList);
-    run.setOutputDirectoryName(outputDirectory);
-    run.setOutputTypes(settings.writeXml, settings.writeTable);
-    run.setCsvOutput(settings.writeCsv);
-    run.setOutputFileTypes(settings.writeContacts && settings.contactCriterion != criterionAsaChange,
-        settings.writeBindingResidues, settings.writeBindingState);
-    run.setContactMap(contactMapCopy);
-    switch (settings.contactCriterion) {
-    case criterionMaximumDistance:
-        run.setInteractionCriterion(IC_MAXIMUM_DISTANCE, settings.threshold);
-        break;
-    case criterionVanDerWaals:
-        run.setInteractionCriterion(IC_PRISM, settings.threshold);
-        break;
-    case criterionAtomPairs:
-        run.setInteractionCriterion(IC_MERIX, settings.threshold);
-        break;
-    default:
-        run.setInteractionCriterion(IC_HALVIK, settings.deltaAsa);
-        run.setAsaParameters(settings.rSolvent, settings.zSlice);
-        break;
-    }
 }

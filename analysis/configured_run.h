@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings turned into a run, the same way for the window and the batch tool: the checks before
-// a run in the window's order and with its texts, the parameter files read, one rule for the
-// paths the result files print, and the setters of the run called.
+// a run in the window's order and with its texts, the parameter files read, and one rule for the
+// paths the result files print.
 #pragma once
 
 #include "addition.h"
@@ -11,11 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
-
-class cRunQOR;
-class cRunVEX;
 
 // The line edit of the window that a problem is about; the window clears it.
 enum class eSettingField { none, outputDir, radiiFile, standardAsaFile, hydrophobicityFile };
@@ -40,22 +38,49 @@ struct sRunProblem {
 // of the characters (r&#233;.radii) and the tables hold them as UTF-8 text.
 std::string resultPathText(const QString& path);
 
+// The settings of a run and the parameter tables read from the files they name: all a run needs
+// besides its input files. The runs of the batch tool share one; the window's runs share one per
+// press of Run.
 struct sConfiguredStructureRun {
     sStructureSettings settings;
     tRadiiTable radii;
     tStandardAsaTable standardAsa;
     tHydrophobicityTable hydrophobicities;
-
-    // Calls every setter of the run; the files and the output directory are copied.
-    void apply(cRunQOR& run, const QStringList& files) const;
 };
 
 struct sConfiguredInteractionRun {
     sInteractionSettings settings;
     tRadiiTable radii;
     tContactMap contactMap;
+};
 
-    void apply(cRunVEX& run, const QStringList& files) const;
+// The configuration a run holds: shared with every other run given the same one, and copied only
+// when one of the run's setters changes it.
+template <typename tConfiguration> class cSharedConfiguration {
+public:
+    cSharedConfiguration()
+        : owned(std::make_shared<tConfiguration>())
+        , shared(owned)
+    {
+    }
+    void set(std::shared_ptr<const tConfiguration> configuration)
+    {
+        shared = std::move(configuration);
+        owned.reset();
+    }
+    const tConfiguration& get() const { return *shared; }
+    tConfiguration& edit()
+    {
+        if (!owned) {
+            owned = std::make_shared<tConfiguration>(*shared);
+            shared = owned;
+        }
+        return *owned;
+    }
+
+private:
+    std::shared_ptr<tConfiguration> owned; // null while shared with others
+    std::shared_ptr<const tConfiguration> shared;
 };
 
 // The checks of the structure tab's Run in its order, then the parameter files.

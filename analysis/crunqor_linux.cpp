@@ -3,6 +3,8 @@
 
 #include "csv_writer.h"
 #include "document_parts.h"
+#include "path_bytes.h"
+#include "result_plan.h"
 #include "run_common.h"
 #include "run_settings.h"
 #include "table_text.h"
@@ -135,11 +137,8 @@ void forEachChainAtOnce(std::vector<cProteinChain>& chains, const sComputeOption
         std::rethrow_exception(failure);
 }
 
-// A path the writers print: UTF-8, or Latin-1 bytes where it is not valid UTF-8.
-QString pathText(const std::string& path)
-{
-    return decodeSettingsText(QByteArray::fromRawData(path.data(), static_cast<qsizetype>(path.size())));
-}
+// A path the tables print: UTF-8, with the bytes of a name that is not valid UTF-8 read as Latin-1.
+std::string pathText(const QString& path) { return decodeSettingsText(pathToBytes(path)).toStdString(); }
 
 } // namespace
 
@@ -151,60 +150,85 @@ cRunQOR::cRunQOR(QObject* parent)
 
 cRunQOR::~cRunQOR() { stopAndWait(); }
 
-void cRunQOR::setFilesfForAnalysis(QStringList& files) { filesForAnalysis = files; }
+void cRunQOR::setConfiguration(std::shared_ptr<const sConfiguredStructureRun> configuration)
+{
+    configured.set(std::move(configuration));
+    outputDirectoryName = settings().outputDir;
+}
+
+void cRunQOR::setFilesfForAnalysis(QStringList& files) { setInputFiles(files); }
+
+void cRunQOR::setRadii(tRadiiTable& table) { configured.edit().radii = table; }
+
+void cRunQOR::setRadiiFilename(std::string filename)
+{
+    configured.edit().settings.radiiFilename = pathFromBytes(QByteArray::fromStdString(filename));
+}
 
 void cRunQOR::setOutputTypes(bool xml, bool table)
 {
-    xmlOutput = xml;
-    tableOutput = table;
+    sStructureSettings& edited = configured.edit().settings;
+    edited.writeXml = xml;
+    edited.writeTable = table;
 }
 
-void cRunQOR::setCsvOutput(bool csv) { csvOutput = csv; }
+void cRunQOR::setCsvOutput(bool csv) { configured.edit().settings.writeCsv = csv; }
 
 void cRunQOR::setStructureOutput(bool write, eStructureValue value)
 {
-    structureOutput = write;
-    structureValue = value;
+    sStructureSettings& edited = configured.edit().settings;
+    edited.writeStructure = write;
+    edited.structureValue = value;
 }
 
 void cRunQOR::setAnalysisTypes(bool bound, bool chain)
 {
-    analyseBound = bound;
-    analyseChain = chain;
+    sStructureSettings& edited = configured.edit().settings;
+    edited.analyzeBound = bound;
+    edited.analyzeUnbound = chain;
 }
 
 void cRunQOR::setASAAttributes(bool calculate, double probeRadius, double sliceThickness, bool write)
 {
-    calcAsa = calculate;
-    rSolvent = probeRadius;
-    zSlice = sliceThickness;
-    writeAsa = write;
+    sStructureSettings& edited = configured.edit().settings;
+    edited.calcAsa = calculate;
+    edited.slice = { .probeRadius = probeRadius, .sliceThickness = sliceThickness };
+    edited.writeAsa = write;
 }
 
 void cRunQOR::setRASAAttributes(bool calculate, tStandardAsaTable& table)
 {
-    calcRasa = calculate;
-    standardAsa = table;
+    sConfiguredStructureRun& edited = configured.edit();
+    edited.settings.calcRasa = calculate;
+    edited.standardAsa = table;
 }
 
-void cRunQOR::setDPXAttributes(bool calculate) { calcDpx = calculate; }
+void cRunQOR::setDPXAttributes(bool calculate) { configured.edit().settings.calcDpx = calculate; }
 
 void cRunQOR::setCXAttributes(bool calculate, double sphereRadius, double atomVolume)
 {
-    calcCx = calculate;
-    cxSphereRadius = sphereRadius;
-    cxAtomVolume = atomVolume;
+    sStructureSettings& edited = configured.edit().settings;
+    edited.calcCx = calculate;
+    edited.cxThreshold = sphereRadius;
+    edited.cxVolume = atomVolume;
 }
 
 void cRunQOR::setHydrophobicityAttributes(bool calculate, tHydrophobicityTable& table)
 {
-    calcHydrophobicity = calculate;
-    hydrophobicities = table;
+    sConfiguredStructureRun& edited = configured.edit();
+    edited.settings.calcHydro = calculate;
+    edited.hydrophobicities = table;
 }
 
-void cRunQOR::setRASAFilename(std::string filename) { rasaFilename = std::move(filename); }
+void cRunQOR::setRASAFilename(std::string filename)
+{
+    configured.edit().settings.standardAsa = pathFromBytes(QByteArray::fromStdString(filename));
+}
 
-void cRunQOR::setHydroFilename(std::string filename) { hydroFilename = std::move(filename); }
+void cRunQOR::setHydroFilename(std::string filename)
+{
+    configured.edit().settings.hydroFile = pathFromBytes(QByteArray::fromStdString(filename));
+}
 
 void cRunQOR::writePeptideAttributeXml(
     cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType, unsigned threads)
@@ -212,20 +236,21 @@ void cRunQOR::writePeptideAttributeXml(
     writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
     writer.writeElement("analysis_type", analysisType, 2);
-    writer.writePathElement("radii_file", radiiFilename, 2);
-    if (calcAsa) {
-        writer.writeElement("ASA_zSice", zSlice, 2);
-        writer.writeElement("ASA_rSolvent", rSolvent, 2);
+    const sStructureSettings& run = settings();
+    writer.writePathElement("radii_file", resultPathText(run.radiiFilename), 2);
+    if (run.calcAsa) {
+        writer.writeElement("ASA_zSice", run.slice.sliceThickness, 2);
+        writer.writeElement("ASA_rSolvent", run.slice.probeRadius, 2);
     }
-    if (calcRasa)
-        writer.writePathElement("rasa_filename", rasaFilename, 2);
-    if (calcCx) {
-        writer.writeElement("CX_sRadius", cxSphereRadius, 2);
-        writer.writeElement("CX_vAtom", cxAtomVolume, 2);
+    if (run.calcRasa)
+        writer.writePathElement("rasa_filename", resultPathText(run.standardAsa), 2);
+    if (run.calcCx) {
+        writer.writeElement("CX_sRadius", run.cxThreshold, 2);
+        writer.writeElement("CX_vAtom", run.cxVolume, 2);
     }
-    if (calcHydrophobicity)
-        writer.writePathElement("hydrophobicity_filename", hydroFilename, 2);
-    if (writeAsa)
+    if (run.calcHydro)
+        writer.writePathElement("hydrophobicity_filename", resultPathText(run.hydroFile), 2);
+    if (writesAsa())
         writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
             peptide.asaPolar);
     writer.writeStart("chains", 2);
@@ -260,7 +285,7 @@ void cRunQOR::writeChainOpeningXml(cXmlWriter& writer, const cProteinChain& chai
 {
     writer.writeStart("chain", 4);
     writer.writeElement("serial_id", chain.chainId, 6);
-    if (writeAsa)
+    if (writesAsa())
         writeAreas(
             writer, "asa", 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar, chain.asaPolar);
     writer.writeStart("residues", 6);
@@ -271,21 +296,22 @@ void cRunQOR::writeResidueXml(cXmlWriter& writer, const cChainResidue& residue) 
     writer.writeStart("residue", 8);
     writer.writeElement("name", residue.residueName, 10);
     writer.writeElement("serial_id", residue.residueId, 10);
-    if (writeAsa)
+    const sStructureSettings& run = settings();
+    if (writesAsa())
         writeAreas(writer, "asa", 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaNonPolar,
             residue.asaPolar);
-    if (calcRasa)
+    if (run.calcRasa)
         writeAreas(writer, "relative_asa", 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
             residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
-    if (calcDpx)
+    if (run.calcDpx)
         writeIndex(writer, "depth_index", 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
             residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax,
             residue.depthIndexMin);
-    if (calcCx)
+    if (run.calcCx)
         writeIndex(writer, "protrusion_index", 10, residue.protrusionIndexAverage,
             residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
             residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax, residue.protrusionIndexMin);
-    if (calcHydrophobicity)
+    if (run.calcHydro)
         writer.writeElement("hydrophobicity", residue.hydrophobicity, 10);
     writer.writeEnd("residue", 8, true);
 }
@@ -319,37 +345,38 @@ void cRunQOR::writePeptideAttributeTableInParts(const cPdbPeptide& peptide, cons
     stream.text("analysis type: ");
     stream.text(analysisType);
     stream.endLine();
+    const sStructureSettings& run = settings();
     stream.text("radii_file: ");
-    stream.utf8Text(pathText(radiiFilename).toStdString());
+    stream.utf8Text(pathText(run.radiiFilename));
     stream.endLine();
     stream.setPrecision(tablePrecision);
-    if (calcAsa) {
+    if (run.calcAsa) {
         stream.text("ASA_zSice: ");
-        stream.number(zSlice);
+        stream.number(run.slice.sliceThickness);
         stream.endLine();
         stream.text("ASA_rSolvent: ");
-        stream.number(rSolvent);
+        stream.number(run.slice.probeRadius);
         stream.endLine();
     }
-    if (calcRasa) {
+    if (run.calcRasa) {
         stream.text("rasa_file: ");
-        stream.utf8Text(pathText(rasaFilename).toStdString());
+        stream.utf8Text(pathText(run.standardAsa));
         stream.endLine();
     }
-    if (calcCx) {
+    if (run.calcCx) {
         stream.text("CX_sRadius: ");
-        stream.number(cxSphereRadius);
+        stream.number(run.cxThreshold);
         stream.endLine();
         stream.text("CX_vAtom: ");
-        stream.number(cxAtomVolume);
+        stream.number(run.cxVolume);
         stream.endLine();
     }
-    if (calcHydrophobicity) {
+    if (run.calcHydro) {
         stream.text("hydrophobicity_file: ");
-        stream.utf8Text(pathText(hydroFilename).toStdString());
+        stream.utf8Text(pathText(run.hydroFile));
         stream.endLine();
     }
-    if (writeAsa) {
+    if (writesAsa()) {
         stream.text("total ASA: ");
         stream.number(peptide.asaTotal);
         stream.endLine();
@@ -369,31 +396,31 @@ void cRunQOR::writePeptideAttributeTableInParts(const cPdbPeptide& peptide, cons
     stream.endLine();
 
     stream.cell(chainTitleWidth, "chain id|");
-    if (writeAsa) {
+    if (writesAsa()) {
         for (const char* title :
             { "ch total ASA|", " ch b-bone ASA|", "ch s-chain ASA|", "ch polar ASA|", "ch n-polar ASA|" })
             stream.cell(valueWidth, title);
     }
     stream.cell(identityWidth, "res id|");
     stream.cell(identityWidth, "res name|");
-    if (writeAsa) {
+    if (writesAsa()) {
         for (const char* title : { "total ASA|", "b-bone ASA|", "s-chain ASA|", "polar ASA|", "n-polar ASA|" })
             stream.cell(valueWidth, title);
     }
-    if (calcRasa) {
+    if (run.calcRasa) {
         for (const char* title : { "total RASA|", "b-bone RASA|", "s-chain RASA|", "polar RASA|", "n-polar RASA|" })
             stream.cell(valueWidth, title);
     }
-    if (calcDpx) {
+    if (run.calcDpx) {
         for (const char* title :
             { "average DPX|", "s_avg DPX|", "s-ch avg DPX|", "s-ch s_avg DPX|", "max DPX|", "min DPX|" })
             stream.cell(valueWidth, title);
     }
-    if (calcCx) {
+    if (run.calcCx) {
         for (const char* title : { "average CX|", "s_avg CX|", "s-ch avg CX|", "s-ch s_avg CX|", "max CX|", "min CX|" })
             stream.cell(valueWidth, title);
     }
-    if (calcHydrophobicity)
+    if (run.calcHydro)
         stream.cell(valueWidth, "Hydrophobicity|");
     stream.endLine();
     write(stream.str());
@@ -420,6 +447,8 @@ void cRunQOR::writeTableRows(
     cTableText chainCells;
     chainCells.setPrecision(stream.numberPrecision());
     chainCells.cell(chainValueWidth, ' ' + chain.chainId);
+    const sStructureSettings& run = settings();
+    const bool writeAsa = writesAsa();
     if (writeAsa) {
         for (double value :
             { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar })
@@ -435,24 +464,24 @@ void cRunQOR::writeTableRows(
                 { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar, residue.asaNonPolar })
                 stream.cell(valueWidth, value);
         }
-        if (calcRasa) {
+        if (run.calcRasa) {
             for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone, residue.relativeAsaSideChain,
                      residue.relativeAsaPolar, residue.relativeAsaNonPolar })
                 stream.cell(valueWidth, value);
         }
-        if (calcDpx) {
+        if (run.calcDpx) {
             for (double value :
                 { residue.depthIndexAverage, residue.depthIndexAverageDeviation, residue.depthIndexSideChainAverage,
                     residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax, residue.depthIndexMin })
                 stream.cell(valueWidth, value);
         }
-        if (calcCx) {
+        if (run.calcCx) {
             for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
                      residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
                      residue.protrusionIndexMax, residue.protrusionIndexMin })
                 stream.cell(valueWidth, value);
         }
-        if (calcHydrophobicity)
+        if (run.calcHydro)
             stream.cell(valueWidth, residue.hydrophobicity);
         stream.endLine();
     }
@@ -460,112 +489,127 @@ void cRunQOR::writeTableRows(
 
 void cRunQOR::computeBound(cPdbPeptide& structure, const sComputeOptions& options)
 {
+    const sConfiguredStructureRun& run = configuration();
+    const sStructureSettings& chosen = run.settings;
     // The unbound mode that follows takes its areas from this pass.
-    structure.keepAreasAlone(analyseChain);
-    if (calcAsa)
-        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
-    if (calcRasa)
-        structure.setRelativeAccessibleSurfaceArea(standardAsa);
-    if (calcDpx && !options.isCancelled())
+    structure.keepAreasAlone(chosen.analyzeUnbound);
+    if (chosen.calcAsa)
+        structure.setAccessibleSurfaceArea(chosen.slice, options);
+    if (chosen.calcRasa)
+        structure.setRelativeAccessibleSurfaceArea(run.standardAsa);
+    if (chosen.calcDpx && !options.isCancelled())
         structure.setDepthIndex(options);
-    if (calcCx && !options.isCancelled())
-        structure.setProtrusionIndex(cxSphereRadius, cxAtomVolume, options);
-    if (calcHydrophobicity)
-        structure.setHydrophobicity(hydrophobicities);
+    if (chosen.calcCx && !options.isCancelled())
+        structure.setProtrusionIndex(chosen.cxThreshold, chosen.cxVolume, options);
+    if (chosen.calcHydro)
+        structure.setHydrophobicity(run.hydrophobicities);
 }
 
 void cRunQOR::computeUnbound(cPdbPeptide& structure, const sComputeOptions& options)
 {
-    if (calcAsa)
-        structure.setAccessibleSurfaceAreaUnbound({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
-    forEachChainAtOnce(structure.chains, options, [this](cProteinChain& chain, const sComputeOptions& chainOptions) {
-        if (calcRasa)
-            chain.setRelativeAccessibleSurfaceArea(standardAsa);
-        if (calcDpx)
+    const sConfiguredStructureRun& run = configuration();
+    const sStructureSettings& chosen = run.settings;
+    if (chosen.calcAsa)
+        structure.setAccessibleSurfaceAreaUnbound(chosen.slice, options);
+    forEachChainAtOnce(structure.chains, options, [&](cProteinChain& chain, const sComputeOptions& chainOptions) {
+        if (chosen.calcRasa)
+            chain.setRelativeAccessibleSurfaceArea(run.standardAsa);
+        if (chosen.calcDpx)
             chain.setDepthIndex(chainOptions);
-        if (calcCx)
-            chain.setProtrusionIndex(cxSphereRadius, cxAtomVolume, chainOptions);
+        if (chosen.calcCx)
+            chain.setProtrusionIndex(chosen.cxThreshold, chosen.cxVolume, chainOptions);
     });
     if (options.isCancelled())
         return;
-    if (calcHydrophobicity)
-        structure.setHydrophobicity(hydrophobicities);
+    if (chosen.calcHydro)
+        structure.setHydrophobicity(run.hydrophobicities);
 }
 
 bool cRunQOR::structureValueComputed() const
 {
-    switch (structureValue) {
+    const sStructureSettings& run = settings();
+    switch (run.structureValue) {
     case eStructureValue::asa:
-        return calcAsa;
+        return run.calcAsa;
     case eStructureValue::relativeAsa:
-        return calcRasa;
+        return run.calcRasa;
     case eStructureValue::depthIndex:
-        return calcDpx;
+        return run.calcDpx;
     case eStructureValue::protrusionIndex:
-        return calcCx;
+        return run.calcCx;
     case eStructureValue::hydrophobicity:
-        return calcHydrophobicity;
+        return run.calcHydro;
     }
     return false;
 }
 
-std::vector<sResultFile> cRunQOR::resultFiles(
-    cPdbPeptide& structure, const sInputSource& source, const QString& resultStem, const char* analysisType)
+sResultFile cRunQOR::resultFile(
+    const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
-    const QString stem = resultStem + QLatin1Char('_') + QLatin1String(analysisType);
-    std::vector<sResultFile> files;
+    const QString fileName = resultStem + planned.suffix(source.format);
+    const char* const analysisType = analysisTypeText(planned.content);
     const unsigned threads = computeThreads();
-    if (xmlOutput)
-        files.push_back(
-            { stem + QStringLiteral(".xml"), [this, &structure, analysisType, threads](std::ostream& output) {
-                 cXmlWriter writer(output);
-                 writePeptideAttributeXml(writer, structure, analysisType, threads);
-             } });
-    if (tableOutput)
-        files.push_back(
-            { stem + QStringLiteral(".tbl"), [this, &structure, analysisType, threads](std::ostream& output) {
-                 writePeptideAttributeTableInParts(structure, analysisType, threads, [&output](std::string_view text) {
-                     output.write(text.data(), static_cast<std::streamsize>(text.size()));
-                 });
-             } });
-    if (csvOutput)
-        files.push_back({ stem + QStringLiteral(".csv"),
+    switch (planned.format) {
+    case eResultFormat::xml:
+        return { fileName, [this, &structure, analysisType, threads](std::ostream& output) {
+                    cXmlWriter writer(output);
+                    writePeptideAttributeXml(writer, structure, analysisType, threads);
+                } };
+    case eResultFormat::table:
+        return { fileName, [this, &structure, analysisType, threads](std::ostream& output) {
+                    writePeptideAttributeTableInParts(
+                        structure, analysisType, threads, [&output](std::string_view text) {
+                            output.write(text.data(), static_cast<std::streamsize>(text.size()));
+                        });
+                } };
+    case eResultFormat::csv:
+        return { fileName,
             [this, &structure, analysisType, sourceFile = source.path.toUtf8().toStdString()](std::ostream& output) {
-                const sStructureCsvColumns columns { writeAsa, calcRasa, calcDpx, calcCx, calcHydrophobicity,
-                    &hydrophobicities };
+                const sStructureSettings& run = settings();
+                const sStructureCsvColumns columns { writesAsa(), run.calcRasa, run.calcDpx, run.calcCx, run.calcHydro,
+                    &configuration().hydrophobicities };
                 writeStructureCsv(output, structure, sourceFile, analysisType, columns);
-            } });
-    if (structureOutput) {
-        // The format the input was read in, so that its own tools read the file back.
-        const eStructureFileFormat format
-            = source.format == eStructureFormat::mmcif ? eStructureFileFormat::mmcif : eStructureFileFormat::pdb;
-        const QString fileName = stem + QLatin1String(structureFileSuffix(format).data());
-        files.push_back(
-            { fileName, [this, &structure, format, fileName](std::ostream& output) {
-                 // Atoms start at 0, which is no value of one that was not computed.
-                 const sStructureValueOptions options { structureValue, &hydrophobicities, structureValueComputed() };
-                 std::string error;
-                 if (!writeStructureWithValues(output, structure, format, options, error)) {
-                     sendStatus(Qt::red, fileName + QStringLiteral(": ") + QString::fromStdString(error));
-                     output.setstate(std::ios::failbit);
-                 }
-             } });
+            } };
+    case eResultFormat::structure:
+        break;
     }
-    return files;
+    // The format the input was read in, so that its own tools read the file back.
+    const eStructureFileFormat format
+        = source.format == eStructureFormat::mmcif ? eStructureFileFormat::mmcif : eStructureFileFormat::pdb;
+    return { fileName, [this, &structure, format, fileName](std::ostream& output) {
+                // Atoms start at 0, which is no value of one that was not computed.
+                const sStructureValueOptions options { settings().structureValue, &configuration().hydrophobicities,
+                    structureValueComputed() };
+                std::string error;
+                if (!writeStructureWithValues(output, structure, format, options, error)) {
+                    sendStatus(Qt::red, fileName + QStringLiteral(": ") + QString::fromStdString(error));
+                    output.setstate(std::ios::failbit);
+                }
+            } };
 }
 
 std::vector<sAnalysisStage> cRunQOR::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
     // The bound files are complete before the unbound mode overwrites the same atoms and
     // residues with the values of each chain taken alone.
+    const std::vector<sPlannedResult> planned = structureResultPlan(settings());
     std::vector<sAnalysisStage> stages;
-    if (analyseBound)
-        stages.push_back(
-            { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeBound(peptide, options); },
-                resultFiles(structure, source, resultStem, "bound") });
-    if (analyseChain)
-        stages.push_back(
-            { [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeUnbound(peptide, options); },
-                resultFiles(structure, source, resultStem, "unbound") });
+    for (const auto& [wanted, mode] : { std::pair { settings().analyzeBound, eResultContent::bound },
+             std::pair { settings().analyzeUnbound, eResultContent::unbound } }) {
+        if (!wanted)
+            continue;
+        sAnalysisStage stage;
+        if (mode == eResultContent::bound)
+            stage.compute
+                = [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeBound(peptide, options); };
+        else
+            stage.compute
+                = [this](cPdbPeptide& peptide, const sComputeOptions& options) { computeUnbound(peptide, options); };
+        for (const sPlannedResult& file : planned) {
+            if (file.content == mode)
+                stage.resultFiles.push_back(resultFile(file, structure, source, resultStem));
+        }
+        stages.push_back(std::move(stage));
+    }
     return stages;
 }

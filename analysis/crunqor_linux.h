@@ -6,7 +6,9 @@
 #include "addition.h"
 #include "analysis_run.h"
 #include "compute_options.h"
+#include "configured_run.h"
 #include "pdb_peptide.h"
+#include "result_plan.h"
 #include "structure_file_writer.h"
 #include "table_text.h"
 #include "xml_writer.h"
@@ -28,7 +30,16 @@ public:
     explicit cRunQOR(QObject* parent = nullptr);
     ~cRunQOR() override;
 
+    // The settings and tables of the run, shared with every other run given the same ones; the
+    // output folder becomes the settings' own.
+    void setConfiguration(std::shared_ptr<const sConfiguredStructureRun> configured);
+    const sConfiguredStructureRun& configuration() const { return configured.get(); }
+
+    // Each setter changes one part of the run's own copy of its configuration.
     void setFilesfForAnalysis(QStringList& files);
+    void setRadii(tRadiiTable& table);
+    // The bytes of the radii file's name, as the documents print it.
+    void setRadiiFilename(std::string filename);
     void setOutputTypes(bool xml, bool table);
     // Beside the window's two formats: a CSV table per mode, and the structure with one value
     // in the B-factor column (a value that was not computed is undefined on every atom).
@@ -77,29 +88,14 @@ private:
 
     void computeBound(cPdbPeptide& structure, const sComputeOptions& options);
     void computeUnbound(cPdbPeptide& structure, const sComputeOptions& options);
-    std::vector<sResultFile> resultFiles(
-        cPdbPeptide& structure, const sInputSource& source, const QString& resultStem, const char* analysisType);
+    sResultFile resultFile(
+        const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source, const QString& resultStem);
     bool structureValueComputed() const;
 
-    double rSolvent = 0;
-    double zSlice = 0;
-    double cxSphereRadius = 0;
-    double cxAtomVolume = 0;
-    bool xmlOutput = false;
-    bool tableOutput = false;
-    bool calcAsa = false;
-    bool calcRasa = false;
-    bool calcDpx = false;
-    bool calcCx = false;
-    bool calcHydrophobicity = false;
-    bool writeAsa = false;
-    bool analyseBound = false;
-    bool analyseChain = false;
-    bool csvOutput = false;
-    bool structureOutput = false;
-    eStructureValue structureValue = eStructureValue::asa;
-    tStandardAsaTable standardAsa;
-    tHydrophobicityTable hydrophobicities;
-    std::string hydroFilename;
-    std::string rasaFilename;
+    const tRadiiTable& radiiTable() const override { return configured.get().radii; }
+    const sStructureSettings& settings() const { return configured.get().settings; }
+    // The areas are written only where they were computed.
+    bool writesAsa() const { return settings().writeAsa && settings().calcAsa; }
+
+    cSharedConfiguration<sConfiguredStructureRun> configured;
 };

@@ -3,6 +3,8 @@
 // the root, so the reader follows the writers' element tables and ignores what it does not show.
 #include "result_set.h"
 
+#include "result_plan.h"
+
 #include "run_common.h"
 
 #include <QDateTime>
@@ -116,15 +118,9 @@ QString resultModeName(eResultMode mode)
     return mode == eResultMode::bound ? QStringLiteral("bound") : QStringLiteral("unbound");
 }
 
-QStringList cResultSet::documentSuffixes()
-{
-    return { QStringLiteral("_bound.xml"), QStringLiteral("_unbound.xml"), QStringLiteral("_binding_status.xml"),
-        QStringLiteral("_binding_residues.xml"), QStringLiteral("_contacts.xml") };
-}
-
 QString cResultSet::commonPrefix(const QString& path)
 {
-    for (const QString& suffix : documentSuffixes()) {
+    for (const QString& suffix : resultDocumentSuffixes()) {
         if (path.endsWith(suffix) && path.size() > suffix.size())
             return path.left(path.size() - suffix.size());
     }
@@ -142,7 +138,7 @@ bool cResultSet::load(const QString& path, QString* error)
     } else {
         // The structure's documents in a fixed order, so that the residue order does not
         // depend on which of them was opened.
-        for (const QString& suffix : documentSuffixes()) {
+        for (const QString& suffix : resultDocumentSuffixes()) {
             if (prefix + suffix == next.openedPath || QFileInfo(prefix + suffix).isFile())
                 paths << prefix + suffix;
         }

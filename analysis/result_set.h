@@ -109,10 +109,8 @@ public:
     double asaChange(const sResultResidue& residue) const;
 
     // The path without the document's suffix ("…/B_T"), or empty when the name has none of the
-    // result suffixes.
+    // suffixes of the result documents (resultDocumentSuffixes).
     static QString commonPrefix(const QString& path);
-    // The five result suffixes, "_bound.xml" first.
-    static QStringList documentSuffixes();
     // The newest document in `folder` of the last of `inputs` that has one: a name of the form
     // base + "_" + 12-digit time stamp + one of `suffixes` (tried in order), modified at `since`
     // or later. Empty when there is none.

@@ -235,8 +235,8 @@ QStringList configurationLines(const sStructureSettings& settings)
         line("analyze_bound", flagText(settings.analyzeBound)),
         line("analyze_unbound", flagText(settings.analyzeUnbound)),
         line("calc_asa", flagText(settings.calcAsa)),
-        line("z_slice", settingNumberText(settings.zSlice)),
-        line("r_solvent", settingNumberText(settings.rSolvent)),
+        line("z_slice", settingNumberText(settings.slice.sliceThickness)),
+        line("r_solvent", settingNumberText(settings.slice.probeRadius)),
         line("write_asa", flagText(settings.writeAsa)),
         line("calc_rasa", flagText(settings.calcRasa)),
         line("standard_asa", settings.standardAsa),
@@ -267,8 +267,8 @@ QStringList configurationLines(const sInteractionSettings& settings)
         break;
     case criterionAsaChange:
         lines << line("delta_asa", settingNumberText(settings.deltaAsa))
-              << line("z_slice", settingNumberText(settings.zSlice))
-              << line("r_solvent", settingNumberText(settings.rSolvent));
+              << line("z_slice", settingNumberText(settings.slice.sliceThickness))
+              << line("r_solvent", settingNumberText(settings.slice.probeRadius));
         break;
     default:
         break;
@@ -365,8 +365,8 @@ bool applySettingValues(const tRawValues& values, sStructureSettings& settings, 
     flag("analyze_bound", settings.analyzeBound);
     flag("analyze_unbound", settings.analyzeUnbound);
     flag("calc_asa", settings.calcAsa);
-    number("z_slice", settings.zSlice);
-    number("r_solvent", settings.rSolvent);
+    number("z_slice", settings.slice.sliceThickness);
+    number("r_solvent", settings.slice.probeRadius);
     flag("write_asa", settings.writeAsa);
     flag("calc_rasa", settings.calcRasa);
     path("standard_asa", settings.standardAsa);
@@ -417,8 +417,8 @@ bool applySettingValues(const tRawValues& values, sInteractionSettings& settings
         return false;
     }
     number("delta_asa", settings.deltaAsa);
-    number("z_slice", settings.zSlice);
-    number("r_solvent", settings.rSolvent);
+    number("z_slice", settings.slice.sliceThickness);
+    number("r_solvent", settings.slice.probeRadius);
     path("radii_filename", settings.radiiFilename);
     flag("write_contacts", settings.writeContacts);
     flag("write_binding_residues", settings.writeBindingResidues);

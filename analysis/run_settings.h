@@ -5,6 +5,7 @@
 // lines, as "Create Config File" writes them).
 #pragma once
 
+#include "slice_parameters.h"
 #include "structure_value.h"
 
 #include <QByteArray>
@@ -21,8 +22,7 @@ struct sStructureSettings {
     bool analyzeBound = false;
     bool analyzeUnbound = false;
     bool calcAsa = false;
-    double zSlice = 0.25; // slice thickness, angstrom
-    double rSolvent = 1.4; // probe radius, angstrom
+    sSliceParameters slice; // probe radius and slice thickness, with their defaults
     bool writeAsa = false;
     bool calcRasa = false;
     QString standardAsa;
@@ -56,8 +56,7 @@ struct sInteractionSettings {
     int contactCriterion = criterionMaximumDistance;
     double threshold = defaultThreshold(criterionMaximumDistance); // angstrom
     double deltaAsa = 1.0; // square angstrom
-    double zSlice = 0.25;
-    double rSolvent = 1.4;
+    sSliceParameters slice; // of the ASA change criterion
     QString radiiFilename;
     bool writeContacts = false;
     bool writeBindingResidues = false;

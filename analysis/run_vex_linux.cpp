@@ -2,6 +2,7 @@
 #include "run_vex_linux.h"
 
 #include "csv_writer.h"
+#include "path_bytes.h"
 #include "run_common.h"
 
 #include <algorithm>
@@ -31,40 +32,61 @@ cRunVEX::cRunVEX(QObject* parent)
     : cAnalysisRun(
         parent, QStringLiteral("Analysing contacts of peptide from "), QStringLiteral("Contacts of peptide from "))
 {
+    // A run not yet given a criterion finds no contacts.
+    configured.edit().settings.contactCriterion = IC_UNDEFINED;
 }
 
 cRunVEX::~cRunVEX() { stopAndWait(); }
 
-void cRunVEX::setFilesForAnalysis(QStringList& files) { filesForAnalysis = files; }
+void cRunVEX::setConfiguration(std::shared_ptr<const sConfiguredInteractionRun> configuration)
+{
+    configured.set(std::move(configuration));
+    outputDirectoryName = settings().outputDir;
+}
+
+void cRunVEX::setFilesForAnalysis(QStringList& files) { setInputFiles(files); }
+
+void cRunVEX::setRadii(tRadiiTable& table) { configured.edit().radii = table; }
+
+void cRunVEX::setRadiiFilename(std::string filename)
+{
+    configured.edit().settings.radiiFilename = pathFromBytes(QByteArray::fromStdString(filename));
+}
 
 void cRunVEX::setOutputTypes(bool xml, bool table)
 {
-    xmlOutput = xml;
-    tableOutput = table;
+    sInteractionSettings& edited = configured.edit().settings;
+    edited.writeXml = xml;
+    edited.writeTable = table;
 }
 
 void cRunVEX::setOutputFileTypes(bool contacts, bool bindingResidues, bool bindingStatus)
 {
-    contactsOutput = contacts;
-    bindingResiduesOutput = bindingResidues;
-    bindingStatusOutput = bindingStatus;
+    sInteractionSettings& edited = configured.edit().settings;
+    edited.writeContacts = contacts;
+    edited.writeBindingResidues = bindingResidues;
+    edited.writeBindingState = bindingStatus;
 }
 
-void cRunVEX::setCsvOutput(bool csv) { csvOutput = csv; }
+void cRunVEX::setCsvOutput(bool csv) { configured.edit().settings.writeCsv = csv; }
 
 void cRunVEX::setInteractionCriterion(eInteractionCriterion criterion, double threshold)
 {
-    interactionCriterion = criterion;
-    this->threshold = threshold;
+    // The criteria have the numbers of the configuration files; the ASA change criterion keeps
+    // its parameter apart from the distance threshold.
+    sInteractionSettings& edited = configured.edit().settings;
+    edited.contactCriterion = criterion;
+    (criterion == IC_HALVIK ? edited.deltaAsa : edited.threshold) = threshold;
 }
 
 void cRunVEX::setAsaParameters(double solventRadius, double sliceThickness)
 {
-    rSolvent = solventRadius;
-    zSlice = sliceThickness;
+    configured.edit().settings.slice = { .probeRadius = solventRadius, .sliceThickness = sliceThickness };
 }
 
-void cRunVEX::setContactMap(tContactMap& table) { contactMap = table; }
+void cRunVEX::setContactMap(tContactMap& table) { configured.edit().contactMap = table; }
+
+double cRunVEX::threshold() const { return criterion() == IC_HALVIK ? settings().deltaAsa : settings().threshold; }
 
 std::string cRunVEX::getInteractionCriterionString(eInteractionCriterion criterion)
 {
@@ -77,18 +99,18 @@ void cRunVEX::writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::
 {
     writer.writeStart(rootName + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
-    writer.writePathElement("radii_filename", radiiFilename, 2);
-    switch (interactionCriterion) {
+    writer.writePathElement("radii_filename", resultPathText(settings().radiiFilename), 2);
+    switch (criterion()) {
     case IC_MAXIMUM_DISTANCE:
-        writer.writeElement("MD_threshold", threshold, 2);
+        writer.writeElement("MD_threshold", threshold(), 2);
         break;
     case IC_PRISM:
-        writer.writeElement("PRISM_threshold", threshold, 2);
+        writer.writeElement("PRISM_threshold", threshold(), 2);
         break;
     case IC_HALVIK:
-        writer.writeElement("HV_delta_asa", threshold, 2);
-        writer.writeElement("HV_z_slice", zSlice, 2);
-        writer.writeElement("HV_r_solvent", rSolvent, 2);
+        writer.writeElement("HV_delta_asa", threshold(), 2);
+        writer.writeElement("HV_z_slice", settings().slice.sliceThickness, 2);
+        writer.writeElement("HV_r_solvent", settings().slice.probeRadius, 2);
         break;
     default:
         break;
@@ -123,7 +145,7 @@ void cRunVEX::writeContactsXml(cXmlWriter& writer, cPdbPeptide& peptide)
 void cRunVEX::writeHotSpotsXml(cXmlWriter& writer, cPdbPeptide& peptide)
 {
     writeXmlHead(writer, peptide, "peptideBindingResidues");
-    const std::string criterionText = getInteractionCriterionString(interactionCriterion);
+    const std::string criterionText = getInteractionCriterionString(criterion());
     writer.writeStart("binding_residues", 2);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
@@ -145,7 +167,7 @@ void cRunVEX::writeHotSpotsXml(cXmlWriter& writer, cPdbPeptide& peptide)
 void cRunVEX::writeResidueBindingStatusXml(cXmlWriter& writer, cPdbPeptide& peptide)
 {
     writeXmlHead(writer, peptide, "peptideResidueBindingStatus");
-    const std::string criterionText = getInteractionCriterionString(interactionCriterion);
+    const std::string criterionText = getInteractionCriterionString(criterion());
     writer.writeStart("residues", 2);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
@@ -166,18 +188,18 @@ void cRunVEX::writeResidueBindingStatusXml(cXmlWriter& writer, cPdbPeptide& pept
 void cRunVEX::writeTableHead(std::ostream& output, cPdbPeptide& peptide)
 {
     output << "pdb_id: " << peptide.pdbId << '\n';
-    output << "radii_filename: " << radiiFilename << '\n';
-    switch (interactionCriterion) {
+    output << "radii_filename: " << resultPathText(settings().radiiFilename) << '\n';
+    switch (criterion()) {
     case IC_MAXIMUM_DISTANCE:
-        output << "MD_threshold: " << threshold << '\n';
+        output << "MD_threshold: " << threshold() << '\n';
         break;
     case IC_PRISM:
-        output << "PRISM_threshold: " << threshold << '\n';
+        output << "PRISM_threshold: " << threshold() << '\n';
         break;
     case IC_HALVIK:
-        output << "HV_delta_asa: " << threshold << '\n';
-        output << "HV_z_slice: " << zSlice << '\n';
-        output << "HV_r_solvent: " << rSolvent << '\n';
+        output << "HV_delta_asa: " << threshold() << '\n';
+        output << "HV_z_slice: " << settings().slice.sliceThickness << '\n';
+        output << "HV_r_solvent: " << settings().slice.probeRadius << '\n';
         break;
     default:
         break;
@@ -202,7 +224,7 @@ void cRunVEX::writeContactsTable(std::ostream& output, cPdbPeptide& peptide)
 void cRunVEX::writeHotSpotsTable(std::ostream& output, cPdbPeptide& peptide)
 {
     writeTableHead(output, peptide);
-    const std::string criterionText = getInteractionCriterionString(interactionCriterion);
+    const std::string criterionText = getInteractionCriterionString(criterion());
     const int chainWidth = chainColumnWidth(peptide);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
@@ -218,7 +240,7 @@ void cRunVEX::writeHotSpotsTable(std::ostream& output, cPdbPeptide& peptide)
 void cRunVEX::writeResidueBindingStatusTable(std::ostream& output, cPdbPeptide& peptide)
 {
     writeTableHead(output, peptide);
-    const std::string criterionText = getInteractionCriterionString(interactionCriterion);
+    const std::string criterionText = getInteractionCriterionString(criterion());
     const int chainWidth = chainColumnWidth(peptide);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
@@ -232,21 +254,23 @@ void cRunVEX::writeResidueBindingStatusTable(std::ostream& output, cPdbPeptide& 
 
 void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
 {
-    switch (interactionCriterion) {
+    const sSliceParameters& slice = settings().slice;
+    switch (criterion()) {
     case IC_MAXIMUM_DISTANCE:
-        structure.resolveThresholdContacts(threshold, options);
+        structure.resolveThresholdContacts(threshold(), options);
         break;
     case IC_PRISM:
-        structure.resolvePRISMContacts(threshold, options);
+        structure.resolvePRISMContacts(threshold(), options);
         break;
     case IC_HALVIK:
         structure.keepAreasAlone(true);
-        structure.setAccessibleSurfaceArea({ .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
+        structure.setAccessibleSurfaceArea(slice, options);
         if (!options.isCancelled())
-            structure.resolveHalvikContacts(threshold, { .probeRadius = rSolvent, .sliceThickness = zSlice }, options);
+            structure.resolveHalvikContacts(threshold(), slice, options);
         break;
     case IC_MERIX:
-        structure.resolveOskelNYMContacts(merixVdwThresholdA, merixSearchThresholdA, contactMap, options);
+        structure.resolveOskelNYMContacts(
+            merixVdwThresholdA, merixSearchThresholdA, configuration().contactMap, options);
         break;
     default:
         // No criterion, no contacts: the documents list every residue as not binding.
@@ -254,61 +278,52 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
     }
 }
 
-std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
+sResultFile cRunVEX::resultFile(
+    const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
-    struct sOutput {
-        bool wanted;
-        const char* suffix;
+    struct sWriters {
         void (cRunVEX::*writeXml)(cXmlWriter&, cPdbPeptide&);
         void (cRunVEX::*writeTable)(std::ostream&, cPdbPeptide&);
         void (*writeCsv)(std::ostream&, const cPdbPeptide&, std::string_view, eInteractionCriterion);
     };
-    const sOutput outputs[] = {
-        { contactsOutput, "_contacts", &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable,
+    sWriters writers {};
+    switch (planned.content) {
+    case eResultContent::contacts:
+        writers = { &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable,
             [](std::ostream& file, const cPdbPeptide& peptide, std::string_view, eInteractionCriterion) {
                 writeContactsCsv(file, peptide);
-            } },
-        { bindingResiduesOutput, "_binding_residues", &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable,
-            &writeBindingResiduesCsv },
-        { bindingStatusOutput, "_binding_status", &cRunVEX::writeResidueBindingStatusXml,
-            &cRunVEX::writeResidueBindingStatusTable, &writeBindingStatusCsv },
-    };
+            } };
+        break;
+    case eResultContent::bindingResidues:
+        writers = { &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable, &writeBindingResiduesCsv };
+        break;
+    default:
+        writers = { &cRunVEX::writeResidueBindingStatusXml, &cRunVEX::writeResidueBindingStatusTable,
+            &writeBindingStatusCsv };
+        break;
+    }
+    const QString fileName = resultStem + planned.suffix(source.format);
+    switch (planned.format) {
+    case eResultFormat::xml:
+        return { fileName, [this, &structure, write = writers.writeXml](std::ostream& file) {
+                    cXmlWriter writer(file);
+                    (this->*write)(writer, structure);
+                } };
+    case eResultFormat::table:
+        return { fileName,
+            [this, &structure, write = writers.writeTable](std::ostream& file) { (this->*write)(file, structure); } };
+    default:
+        return { fileName,
+            [this, &structure, write = writers.writeCsv, sourceFile = source.path.toUtf8().toStdString()](
+                std::ostream& file) { write(file, structure, sourceFile, criterion()); } };
+    }
+}
 
-    // Every XML document first, then every table, then every CSV table.
-    enum class eFormat { xml, table, csv };
+std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
+{
     sAnalysisStage stage;
     stage.compute = [this](cPdbPeptide& peptide, const sComputeOptions& options) { resolve(peptide, options); };
-    for (const eFormat format : { eFormat::xml, eFormat::table, eFormat::csv }) {
-        const bool formatWanted[] = { xmlOutput, tableOutput, csvOutput };
-        const char* const extensions[] = { ".xml", ".tbl", ".csv" };
-        if (!formatWanted[static_cast<int>(format)])
-            continue;
-        for (const sOutput& output : outputs) {
-            if (!output.wanted)
-                continue;
-            const QString fileName
-                = resultStem + QLatin1String(output.suffix) + QLatin1String(extensions[static_cast<int>(format)]);
-            switch (format) {
-            case eFormat::xml:
-                stage.resultFiles.push_back(
-                    { fileName, [this, &structure, write = output.writeXml](std::ostream& file) {
-                         cXmlWriter writer(file);
-                         (this->*write)(writer, structure);
-                     } });
-                break;
-            case eFormat::table:
-                stage.resultFiles.push_back(
-                    { fileName, [this, &structure, write = output.writeTable](std::ostream& file) {
-                         (this->*write)(file, structure);
-                     } });
-                break;
-            case eFormat::csv:
-                stage.resultFiles.push_back({ fileName,
-                    [this, &structure, write = output.writeCsv, sourceFile = source.path.toUtf8().toStdString()](
-                        std::ostream& file) { write(file, structure, sourceFile, interactionCriterion); } });
-                break;
-            }
-        }
-    }
+    for (const sPlannedResult& planned : interactionResultPlan(settings()))
+        stage.resultFiles.push_back(resultFile(planned, structure, source, resultStem));
     return { stage };
 }

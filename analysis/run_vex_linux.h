@@ -5,9 +5,11 @@
 
 #include "addition.h"
 #include "analysis_run.h"
+#include "configured_run.h"
 #include "contact_table.h"
 #include "pdb_peptide.h"
 #include "residue_contact.h"
+#include "result_plan.h"
 #include "xml_writer.h"
 
 #include <QString>
@@ -23,7 +25,16 @@ public:
     explicit cRunVEX(QObject* parent = nullptr);
     ~cRunVEX() override;
 
+    // The settings and tables of the run, shared with every other run given the same ones; the
+    // output folder becomes the settings' own.
+    void setConfiguration(std::shared_ptr<const sConfiguredInteractionRun> configured);
+    const sConfiguredInteractionRun& configuration() const { return configured.get(); }
+
+    // Each setter changes one part of the run's own copy of its configuration.
     void setFilesForAnalysis(QStringList& files);
+    void setRadii(tRadiiTable& table);
+    // The bytes of the radii file's name, as the documents print it.
+    void setRadiiFilename(std::string filename);
     void setOutputTypes(bool xml, bool table);
     void setOutputFileTypes(bool contacts, bool bindingResidues, bool bindingStatus);
     // Beside the window's two formats: a CSV table of each chosen kind.
@@ -51,15 +62,13 @@ private:
     void writeTableHead(std::ostream& output, cPdbPeptide& peptide);
     void resolve(cPdbPeptide& structure, const sComputeOptions& options);
 
-    eInteractionCriterion interactionCriterion = IC_UNDEFINED;
-    double threshold = 0;
-    double zSlice = 0;
-    double rSolvent = 0;
-    bool xmlOutput = false;
-    bool tableOutput = false;
-    bool csvOutput = false;
-    bool contactsOutput = false;
-    bool bindingResiduesOutput = false;
-    bool bindingStatusOutput = false;
-    tContactMap contactMap;
+    const tRadiiTable& radiiTable() const override { return configured.get().radii; }
+    const sInteractionSettings& settings() const { return configured.get().settings; }
+    eInteractionCriterion criterion() const { return static_cast<eInteractionCriterion>(settings().contactCriterion); }
+    // The criterion's own parameter: the distance threshold, or the ASA change.
+    double threshold() const;
+    sResultFile resultFile(
+        const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source, const QString& resultStem);
+
+    cSharedConfiguration<sConfiguredInteractionRun> configured;
 };

@@ -101,11 +101,6 @@ gemmi::Structure structureOf(
 
 } // namespace
 
-std::string_view structureFileSuffix(eStructureFileFormat format)
-{
-    return format == eStructureFileFormat::pdb ? ".pdb" : ".cif";
-}
-
 std::optional<double> atomStructureValue(
     const cResidueAtom& atom, const cChainResidue& residue, const sStructureValueOptions& options)
 {

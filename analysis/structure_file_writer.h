@@ -14,9 +14,6 @@
 
 enum class eStructureFileFormat { pdb, mmcif };
 
-// ".pdb" or ".cif".
-std::string_view structureFileSuffix(eStructureFileFormat format);
-
 // The B-factor column of a PDB file is six wide with two decimals, and gemmi writes at most
 // 999.99: every value is kept within [-99.99, 999.99] in both formats, so an infinite protrusion
 // index is 999.99. A value the analysis left undefined (a residue it did not type, a relative

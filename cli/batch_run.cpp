@@ -5,10 +5,12 @@
 #include "configured_run.h"
 #include "crunqor_linux.h"
 #include "data_location.h"
+#include "result_plan.h"
 #include "run_vex_linux.h"
 
 #include <QFileInfo>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -20,15 +22,16 @@ QString orBundled(const QString& path, const char* bundledName)
 
 // Runs one file with the status lines collected, on the calling thread, into resultDirectory.
 template <typename tRun, typename tConfigured>
-sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp, const QString& path,
-    QString resultDirectory, unsigned computeThreads, const sStructureReadOptions& readOptions,
+sInputOutcome analyseOne(const std::shared_ptr<const tConfigured>& configured, const QString& timeStamp,
+    const QString& path, QString resultDirectory, unsigned computeThreads, const sStructureReadOptions& readOptions,
     std::vector<cStatusMessage>& lines, const std::function<void()>& computationDone)
 {
     tRun run;
     QObject::connect(
         &run, &tRun::sendStatusMessage, &run, [&lines](cStatusMessage& message) { lines.push_back(message); },
         Qt::DirectConnection);
-    configured.apply(run, QStringList { path });
+    run.setConfiguration(configured);
+    run.setInputFiles({ path });
     run.setOutputDirectoryName(resultDirectory);
     run.setTimeStamp(timeStamp);
     run.setComputeThreadCount(computeThreads);
@@ -40,32 +43,25 @@ sInputOutcome analyseOne(const tConfigured& configured, const QString& timeStamp
     return run.inputOutcomes().front();
 }
 
+// The names a result file can have, one list per planned file; any one of them counts as written.
+QList<QStringList> plannedSuffixes(const std::vector<sPlannedResult>& plan)
+{
+    QList<QStringList> suffixes;
+    for (const sPlannedResult& file : plan)
+        suffixes << file.possibleSuffixes();
+    return suffixes;
+}
+
 class cStructureBatch : public cBatchAnalysis {
 public:
-    sConfiguredStructureRun configured;
+    std::shared_ptr<const sConfiguredStructureRun> configured;
     QString stamp;
 
     QList<QStringList> resultSuffixes() const override
     {
-        const sStructureSettings& settings = configured.settings;
-        QList<QStringList> suffixes;
-        for (const auto& [wanted, mode] :
-            { std::pair { settings.analyzeBound, "_bound" }, std::pair { settings.analyzeUnbound, "_unbound" } }) {
-            if (!wanted)
-                continue;
-            const QString stem = QLatin1String(mode);
-            if (settings.writeXml)
-                suffixes << QStringList { stem + QStringLiteral(".xml") };
-            if (settings.writeTable)
-                suffixes << QStringList { stem + QStringLiteral(".tbl") };
-            if (settings.writeCsv)
-                suffixes << QStringList { stem + QStringLiteral(".csv") };
-            if (settings.writeStructure)
-                suffixes << QStringList { stem + QStringLiteral(".pdb"), stem + QStringLiteral(".cif") };
-        }
-        return suffixes;
+        return plannedSuffixes(structureResultPlan(configured->settings));
     }
-    QString outputDirectory() const override { return configured.settings.outputDir; }
+    QString outputDirectory() const override { return configured->settings.outputDir; }
     QString timeStamp() const override { return stamp; }
 
     sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
@@ -78,29 +74,14 @@ public:
 
 class cInteractionBatch : public cBatchAnalysis {
 public:
-    sConfiguredInteractionRun configured;
+    std::shared_ptr<const sConfiguredInteractionRun> configured;
     QString stamp;
 
     QList<QStringList> resultSuffixes() const override
     {
-        const sInteractionSettings& settings = configured.settings;
-        const bool asaChange = settings.contactCriterion == criterionAsaChange;
-        QList<QStringList> suffixes;
-        // Every XML document first, then every table, then every CSV table, as the run writes them.
-        for (const auto& [wanted, format] : { std::pair { settings.writeXml, ".xml" },
-                 std::pair { settings.writeTable, ".tbl" }, std::pair { settings.writeCsv, ".csv" } }) {
-            if (!wanted)
-                continue;
-            if (settings.writeContacts && !asaChange)
-                suffixes << QStringList { QStringLiteral("_contacts") + QLatin1String(format) };
-            if (settings.writeBindingResidues)
-                suffixes << QStringList { QStringLiteral("_binding_residues") + QLatin1String(format) };
-            if (settings.writeBindingState)
-                suffixes << QStringList { QStringLiteral("_binding_status") + QLatin1String(format) };
-        }
-        return suffixes;
+        return plannedSuffixes(interactionResultPlan(configured->settings));
     }
-    QString outputDirectory() const override { return configured.settings.outputDir; }
+    QString outputDirectory() const override { return configured->settings.outputDir; }
     QString timeStamp() const override { return stamp; }
 
     sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
@@ -126,9 +107,12 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         auto batch = std::make_unique<cStructureBatch>();
         batch->stamp = timeStamp;
         batch->readOptions = invocation.readOptions;
-        problem = configureStructureRun(settings, invocation.inputFiles.size(), batch->configured);
-        if (!problem)
+        sConfiguredStructureRun configured;
+        problem = configureStructureRun(settings, invocation.inputFiles.size(), configured);
+        if (!problem) {
+            batch->configured = std::make_shared<const sConfiguredStructureRun>(std::move(configured));
             return batch;
+        }
     } else {
         sInteractionSettings settings = invocation.interaction;
         settings.radiiFilename = orBundled(settings.radiiFilename, "protor.radii");
@@ -143,9 +127,12 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         auto batch = std::make_unique<cInteractionBatch>();
         batch->stamp = timeStamp;
         batch->readOptions = invocation.readOptions;
-        problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, batch->configured);
-        if (!problem)
+        sConfiguredInteractionRun configured;
+        problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, configured);
+        if (!problem) {
+            batch->configured = std::make_shared<const sConfiguredInteractionRun>(std::move(configured));
             return batch;
+        }
     }
     error = problem->text();
     return nullptr;

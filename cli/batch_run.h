@@ -24,9 +24,9 @@ public:
     // disk (cAnalysisRun::setComputationDoneHandler); a file that fails earlier never calls it.
     virtual sInputOutcome analyse(const QString& path, const QString& resultDirectory, unsigned computeThreads,
         std::vector<cStatusMessage>& lines, const std::function<void()>& computationDone) const = 0;
-    // What every result name of an input adds to the input's base name and "_" + stamp, in
-    // the order the run writes them ("_bound.xml", ...), for these settings. A structure file's
-    // suffix follows the input's format: such a result has two names, either of which counts.
+    // What every result name of an input adds to the input's base name and "_" + stamp, one
+    // list per file of the result plan of these settings. A structure file's suffix follows the
+    // input's format: such a result has two names, either of which counts.
     virtual QList<QStringList> resultSuffixes() const = 0;
     virtual QString outputDirectory() const = 0;
     virtual QString timeStamp() const = 0;

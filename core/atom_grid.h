@@ -3,7 +3,7 @@
 #pragma once
 
 #include "residue_atom.h"
-#include "surface_slicing.h"
+#include "slice_sphere.h"
 
 #include <vector>
 

@@ -5,20 +5,11 @@
 
 #include "circles.h"
 #include "slice_parameters.h"
+#include "slice_sphere.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
-
-// What the slicing reads of an atom.
-struct sSliceSphere {
-    double x;
-    double y;
-    double z;
-    double radius;
-    double zBottom;
-    double zTop;
-};
 
 // A neighbour's direction from the atom in the planes, fixed for all planes: the offset of its
 // centre, the rough direction (see roughDirection) of the coverage tests, and the exact one,

@@ -151,7 +151,8 @@ private:
     // The window's answer to a run that cannot start: the lines in the pane, the line edit
     // the problem is about cleared.
     void reportRunProblem(const sRunProblem& problem, QTextBrowser* pane);
-    // The ranges of the spin boxes, from the table of configuration keys.
+    // The ranges of the spin boxes, from the table of configuration keys, and their values, from
+    // the defaults of the settings.
     void applySettingRanges();
     // Cooperative stop: ask the worker to end and wait until it has.
     void stopQORRun();

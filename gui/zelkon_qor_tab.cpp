@@ -109,8 +109,8 @@ sStructureSettings zelkon::structureSettings() const
     settings.analyzeBound = ui.checkBoxQORAnalyzeBound->isChecked();
     settings.analyzeUnbound = ui.checkBoxQORAnalyseChain->isChecked();
     settings.calcAsa = ui.checkBoxCalcASA->isChecked();
-    settings.zSlice = ui.doubleSpinBoxASAZSlice->value();
-    settings.rSolvent = ui.doubleSpinBoxASARSolvent->value();
+    settings.slice.sliceThickness = ui.doubleSpinBoxASAZSlice->value();
+    settings.slice.probeRadius = ui.doubleSpinBoxASARSolvent->value();
     settings.writeAsa = ui.checkBoxWriteASA->isChecked();
     settings.calcRasa = ui.checkBoxCalcRASA->isChecked();
     settings.standardAsa = ui.lineEditStandardASA->text();
@@ -171,7 +171,8 @@ void zelkon::on_pushButtonQORRUN_clicked()
         reportRunProblem(*problem, ui.textBrowserQORDisplay);
         return;
     }
-    configured.apply(*runQOR, qorFiles);
+    runQOR->setConfiguration(std::make_shared<const sConfiguredStructureRun>(std::move(configured)));
+    runQOR->setFilesfForAnalysis(qorFiles);
     runQOR->start();
 
     ui.textBrowserQORDisplay->setTextColor(Qt::blue);

@@ -5,6 +5,7 @@
 
 #include "crunqor_linux.h"
 #include "profile_chart_view.h"
+#include "result_plan.h"
 #include "result_set.h"
 #include "results_tab.h"
 #include "run_vex_linux.h"
@@ -66,13 +67,11 @@ void zelkon::setUpResultsView()
     });
     connect(runQOR, &QThread::finished, this, [this] {
         showLatestRunResult(qorRunStart.inputs, qorRunStart.folder, qorRunStart.time,
-            { QStringLiteral("_bound.xml"), QStringLiteral("_unbound.xml") }, ui.textBrowserQORDisplay);
+            resultDocumentSuffixes(eAnalysisKind::structure), ui.textBrowserQORDisplay);
     });
     connect(runVEX, &QThread::finished, this, [this] {
         showLatestRunResult(vexRunStart.inputs, vexRunStart.folder, vexRunStart.time,
-            { QStringLiteral("_binding_status.xml"), QStringLiteral("_binding_residues.xml"),
-                QStringLiteral("_contacts.xml") },
-            ui.textBrowserVEXDisplay);
+            resultDocumentSuffixes(eAnalysisKind::interaction), ui.textBrowserVEXDisplay);
     });
 }
 

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <tuple>
+
 namespace {
 
 const QString qorSettingsFileName = QStringLiteral("qor_program_settings.set");
@@ -275,22 +277,28 @@ QStringList zelkon::vexConfigLines() const { return configurationLines(interacti
 
 void zelkon::applySettingRanges()
 {
-    const std::pair<QDoubleSpinBox*, const sSettingKey&> boxes[] = {
-        { ui.doubleSpinBoxASAZSlice, settingKey(eAnalysisKind::structure, "z_slice") },
-        { ui.doubleSpinBoxASARSolvent, settingKey(eAnalysisKind::structure, "r_solvent") },
-        { ui.doubleSpinBoxCxThreshold, settingKey(eAnalysisKind::structure, "cx_threshold") },
-        { ui.doubleSpinBoxCXVatom, settingKey(eAnalysisKind::structure, "cx_volume") },
-        { ui.doubleSpinBoxHalvikDeltaASA, settingKey(eAnalysisKind::interaction, "delta_asa") },
-        { ui.doubleSpinBoxHalvikZSlice, settingKey(eAnalysisKind::interaction, "z_slice") },
-        { ui.doubleSpinBoxHalvikRSolvent, settingKey(eAnalysisKind::interaction, "r_solvent") },
+    const sStructureSettings structure;
+    const sInteractionSettings interaction;
+    const std::tuple<QDoubleSpinBox*, const sSettingKey&, double> boxes[] = {
+        { ui.doubleSpinBoxASAZSlice, settingKey(eAnalysisKind::structure, "z_slice"), structure.slice.sliceThickness },
+        { ui.doubleSpinBoxASARSolvent, settingKey(eAnalysisKind::structure, "r_solvent"), structure.slice.probeRadius },
+        { ui.doubleSpinBoxCxThreshold, settingKey(eAnalysisKind::structure, "cx_threshold"), structure.cxThreshold },
+        { ui.doubleSpinBoxCXVatom, settingKey(eAnalysisKind::structure, "cx_volume"), structure.cxVolume },
+        { ui.doubleSpinBoxHalvikDeltaASA, settingKey(eAnalysisKind::interaction, "delta_asa"), interaction.deltaAsa },
+        { ui.doubleSpinBoxHalvikZSlice, settingKey(eAnalysisKind::interaction, "z_slice"),
+            interaction.slice.sliceThickness },
+        { ui.doubleSpinBoxHalvikRSolvent, settingKey(eAnalysisKind::interaction, "r_solvent"),
+            interaction.slice.probeRadius },
     };
-    for (const auto& [box, key] : boxes) {
+    for (const auto& [box, key, value] : boxes) {
         box->setRange(key.minimum, key.maximum);
         box->setSingleStep(key.step);
+        box->setValue(value);
     }
     const int criterion = ui.radioButtonPRISM->isChecked() ? criterionVanDerWaals : criterionMaximumDistance;
     ui.doubleSpinBoxMaxDistPRISMThreshold->setRange(0.0, sInteractionSettings::maximumThreshold(criterion));
     ui.doubleSpinBoxMaxDistPRISMThreshold->setSingleStep(settingKey(eAnalysisKind::interaction, "threshold").step);
+    ui.doubleSpinBoxMaxDistPRISMThreshold->setValue(sInteractionSettings::defaultThreshold(criterion));
 }
 
 void zelkon::createConfigFile(

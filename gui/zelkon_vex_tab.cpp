@@ -80,8 +80,8 @@ sInteractionSettings zelkon::interactionSettings() const
         settings.contactCriterion = criterionMaximumDistance;
     settings.threshold = ui.doubleSpinBoxMaxDistPRISMThreshold->value();
     settings.deltaAsa = ui.doubleSpinBoxHalvikDeltaASA->value();
-    settings.zSlice = ui.doubleSpinBoxHalvikZSlice->value();
-    settings.rSolvent = ui.doubleSpinBoxHalvikRSolvent->value();
+    settings.slice.sliceThickness = ui.doubleSpinBoxHalvikZSlice->value();
+    settings.slice.probeRadius = ui.doubleSpinBoxHalvikRSolvent->value();
     settings.radiiFilename = ui.lineEditVEXRadiiFile->text();
     settings.writeContacts = ui.checkBoxWriteContacts->isChecked();
     settings.writeBindingResidues = ui.checkBoxWriteHotSpotResidues->isChecked();
@@ -104,7 +104,8 @@ void zelkon::on_pushButtonVEXRun_clicked()
         reportRunProblem(*problem, ui.textBrowserVEXDisplay);
         return;
     }
-    configured.apply(*runVEX, vexFiles);
+    runVEX->setConfiguration(std::make_shared<const sConfiguredInteractionRun>(std::move(configured)));
+    runVEX->setFilesForAnalysis(vexFiles);
     runVEX->start();
 
     ui.textBrowserVEXDisplay->setTextColor(Qt::blue);

@@ -31,6 +31,7 @@ public:
     void setFiles(const QStringList& files) { filesForAnalysis = files; }
 
 protected:
+    const tRadiiTable& radiiTable() const override { return radii; }
     std::vector<sAnalysisStage> plan(cPdbPeptide&, const sInputSource&, const QString& resultStem) override
     {
         constexpr std::size_t largeFileBytes = 16 << 20;
@@ -49,6 +50,9 @@ protected:
         stages.push_back(std::move(second));
         return stages;
     }
+
+private:
+    tRadiiTable radii;
 };
 
 struct sRunRecord {

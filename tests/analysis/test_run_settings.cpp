@@ -40,8 +40,8 @@ sStructureSettings everyStructureOption(const QString& radiiPath)
     settings.analyzeBound = settings.analyzeUnbound = true;
     settings.calcAsa = settings.calcRasa = settings.calcDpx = settings.calcCx = settings.calcHydro = true;
     settings.writeAsa = false;
-    settings.zSlice = 0.35;
-    settings.rSolvent = 1.25;
+    settings.slice.sliceThickness = 0.35;
+    settings.slice.probeRadius = 1.25;
     settings.cxThreshold = 12.5;
     settings.cxVolume = 18.3;
     settings.standardAsa = QStringLiteral("/data/standard.asa");
@@ -88,8 +88,8 @@ TEST(RunSettings, InteractionSettingsOfEachCriterionSurviveTheConfigurationFile)
             settings.threshold = sInteractionSettings::defaultThreshold(criterion);
         if (criterion == criterionAsaChange) {
             settings.deltaAsa = 2.5;
-            settings.zSlice = 0.5;
-            settings.rSolvent = 1.5;
+            settings.slice.sliceThickness = 0.5;
+            settings.slice.probeRadius = 1.5;
         }
         settings.radiiFilename = QStringLiteral("/data/r\u00e9.radii");
         settings.writeContacts = criterion != criterionAsaChange;

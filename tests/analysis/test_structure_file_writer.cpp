@@ -119,7 +119,7 @@ TEST(StructureFile, ReadBackByGemmiTheAreasSumToTheTotal)
         QStringList paths;
         for (eStructureFileFormat format : { eStructureFileFormat::pdb, eStructureFileFormat::mmcif }) {
             const QString path = directory.filePath(
-                QString::fromLatin1(row.entry) + QString::fromLatin1(structureFileSuffix(format).data()));
+                QString::fromLatin1(row.entry) + (format == eStructureFileFormat::pdb ? ".pdb" : ".cif"));
             std::ofstream(path.toStdString(), std::ios::binary) << write(*peptide, format, {});
             paths << path;
         }

@@ -20,7 +20,7 @@ inline bool within(double value, double lowest, double highest) { return value >
 
 inline std::string checkStructureRanges(const sStructureSettings& settings)
 {
-    if (!within(settings.zSlice, 0.1, 1.0) || !within(settings.rSolvent, 0.0, 2.0)
+    if (!within(settings.slice.sliceThickness, 0.1, 1.0) || !within(settings.slice.probeRadius, 0.0, 2.0)
         || !within(settings.cxThreshold, 5.0, 15.0) || !within(settings.cxVolume, 15.0, 25.0))
         return "structure configuration accepted with a value out of range";
     if (static_cast<std::size_t>(settings.structureValue) >= structureValueNames.size())
@@ -33,7 +33,7 @@ inline std::string checkInteractionRanges(const sInteractionSettings& settings)
     if (settings.contactCriterion < 1 || settings.contactCriterion > 4)
         return "interaction configuration accepted with criterion " + std::to_string(settings.contactCriterion);
     if (!within(settings.threshold, 0.0, 10.0) || !within(settings.deltaAsa, 0.05, 100.0)
-        || !within(settings.zSlice, 0.1, 1.0) || !within(settings.rSolvent, 0.0, 2.0))
+        || !within(settings.slice.sliceThickness, 0.1, 1.0) || !within(settings.slice.probeRadius, 0.0, 2.0))
         return "interaction configuration accepted with a value out of range";
     return {};
 }
