@@ -199,7 +199,8 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
         = workingCopy(*structure, settings.radiiFilename, configured.radii, radiiGiven);
     const QString sourcePath = qPath(structure->path);
     cStructureRunInMemory run;
-    configured.apply(run, QStringList { sourcePath });
+    run.setConfiguration(std::make_shared<const sConfiguredStructureRun>(std::move(configured)));
+    run.setInputFiles({ sourcePath });
     run.setComputeThreadCount(threadCount);
 
     std::vector<sModeValues> modes;
@@ -324,7 +325,8 @@ py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::obje
         = workingCopy(*structure, settings.radiiFilename, configured.radii, radiiGiven);
     const QString sourcePath = qPath(structure->path);
     cInteractionRunInMemory run;
-    configured.apply(run, QStringList { sourcePath });
+    run.setConfiguration(std::make_shared<const sConfiguredInteractionRun>(std::move(configured)));
+    run.setInputFiles({ sourcePath });
     run.setComputeThreadCount(threadCount);
 
     std::vector<std::pair<std::string, std::string>> tables;
@@ -358,6 +360,18 @@ py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::obje
 
 void bindAnalyses(py::module_& module)
 {
+    // The defaults of the settings structs, which the package's signatures show.
+    module.def("_defaults", [] {
+        const sStructureSettings structure;
+        const sInteractionSettings interaction;
+        py::dict defaults;
+        defaults["probe"] = structure.slice.probeRadius;
+        defaults["slice"] = structure.slice.sliceThickness;
+        defaults["cx_threshold"] = structure.cxThreshold;
+        defaults["cx_volume"] = structure.cxVolume;
+        defaults["delta_asa"] = interaction.deltaAsa;
+        return defaults;
+    });
     module.def("_analyse", &analyse, py::arg("structure"), py::kw_only(), py::arg("asa"), py::arg("rasa"),
         py::arg("dpx"), py::arg("cx"), py::arg("hydrophobicity"), py::arg("bound"), py::arg("unbound"),
         py::arg("probe"), py::arg("slice"), py::arg("cx_threshold"), py::arg("cx_volume"), py::arg("radii"),

@@ -191,7 +191,8 @@ py::array_t<double> atomAreas(const py::array& coordinateObject, const py::objec
 void bindAreas(py::module_& module)
 {
     module.def("atom_areas", &atomAreas, py::arg("coordinates"), py::arg("radii"), py::kw_only(),
-        py::arg("probe") = 1.4, py::arg("slice") = 0.25, py::arg("chains") = py::none(), py::arg("threads") = 0,
+        py::arg("probe") = sSliceParameters {}.probeRadius, py::arg("slice") = sSliceParameters {}.sliceThickness,
+        py::arg("chains") = py::none(), py::arg("threads") = 0,
         R"(Lee & Richards slice areas (square angstrom) of atoms given by their centres and radii.
 
 coordinates is an (n, 3) array, or an (f, n, 3) array of f frames, float64 or float32; radii

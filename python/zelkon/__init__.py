@@ -52,6 +52,9 @@ _TEXT_COLUMNS = {
 }
 _INTEGER_COLUMNS = {"binding_status"}
 
+# The batch tool's defaults, from its settings.
+_DEFAULTS = _zelkon._defaults()
+
 
 def _table(text):
     """A CSV table of the batch tool as a DataFrame: names as str (an empty name stays ""),
@@ -134,10 +137,10 @@ def analyse(
     hydrophobicity=False,
     bound=True,
     unbound=False,
-    probe=1.4,
-    slice=0.25,
-    cx_threshold=10.0,
-    cx_volume=20.1,
+    probe=_DEFAULTS["probe"],
+    slice=_DEFAULTS["slice"],
+    cx_threshold=_DEFAULTS["cx_threshold"],
+    cx_volume=_DEFAULTS["cx_volume"],
     radii=None,
     standard_asa=None,
     hydrophobicity_scale=None,
@@ -209,9 +212,9 @@ def contacts(
     criterion="distance",
     *,
     threshold=None,
-    delta_asa=1.0,
-    probe=1.4,
-    slice=0.25,
+    delta_asa=_DEFAULTS["delta_asa"],
+    probe=_DEFAULTS["probe"],
+    slice=_DEFAULTS["slice"],
     radii=None,
     contact_table=None,
     threads=0,
