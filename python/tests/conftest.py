@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 SOURCE_DIR = pathlib.Path(os.environ.get("ZELKON_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
-DATA_DIR = pathlib.Path(os.environ.get("ZELKON_TEST_DATA_DIR", SOURCE_DIR / "tests" / "data"))
+DATA_DIR = pathlib.Path(os.environ.get("ZELKON_TEST_DATA_DIR", SOURCE_DIR / "tests" / "data")).resolve()
 BATCH_TOOL = os.environ.get("ZELKON_BATCH_TOOL", str(SOURCE_DIR / "build" / "cli" / "zelkon-batch"))
 STAMP = "202701021200"
 

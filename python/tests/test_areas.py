@@ -42,6 +42,18 @@ def test_frames_threads_and_precision_change_nothing(data_dir):
     assert numpy.array_equal(zelkon.atom_areas(frames[::2], radii), one_by_one[::2])
 
 
+@pytest.fixture
+def ctrl_c():
+    """Python's own SIGINT handler, whatever the test runner inherited (a background job ignores
+    SIGINT), and a timer that presses Ctrl-C after 0.3 s."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
+    yield timer
+    timer.cancel()
+    timer.join()
+    signal.signal(signal.SIGINT, previous)
+
+
 def long_frames(structure, count=400):
     # About a minute on one thread at the finest slices: long enough to be interrupted.
     return numpy.broadcast_to(structure.coordinates, (count,) + structure.coordinates.shape)
@@ -71,18 +83,16 @@ def test_interpreter_runs_while_areas_compute(complex_):
     assert len(during) > 0.5 * (finished - started) / 0.005 * 0.5
 
 
-def test_ctrl_c_stops_a_long_call_within_a_second(complex_):
+def test_ctrl_c_stops_a_long_call_within_a_second(complex_, ctrl_c):
     frames = long_frames(complex_)
-    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
     started = time.perf_counter()
-    timer.start()
+    ctrl_c.start()
     with pytest.raises(KeyboardInterrupt):
         zelkon.atom_areas(frames, complex_.radii, slice=0.1, threads=2)
     assert time.perf_counter() - started < 0.3 + 1.0
-    timer.join()
 
 
-def test_ctrl_c_stops_an_analysis(complex_):
+def test_ctrl_c_stops_an_analysis(complex_, ctrl_c):
     tiled = numpy.concatenate([complex_.coordinates + 60.0 * k for k in range(12)])
     count = len(tiled)
     names = [a.name for a in complex_.atoms] * 12
@@ -90,13 +100,11 @@ def test_ctrl_c_stops_an_analysis(complex_):
     chains = [r.chain + str(k) for k in range(12) for r in residues[: len(complex_)]]
     big = zelkon.from_arrays(tiled, names, [r.name for r in residues], [r.id for r in residues], chains)
     assert len(big) == count
-    timer = threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT))
     started = time.perf_counter()
-    timer.start()
+    ctrl_c.start()
     with pytest.raises(KeyboardInterrupt):
         zelkon.analyse(big, dpx=True, cx=True, unbound=True, slice=0.1, threads=1)
     assert time.perf_counter() - started < 0.3 + 1.0
-    timer.join()
 
 
 ERRORS = {
