@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Total and per-residue areas against FreeSASA's Lee & Richards implementation on real entries,
 // with the same radii given to both programs. The test is skipped when freesasa is not installed.
+#include "chain_interfaces.h"
 #include "structure_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -64,13 +66,13 @@ struct sEntryFiles {
 
 // The ATOM records of the first model, and one radius per residue atom for both programs:
 // ProtOr where it has the atom, 1.8 A otherwise.
-sEntryFiles prepareEntry(const std::string& name, const std::filesystem::path& folder)
+sEntryFiles prepareEntry(const std::string& name, const std::filesystem::path& folder, std::string source = {})
 {
     sEntryFiles files;
     files.pdb = folder / (name + ".atoms.pdb");
     files.config = folder / (name + ".config");
     const std::map<std::string, double> protor = protorRadii();
-    std::ifstream input(fixtures::entryPath(name));
+    std::ifstream input(source.empty() ? fixtures::entryPath(name) : source);
     std::ofstream atomsOnly(files.pdb);
     std::string line;
     while (std::getline(input, line)) {
@@ -130,6 +132,42 @@ sFreesasaResult runFreesasa(const sEntryFiles& files)
     return result;
 }
 
+// The total area of each chain group, in the order given ("A+B+AB"), after that of the whole.
+std::vector<double> freesasaGroupTotals(const sEntryFiles& files, const std::string& groups)
+{
+    const std::string command = std::string(freesasaProgram)
+        + " --lee-richards --resolution=27 --probe-radius=1.4 --n-threads=1 --config-file=" + files.config.string()
+        + " --chain-groups=" + groups + " " + files.pdb.string() + " 2>/dev/null";
+    std::vector<double> totals;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return totals;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::istringstream fields(buffer);
+        std::string tag, colon;
+        double area = 0;
+        if (fields >> tag >> colon >> area && tag == "Total" && colon == ":")
+            totals.push_back(area);
+    }
+    pclose(pipe);
+    return totals;
+}
+
+std::string gunzipped(const std::string& path)
+{
+    std::string text;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return text;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(read));
+    gzclose(file);
+    return text;
+}
+
 } // namespace
 
 TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
@@ -173,6 +211,62 @@ TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
             reference.total, 100 * (total - reference.total) / reference.total, agreeing, compared);
         EXPECT_EQ(compared, reference.residues.size()) << name;
         EXPECT_GE(agreeing, 0.95 * compared) << name << ": " << agreeing << " of " << compared;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The buried area of a pair of chain groups, A + B - AB of freesasa's totals, against the
+// interface's bsa_total: a protein dimer, the largest interfaces of a seven-chain toxin, a
+// repressor on both DNA strands and a nanobody on the G protein it holds.
+TEST(FreesasaAgreement, BuriedAreaOfChainGroups)
+{
+    if (access(freesasaProgram, X_OK) != 0 || access(protorConfig, R_OK) != 0)
+        GTEST_SKIP() << "freesasa is not installed";
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("zelkon-freesasa-groups-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "7cfn.pdb") << gunzipped(fixtures::entryPath("7cfn.pdb.gz"));
+
+    struct sCase {
+        std::string name;
+        std::string side1;
+        std::string side2;
+    };
+    const sCase cases[] = {
+        { "1hpv.pdb", "A", "B" },
+        { "1tii.pdb", "A", "C" },
+        { "1tii.pdb", "D", "E" },
+        { "1tii.pdb", "DEFGH", "AC" },
+        { "1lcd.pdb", "A", "BC" },
+        { "7cfn.pdb", "N", "AB" },
+        { "7cfn.pdb", "A", "R" },
+    };
+    for (const sCase& entry : cases) {
+        const std::string label = entry.name + " " + entry.side1 + ":" + entry.side2;
+        const sEntryFiles files = prepareEntry(entry.name, folder,
+            entry.name == "7cfn.pdb" ? (folder / "7cfn.pdb").string() : fixtures::entryPath(entry.name));
+        const std::vector<double> totals
+            = freesasaGroupTotals(files, entry.side1 + "+" + entry.side2 + "+" + entry.side1 + entry.side2);
+        ASSERT_EQ(totals.size(), 4u) << label;
+        const double reference = totals[1] + totals[2] - totals[3];
+
+        std::ifstream input(files.pdb);
+        cPdbPeptide structure;
+        std::set<std::string> missing;
+        ASSERT_EQ(structure.loadFromStream(input, files.radii, missing), 0u) << label;
+        sInterfaceSettings settings;
+        settings.slicing = { .probeRadius = 1.4, .sliceThickness = 0.25 };
+        for (const char id : entry.side1)
+            settings.side1.push_back(std::string(1, id));
+        for (const char id : entry.side2)
+            settings.side2.push_back(std::string(1, id));
+        const sInterfaceSummary summary = findChainInterfaces(structure, settings, {});
+        ASSERT_EQ(summary.pairs.size(), 1u) << label << ": " << summary.error;
+        const double buried = summary.pairs[0].bsaTotal();
+        std::printf("%s: buried %.1f, freesasa %.1f (%+.2f %%)\n", label.c_str(), buried, reference,
+            100 * (buried - reference) / reference);
+        EXPECT_GT(reference, 200.0) << label;
+        EXPECT_NEAR(buried, reference, 0.03 * reference) << label;
     }
     std::filesystem::remove_all(folder);
 }

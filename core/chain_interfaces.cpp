@@ -1,0 +1,612 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Buried area between bodies of a complex (a chain, or a side of chosen partners). The area of
+// side 1 buried by side 2 is the area of side 1 alone minus its area with only side 2 present,
+// each computed by the slice method as on a file holding only those atoms. An atom's slice area
+// depends only on its neighbour candidates, so an atom without a candidate of another body has
+// the same area in every pair: only atoms near another body are computed twice, alone and with
+// each nearby body present (the chain-alone shortcut of the chain-by-chain areas, applied to
+// pairs), and the other atoms of their residues once, for the residues' areas.
+#include "chain_interfaces.h"
+
+#include "atom_grid.h"
+#include "atom_parallel.h"
+#include "atom_space_calculations.h"
+#include "pdb_peptide.h"
+#include "surface_slicing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+// The neighbour query of the area computations: every atom within radius_i + radius_j + 4p is a
+// candidate, found exactly while every radius stays within this allowance.
+constexpr double maximumAtomRadiusA = 2.0;
+// Added to the box tests, which only choose which atoms are queried at all.
+constexpr double boxMarginA = 0.01;
+constexpr unsigned noBody = std::numeric_limits<unsigned>::max();
+
+struct sBox {
+    sPoint low { std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::max() };
+    sPoint high { std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+        std::numeric_limits<double>::lowest() };
+    double largestRadius = 0;
+    bool empty = true;
+
+    void add(const cResidueAtom& atom)
+    {
+        low = { std::min(low.x, atom.x), std::min(low.y, atom.y), std::min(low.z, atom.z) };
+        high = { std::max(high.x, atom.x), std::max(high.y, atom.y), std::max(high.z, atom.z) };
+        largestRadius = std::max(largestRadius, atom.radius);
+        empty = false;
+    }
+
+    double distanceTo(double x, double y, double z) const
+    {
+        auto gap = [](double value, double from, double to) {
+            return value < from ? from - value : (value > to ? value - to : 0.0);
+        };
+        const double dx = gap(x, low.x, high.x);
+        const double dy = gap(y, low.y, high.y);
+        const double dz = gap(z, low.z, high.z);
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+
+    double distanceTo(const sBox& other) const
+    {
+        auto gap = [](double from, double to, double otherFrom, double otherTo) {
+            return std::max({ 0.0, otherFrom - to, from - otherTo });
+        };
+        const double dx = gap(low.x, high.x, other.low.x, other.high.x);
+        const double dy = gap(low.y, high.y, other.low.y, other.high.y);
+        const double dz = gap(low.z, high.z, other.low.z, other.high.z);
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+};
+
+// An atom's area with one other body present.
+struct sPartnerArea {
+    unsigned body;
+    double asa;
+};
+
+// The atoms of the bodies, in structure order, and what is computed for them.
+struct sBodyAtoms {
+    // Structure index of each body atom; the grid's insertion positions follow this order.
+    std::vector<unsigned> structureIndex;
+    std::vector<unsigned> body;
+    // Position in this list of each structure atom, or noBody.
+    std::vector<unsigned> position;
+    // The atoms themselves, when the bodies do not hold every structure atom in order.
+    std::vector<cResidueAtom> compactCopy;
+    const cResidueAtom* atoms = nullptr;
+    unsigned count = 0;
+    // The area with the atom's own body alone (not a number while not needed), and with each
+    // other body whose atoms are among its neighbour candidates.
+    std::vector<double> alone;
+    std::vector<std::vector<sPartnerArea>> withPartner;
+};
+
+sSliceSphere sliceSphereOf(const cResidueAtom& atom)
+{
+    return { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
+}
+
+std::string joinedIds(const cPdbPeptide& structure, const std::vector<unsigned>& chains)
+{
+    std::string text;
+    for (const unsigned chain : chains) {
+        if (!text.empty())
+            text += ',';
+        text += structure.chains[chain].chainId;
+    }
+    return text;
+}
+
+struct sAreaState {
+    std::vector<unsigned> candidateIndices;
+    std::vector<sSliceSphere> candidates;
+    std::vector<sSliceSphere> chosen;
+    std::vector<unsigned char> ofPartner;
+    std::vector<unsigned> partners;
+    sSliceBuffers buffers;
+};
+
+// Areas of the atoms near another body, alone and with each such body present, and then of the
+// other atoms of their residues, alone. False when cancelled.
+bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
+    const sSliceParameters& slicing, const sComputeOptions& options)
+{
+    const double probeRadius = slicing.probeRadius;
+    sPoint maxPoint;
+    sPoint minPoint;
+    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
+    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres);
+
+    // Bodies whose boxes lie within reach of each other, and the atoms within reach of such a
+    // body's box: only they can have candidates of another body.
+    const unsigned bodyCount = static_cast<unsigned>(boxes.size());
+    const double pairReach = 2 * maximumAtomRadiusA + 4 * probeRadius + boxMarginA;
+    std::vector<std::vector<unsigned>> nearbyBodies(bodyCount);
+    for (unsigned a = 0; a < bodyCount; ++a) {
+        for (unsigned b = 0; b < bodyCount; ++b) {
+            if (a != b && !boxes[a].empty && !boxes[b].empty && boxes[a].distanceTo(boxes[b]) <= pairReach)
+                nearbyBodies[a].push_back(b);
+        }
+    }
+    std::vector<unsigned> queried;
+    for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+        const cResidueAtom& atom = bodyAtoms.atoms[m];
+        const double reach = atom.radius + maximumAtomRadiusA + 4 * probeRadius + boxMarginA;
+        for (const unsigned other : nearbyBodies[bodyAtoms.body[m]]) {
+            if (boxes[other].distanceTo(atom.x, atom.y, atom.z) <= reach) {
+                queried.push_back(m);
+                break;
+            }
+        }
+    }
+
+    bodyAtoms.alone.assign(bodyAtoms.count, std::numeric_limits<double>::quiet_NaN());
+    bodyAtoms.withPartner.assign(bodyAtoms.count, {});
+    forEachAtomBlock<sAreaState>(
+        static_cast<unsigned>(queried.size()), options, [&](unsigned begin, unsigned end, sAreaState& state) {
+            for (unsigned q = begin; q < end; ++q) {
+                const unsigned m = queried[q];
+                const cResidueAtom& atom = bodyAtoms.atoms[m];
+                const unsigned ownBody = bodyAtoms.body[m];
+                const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
+                    atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
+                state.partners.clear();
+                for (unsigned c = 0; c < candidateCount; ++c) {
+                    const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
+                    if (body != ownBody
+                        && std::find(state.partners.begin(), state.partners.end(), body) == state.partners.end())
+                        state.partners.push_back(body);
+                }
+                if (state.partners.empty())
+                    continue;
+                std::sort(state.partners.begin(), state.partners.end());
+                const sSliceSphere sphere = sliceSphereOf(atom);
+                std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
+                for (const unsigned partner : state.partners) {
+                    // Only the atom's own body and this partner: the candidates a query over
+                    // those atoms alone would give, in the same order.
+                    state.chosen.clear();
+                    state.ofPartner.clear();
+                    for (unsigned c = 0; c < candidateCount; ++c) {
+                        const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
+                        if (body == ownBody || body == partner) {
+                            state.chosen.push_back(state.candidates[c]);
+                            state.ofPartner.push_back(body == partner);
+                        }
+                    }
+                    int sliceCount = 0;
+                    double asaWith = 0;
+                    double asaAlone = 0;
+                    sliceAtomSurfaceAndAlone(sphere, state.chosen.data(), state.ofPartner.data(),
+                        static_cast<unsigned>(state.chosen.size()), slicing, state.buffers, sliceCount, asaWith,
+                        asaAlone);
+                    bodyAtoms.alone[m] = asaAlone;
+                    areas.push_back({ partner, asaWith });
+                }
+            }
+        });
+    if (options.isCancelled())
+        return false;
+
+    // The rest of every residue with an atom near another body: these atoms have candidates of
+    // their own body only, so their area alone is their area among all body atoms.
+    std::vector<unsigned> rest;
+    for (const cChainResidue& residue : structure.residues) {
+        const unsigned first = static_cast<unsigned>(residue.atoms - structure.atoms.data());
+        bool near = false;
+        for (unsigned k = 0; k < residue.atomCount && !near; ++k) {
+            const unsigned m = bodyAtoms.position[first + k];
+            near = m != noBody && !bodyAtoms.withPartner[m].empty();
+        }
+        if (!near)
+            continue;
+        for (unsigned k = 0; k < residue.atomCount; ++k) {
+            const unsigned m = bodyAtoms.position[first + k];
+            if (m != noBody && std::isnan(bodyAtoms.alone[m]))
+                rest.push_back(m);
+        }
+    }
+    forEachAtomBlock<sAreaState>(
+        static_cast<unsigned>(rest.size()), options, [&](unsigned begin, unsigned end, sAreaState& state) {
+            for (unsigned r = begin; r < end; ++r) {
+                const unsigned m = rest[r];
+                const cResidueAtom& atom = bodyAtoms.atoms[m];
+                const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
+                    atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
+                int sliceCount = 0;
+                sliceAtomSurface(sliceSphereOf(atom), state.candidates.data(), candidateCount, slicing, state.buffers,
+                    sliceCount, bodyAtoms.alone[m]);
+            }
+        });
+    return !options.isCancelled();
+}
+
+// The plain definition, for radii beyond the query's allowance: every body alone and every pair
+// of bodies within reach on atom arrays of their own. False when cancelled.
+bool computeAreasBodyByBody(sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes, const sSliceParameters& slicing,
+    const sComputeOptions& options)
+{
+    const unsigned bodyCount = static_cast<unsigned>(boxes.size());
+    std::vector<std::vector<unsigned>> members(bodyCount);
+    for (unsigned m = 0; m < bodyAtoms.count; ++m)
+        members[bodyAtoms.body[m]].push_back(m);
+    auto areasOf = [&](const std::vector<unsigned>& chosen, std::vector<double>& areas) {
+        std::vector<cResidueAtom> atoms;
+        atoms.reserve(chosen.size());
+        for (const unsigned m : chosen)
+            atoms.push_back(bodyAtoms.atoms[m]);
+        sPoint maxPoint;
+        sPoint minPoint;
+        setMinMaxPoints(atoms.data(), static_cast<unsigned>(atoms.size()), &maxPoint, &minPoint);
+        calculateAtomASA(atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, slicing, options);
+        areas.resize(atoms.size());
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            areas[i] = atoms[i].asa;
+    };
+
+    bodyAtoms.alone.assign(bodyAtoms.count, 0.0);
+    bodyAtoms.withPartner.assign(bodyAtoms.count, {});
+    std::vector<double> areas;
+    for (unsigned b = 0; b < bodyCount; ++b) {
+        if (members[b].empty())
+            continue;
+        areasOf(members[b], areas);
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            bodyAtoms.alone[members[b][i]] = areas[i];
+    }
+    for (unsigned a = 0; a < bodyCount; ++a) {
+        for (unsigned b = a + 1; b < bodyCount; ++b) {
+            if (options.isCancelled())
+                return false;
+            if (members[a].empty() || members[b].empty()
+                || boxes[a].distanceTo(boxes[b])
+                    > boxes[a].largestRadius + boxes[b].largestRadius + 4 * slicing.probeRadius + boxMarginA)
+                continue;
+            std::vector<unsigned> both = members[a];
+            both.insert(both.end(), members[b].begin(), members[b].end());
+            std::sort(both.begin(), both.end());
+            areasOf(both, areas);
+            for (std::size_t i = 0; i < both.size(); ++i) {
+                const unsigned m = both[i];
+                if (areas[i] != bodyAtoms.alone[m])
+                    bodyAtoms.withPartner[m].push_back({ bodyAtoms.body[m] == a ? b : a, areas[i] });
+            }
+        }
+    }
+    return !options.isCancelled();
+}
+
+// Whether some table entry of each kind joins atom position1 of the first residue to atom
+// position2 of the second at this distance, as the residue-pair test of the table reads it.
+void addTableKinds(const std::vector<sResidueAtomContact>& entries, const cChainResidue& first, unsigned position1,
+    const cChainResidue& second, unsigned position2, double distance, bool kinds[4])
+{
+    for (const sResidueAtomContact& entry : entries) {
+        if (entry.contactType < CT_HYDROPHOBIC || entry.contactType > CT_IONIC || distance > entry.distance)
+            continue;
+        if (entry.atomIndex1 >= first.atomCount || entry.atomIndex2 >= second.atomCount)
+            continue;
+        const bool everyAtom = entry.atomName1 == "ALL" && entry.atomName2 == "ALL";
+        if (everyAtom
+            || (position1 == entry.atomIndex1 && position2 == entry.atomIndex2
+                && first.atoms[position1].atomName == entry.atomName1
+                && second.atoms[position2].atomName == entry.atomName2))
+            kinds[entry.contactType] = true;
+    }
+}
+
+double largestBondDistance(const tContactMap& table)
+{
+    double largest = -1;
+    for (const auto& [key, entries] : table) {
+        for (const sResidueAtomContact& entry : entries) {
+            if (entry.contactType >= CT_HYDROPHOBIC && entry.contactType <= CT_IONIC)
+                largest = std::max(largest, entry.distance);
+        }
+    }
+    return largest;
+}
+
+// Atom pairs of the table's ionic, polar and hydrophobic kinds between the two bodies of each
+// pair in pairIndex.
+void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
+    const std::map<std::pair<unsigned, unsigned>, std::size_t>& pairIndex, const tContactMap& table,
+    std::vector<sChainInterface>& pairs)
+{
+    const double range = largestBondDistance(table);
+    if (range < 0 || pairIndex.empty())
+        return;
+    sPoint maxPoint;
+    sPoint minPoint;
+    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
+    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
+    std::vector<std::vector<unsigned>> laterPartners(boxes.size());
+    for (const auto& [bodies, index] : pairIndex)
+        laterPartners[bodies.first].push_back(bodies.second);
+
+    std::vector<unsigned> found;
+    std::string key;
+    for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+        const unsigned ownBody = bodyAtoms.body[m];
+        const cResidueAtom& atom = bodyAtoms.atoms[m];
+        const bool reachesPartner = std::any_of(laterPartners[ownBody].begin(), laterPartners[ownBody].end(),
+            [&](unsigned other) { return boxes[other].distanceTo(atom.x, atom.y, atom.z) <= range + boxMarginA; });
+        if (!reachesPartner)
+            continue;
+        const cResidueAtom& structureAtom = structure.atoms[bodyAtoms.structureIndex[m]];
+        const cChainResidue& residue = *structureAtom.residue;
+        const unsigned position = static_cast<unsigned>(&structureAtom - residue.atoms);
+        grid.getNeighbourIndicesByCenter(atom, range, found);
+        for (const unsigned n : found) {
+            const unsigned otherBody = bodyAtoms.body[n];
+            if (otherBody <= ownBody)
+                continue;
+            const auto pair = pairIndex.find({ ownBody, otherBody });
+            if (pair == pairIndex.end())
+                continue;
+            const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[n]];
+            const cChainResidue& otherResidue = *otherAtom.residue;
+            key = residue.residueName + "_" + otherResidue.residueName;
+            const auto entries = table.find(key);
+            if (entries == table.end())
+                continue;
+            const double dx = atom.x - otherAtom.x;
+            const double dy = atom.y - otherAtom.y;
+            const double dz = atom.z - otherAtom.z;
+            bool kinds[4] = { false, false, false, false };
+            addTableKinds(entries->second, residue, position, otherResidue,
+                static_cast<unsigned>(&otherAtom - otherResidue.atoms), std::sqrt(dx * dx + dy * dy + dz * dz), kinds);
+            sChainInterface& interface = pairs[pair->second];
+            interface.hydrophobicPairs += kinds[CT_HYDROPHOBIC];
+            interface.polarPairs += kinds[CT_POLAR];
+            interface.ionicPairs += kinds[CT_IONIC];
+        }
+    }
+}
+
+} // namespace
+
+bool parseInterfacePartners(
+    const std::string& text, std::vector<std::string>& side1, std::vector<std::string>& side2, std::string& error)
+{
+    side1.clear();
+    side2.clear();
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
+        error = "\"" + text + "\" is not two sides SIDE:SIDE, each a comma-separated list of chain ids";
+        return false;
+    }
+    auto readSide = [&](const std::string& part, std::vector<std::string>& side) {
+        std::stringstream items(part);
+        std::string id;
+        while (std::getline(items, id, ',')) {
+            const auto first = id.find_first_not_of(" \t");
+            if (first == std::string::npos) {
+                error = "\"" + text + "\" has an empty chain id";
+                return false;
+            }
+            side.push_back(id.substr(first, id.find_last_not_of(" \t") - first + 1));
+        }
+        if (side.empty() || (!part.empty() && part.back() == ',')) {
+            error = "\"" + text + "\" has an empty side or chain id";
+            return false;
+        }
+        return true;
+    };
+    if (!readSide(text.substr(0, colon), side1) || !readSide(text.substr(colon + 1), side2))
+        return false;
+    for (const std::string& id : side1) {
+        if (std::find(side2.begin(), side2.end(), id) != side2.end()) {
+            error = "chain " + id + " is on both sides of \"" + text + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string interfacePartnersText(const std::vector<std::string>& side1, const std::vector<std::string>& side2)
+{
+    if (side1.empty() && side2.empty())
+        return {};
+    auto joined = [](const std::vector<std::string>& side) {
+        std::string text;
+        for (const std::string& id : side)
+            text += (text.empty() ? "" : ",") + id;
+        return text;
+    };
+    return joined(side1) + ":" + joined(side2);
+}
+
+sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInterfaceSettings& settings,
+    const tContactMap& contactTable, const sComputeOptions& options)
+{
+    sInterfaceSummary summary;
+    const bool withPartners = !settings.side1.empty() || !settings.side2.empty();
+
+    // The bodies: every chain, or the two sides.
+    std::vector<std::vector<unsigned>> bodyChains;
+    if (withPartners) {
+        if (settings.side1.empty() || settings.side2.empty()) {
+            summary.error = "the partners need two sides";
+            return summary;
+        }
+        bodyChains.resize(2);
+        const std::vector<std::string>* sides[2] = { &settings.side1, &settings.side2 };
+        for (unsigned s = 0; s < 2; ++s) {
+            for (const std::string& id : *sides[s]) {
+                if (std::find(sides[1 - s]->begin(), sides[1 - s]->end(), id) != sides[1 - s]->end()) {
+                    summary.error = "chain " + id + " is on both sides of the partners";
+                    return summary;
+                }
+                bool found = false;
+                for (unsigned c = 0; c < structure.chains.size(); ++c) {
+                    if (structure.chains[c].chainId == id) {
+                        found = true;
+                        if (std::find(bodyChains[s].begin(), bodyChains[s].end(), c) == bodyChains[s].end())
+                            bodyChains[s].push_back(c);
+                    }
+                }
+                if (!found) {
+                    summary.error = "the structure has no chain " + id + " (partners "
+                        + interfacePartnersText(settings.side1, settings.side2) + ")";
+                    return summary;
+                }
+            }
+            std::sort(bodyChains[s].begin(), bodyChains[s].end());
+        }
+    } else {
+        for (unsigned c = 0; c < structure.chains.size(); ++c)
+            bodyChains.push_back({ c });
+    }
+    const unsigned bodyCount = static_cast<unsigned>(bodyChains.size());
+    if (bodyCount < 2)
+        return summary;
+
+    // The atoms of the bodies, in structure order.
+    sBodyAtoms bodyAtoms;
+    std::vector<unsigned> bodyOfStructureAtom(structure.atoms.size(), noBody);
+    for (unsigned b = 0; b < bodyCount; ++b) {
+        for (const unsigned c : bodyChains[b]) {
+            const cProteinChain& chain = structure.chains[c];
+            const unsigned first = static_cast<unsigned>(chain.atoms - structure.atoms.data());
+            for (unsigned k = 0; k < chain.atomCount; ++k)
+                bodyOfStructureAtom[first + k] = b;
+        }
+    }
+    bodyAtoms.position.assign(structure.atoms.size(), noBody);
+    for (unsigned i = 0; i < structure.atoms.size(); ++i) {
+        if (bodyOfStructureAtom[i] == noBody)
+            continue;
+        bodyAtoms.position[i] = static_cast<unsigned>(bodyAtoms.structureIndex.size());
+        bodyAtoms.structureIndex.push_back(i);
+        bodyAtoms.body.push_back(bodyOfStructureAtom[i]);
+    }
+    bodyAtoms.count = static_cast<unsigned>(bodyAtoms.structureIndex.size());
+    if (bodyAtoms.count == structure.atoms.size()) {
+        bodyAtoms.atoms = structure.atoms.data();
+    } else {
+        bodyAtoms.compactCopy.reserve(bodyAtoms.count);
+        for (const unsigned i : bodyAtoms.structureIndex)
+            bodyAtoms.compactCopy.push_back(structure.atoms[i]);
+        bodyAtoms.atoms = bodyAtoms.compactCopy.data();
+    }
+    std::vector<sBox> boxes(bodyCount);
+    for (unsigned m = 0; m < bodyAtoms.count; ++m)
+        boxes[bodyAtoms.body[m]].add(bodyAtoms.atoms[m]);
+
+    const bool computed = chainAreasFollowFromComplex(bodyAtoms.atoms, bodyAtoms.count)
+        ? computeAreasNearOtherBodies(structure, bodyAtoms, boxes, settings.slicing, options)
+        : computeAreasBodyByBody(bodyAtoms, boxes, settings.slicing, options);
+    if (!computed) {
+        summary.cancelled = true;
+        return summary;
+    }
+
+    // Residue by residue, for each body whose atoms some of its atoms see: the area alone and
+    // with that body present, summed in atom order as the residue's own area is.
+    std::map<std::pair<unsigned, unsigned>, sChainInterface> found;
+    std::map<std::pair<unsigned, unsigned>, bool> anyAtomBuried;
+    if (withPartners) {
+        found[{ 0, 1 }];
+        anyAtomBuried[{ 0, 1 }] = true;
+    }
+    std::vector<unsigned> partners;
+    for (unsigned c = 0; c < structure.chains.size(); ++c) {
+        const cProteinChain& chain = structure.chains[c];
+        for (unsigned k = 0; k < chain.residueCount; ++k) {
+            const cChainResidue& residue = chain.residues[k];
+            const unsigned first = static_cast<unsigned>(residue.atoms - structure.atoms.data());
+            partners.clear();
+            for (unsigned a = 0; a < residue.atomCount; ++a) {
+                const unsigned m = bodyAtoms.position[first + a];
+                if (m == noBody)
+                    continue;
+                for (const sPartnerArea& area : bodyAtoms.withPartner[m]) {
+                    if (std::find(partners.begin(), partners.end(), area.body) == partners.end())
+                        partners.push_back(area.body);
+                }
+            }
+            std::sort(partners.begin(), partners.end());
+            for (const unsigned partner : partners) {
+                double alone = 0;
+                double withPartner = 0;
+                bool buried = false;
+                unsigned ownBody = noBody;
+                for (unsigned a = 0; a < residue.atomCount; ++a) {
+                    const unsigned m = bodyAtoms.position[first + a];
+                    ownBody = bodyAtoms.body[m];
+                    double with = bodyAtoms.alone[m];
+                    for (const sPartnerArea& area : bodyAtoms.withPartner[m]) {
+                        if (area.body == partner)
+                            with = area.asa;
+                    }
+                    buried |= with < bodyAtoms.alone[m];
+                    alone += bodyAtoms.alone[m];
+                    withPartner += with;
+                }
+                const std::pair<unsigned, unsigned> bodies { std::min(ownBody, partner), std::max(ownBody, partner) };
+                sChainInterface& interface = found[bodies];
+                anyAtomBuried[bodies] = anyAtomBuried[bodies] || buried;
+                const bool firstSide = ownBody == bodies.first;
+                sInterfaceResidue row;
+                row.residue = static_cast<unsigned>(&residue - structure.residues.data());
+                row.chain = c;
+                row.asaAlone = alone;
+                row.asaWithPartner = withPartner;
+                row.interface = row.deltaAsa() > settings.minimumDelta;
+                (firstSide ? interface.bsa1 : interface.bsa2) += row.deltaAsa();
+                if (row.deltaAsa() <= 0)
+                    continue;
+                (firstSide ? interface.interfaceResidues1 : interface.interfaceResidues2) += row.interface;
+                (firstSide ? interface.residues1 : interface.residues2).push_back(row);
+            }
+        }
+    }
+
+    std::map<std::pair<unsigned, unsigned>, std::size_t> pairIndex;
+    for (auto& [bodies, interface] : found) {
+        if (!anyAtomBuried[bodies])
+            continue;
+        interface.chains1 = bodyChains[bodies.first];
+        interface.chains2 = bodyChains[bodies.second];
+        interface.side1 = joinedIds(structure, interface.chains1);
+        interface.side2 = joinedIds(structure, interface.chains2);
+        pairIndex[bodies] = summary.pairs.size();
+        summary.pairs.push_back(std::move(interface));
+    }
+
+    countTableBonds(structure, bodyAtoms, boxes, pairIndex, contactTable, summary.pairs);
+
+    // The contact list holds each residue pair in both directions: one of them is counted.
+    std::map<std::string, std::set<unsigned>> bodiesOfId;
+    for (unsigned b = 0; b < bodyCount; ++b) {
+        for (const unsigned c : bodyChains[b])
+            bodiesOfId[structure.chains[c].chainId].insert(b);
+    }
+    for (const cResidueContact& contact : structure.residueContacts) {
+        const auto bodies1 = bodiesOfId.find(contact.chainId1);
+        const auto bodies2 = bodiesOfId.find(contact.chainId2);
+        if (bodies1 == bodiesOfId.end() || bodies2 == bodiesOfId.end())
+            continue;
+        for (const unsigned a : bodies1->second) {
+            for (const unsigned b : bodies2->second) {
+                const auto pair = pairIndex.find({ a, b });
+                if (a < b && pair != pairIndex.end())
+                    ++summary.pairs[pair->second].residueContacts;
+            }
+        }
+    }
+    return summary;
+}
