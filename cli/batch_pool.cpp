@@ -2,7 +2,8 @@
 #include "batch_pool.h"
 
 #include "path_bytes.h"
-#include "run_common.h"
+#include "result_plan.h"
+#include "structure_input.h"
 
 #include <QDir>
 #include <QFileInfo>

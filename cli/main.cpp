@@ -7,8 +7,10 @@
 #include "cpu_allowance.h"
 #include "input_shard.h"
 #include "path_bytes.h"
-#include "run_common.h"
+#include "result_file.h"
+#include "result_plan.h"
 #include "status_report.h"
+#include "status_texts.h"
 #include "time_stamp_file.h"
 #include "zelkon_version.h"
 

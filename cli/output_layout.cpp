@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output_layout.h"
 
-#include "run_common.h"
+#include "result_plan.h"
 
 std::optional<eOutputLayout> parseOutputLayout(const QString& text)
 {

@@ -1,28 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The mmCIF reader. gemmi parses the text into a CIF document; the atom_site rows are then
-// taken straight from the document's columns, without building gemmi's own structure model,
-// which would cost a second copy of every atom.
+// The mmCIF reader. The text is tokenised as it streams in; the values of the categories the
+// reader uses are kept, those of every other category are passed over as they come. An atom_site
+// row is kept as its used cells, packed one after another in one byte buffer, so memory grows
+// with the rows and not with the file.
 #include "mmcif_reader.h"
 
+#include "cif_tokenizer.h"
 #include "pdb_peptide.h"
 #include "string_operation.h"
 #include "structure_builder.h"
 
-#include <gemmi/cif.hpp>
-
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <streambuf>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-namespace cif = gemmi::cif;
-
-// The atom_site columns the reader uses, in the order of atomSiteTags.
+// The atom_site columns the reader uses, in the order of atomSiteItems.
 enum eColumn : int {
     COLUMN_X,
     COLUMN_Y,
@@ -40,17 +39,51 @@ enum eColumn : int {
     COLUMN_AUTH_SEQ,
     COLUMN_LABEL_SEQ,
     COLUMN_INSERTION,
+    // Kept as the model's place in the list of models rather than as text.
     COLUMN_MODEL,
     COLUMN_COUNT
 };
+constexpr int packedColumns = COLUMN_MODEL;
 
-// Optional tags start with "?", as gemmi's find() takes them.
-const std::vector<std::string> atomSiteTags = { "Cartn_x", "Cartn_y", "Cartn_z", "?group_PDB", "?id", "?type_symbol",
-    "?auth_atom_id", "?label_atom_id", "?label_alt_id", "?auth_comp_id", "?label_comp_id", "?auth_asym_id",
-    "?label_asym_id", "?auth_seq_id", "?label_seq_id", "?pdbx_PDB_ins_code", "?pdbx_PDB_model_num" };
+constexpr std::array<std::string_view, COLUMN_COUNT> atomSiteItems = { "Cartn_x", "Cartn_y", "Cartn_z", "group_PDB",
+    "id", "type_symbol", "auth_atom_id", "label_atom_id", "label_alt_id", "auth_comp_id", "label_comp_id",
+    "auth_asym_id", "label_asym_id", "auth_seq_id", "label_seq_id", "pdbx_PDB_ins_code", "pdbx_PDB_model_num" };
 
-// gemmi names the source of a message first; this name is cut off again before the line number.
-constexpr const char* sourceName = "mmCIF";
+// The categories whose values the reader keeps; every other one is read past.
+enum class eCategory { other, atomSite, entry };
+struct sCategoryName {
+    std::string_view prefix; // the tag up to and with its point
+    eCategory category;
+};
+constexpr std::array<sCategoryName, 2> readCategories = { {
+    { "_atom_site.", eCategory::atomSite },
+    { "_entry.", eCategory::entry },
+} };
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && caseInvarCompare(a, b) == 0;
+}
+
+eCategory categoryOf(std::string_view tag)
+{
+    for (const sCategoryName& name : readCategories) {
+        if (tag.size() > name.prefix.size() && equalsIgnoringCase(tag.substr(0, name.prefix.size()), name.prefix))
+            return name.category;
+    }
+    return eCategory::other;
+}
+
+// The atom_site column of a tag, -1 for a column the reader does not use.
+int atomSiteColumn(std::string_view tag)
+{
+    tag.remove_prefix(readCategories[0].prefix.size());
+    for (std::size_t column = 0; column < atomSiteItems.size(); ++column) {
+        if (equalsIgnoringCase(tag, atomSiteItems[column]))
+            return static_cast<int>(column);
+    }
+    return -1;
+}
 
 std::string_view trimmedBlanks(std::string_view text)
 {
@@ -60,224 +93,403 @@ std::string_view trimmedBlanks(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A CIF value as text: "?" (unknown) and "." (not applicable) are blank, quotes and the
-// semicolons of a text field are taken off.
-std::string_view valueText(const std::string* raw)
-{
-    if (!raw || cif::is_null(*raw))
-        return {};
-    std::string_view text(*raw);
-    if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"'))
-        text = text.substr(1, text.size() - 2);
-    else if (!text.empty() && text.front() == ';')
-        text = text.substr(1, text.size() >= 2 && text.back() == ';' ? text.size() - 2 : text.size() - 1);
-    return trimmedBlanks(text);
-}
-
 // A number as CIF writes it: a plain decimal, or with an exponent, and an optional standard
 // uncertainty in brackets that is dropped ("12.345(6)"). Plain decimals go through the same
 // routine as the PDB reader's columns, so a twin entry gets the same doubles.
-bool readCifNumber(std::string_view text, double& value)
+eNumberRead readCifNumber(std::string_view text, double& value)
 {
     if (!text.empty() && text.back() == ')') {
         const std::size_t open = text.rfind('(');
         if (open == std::string_view::npos)
-            return false;
+            return eNumberRead::malformed;
         text = text.substr(0, open);
+        if (text.empty())
+            return eNumberRead::malformed;
     }
-    if (readDecimal(text, value))
-        return true;
-    if (text.empty())
-        return false;
-    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
-    const char* end = text.data() + text.size();
-    const auto [stop, failure] = std::from_chars(begin, end, value, std::chars_format::general);
-    return failure == std::errc() && stop == end && std::isfinite(value);
+    return readGeneralNumber(text, value);
 }
 
-// The line on which a loop's value with the given index starts. gemmi keeps only the line of
-// the loop_ keyword, so the tokens are counted again from there, by CIF 1.1's rules: white space
-// and comments separate tokens, a text field runs from a ";" at the start of a line to the next
-// such line, a quoted string ends at its quote before white space.
-unsigned lineOfLoopValue(std::string_view text, unsigned loopLine, std::size_t tagCount, std::size_t valueIndex)
+void appendCount(std::string& bytes, std::uint64_t count)
 {
-    std::size_t position = 0;
-    unsigned line = 1;
-    while (line < loopLine && position < text.size()) {
-        if (text[position++] == '\n')
-            ++line;
+    while (count >= 0x80) {
+        bytes.push_back(static_cast<char>((count & 0x7F) | 0x80));
+        count >>= 7;
     }
-    // loop_, the tags, then the values.
-    std::size_t tokensToSkip = 1 + tagCount + valueIndex;
-    bool atLineStart = true;
-    while (position < text.size()) {
-        const char c = text[position];
-        if (c == '\n') {
-            ++line;
-            ++position;
-            atLineStart = true;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++position;
-            atLineStart = false;
-            continue;
-        }
-        if (c == '#') {
-            while (position < text.size() && text[position] != '\n')
-                ++position;
-            continue;
-        }
-        const unsigned tokenLine = line;
-        if (tokensToSkip == 0)
-            return tokenLine;
-        --tokensToSkip;
-        if (c == ';' && atLineStart) {
-            ++position;
-            for (;;) {
-                const std::size_t lineFeed = text.find('\n', position);
-                if (lineFeed == std::string_view::npos) {
-                    position = text.size();
-                    break;
-                }
-                ++line;
-                position = lineFeed + 1;
-                if (position < text.size() && text[position] == ';') {
-                    ++position;
-                    break;
-                }
-            }
-        } else if (c == '\'' || c == '"') {
-            ++position;
-            while (position < text.size() && text[position] != '\n') {
-                const bool closes = text[position] == c
-                    && (position + 1 == text.size() || std::strchr(" \t\r\n#", text[position + 1]));
-                ++position;
-                if (closes)
-                    break;
-            }
-        } else {
-            while (position < text.size() && !std::strchr(" \t\r\n", text[position]))
-                ++position;
-        }
-        atLineStart = false;
-    }
-    return line;
+    bytes.push_back(static_cast<char>(count));
 }
 
-// Lines as an editor counts them; an error at the very end of a text that ends in a line feed
-// (an unterminated text field) belongs to its last line, not to the empty one after it.
-unsigned lineCount(std::string_view text)
+std::uint64_t takeCount(const char*& bytes)
 {
-    const auto feeds = static_cast<unsigned>(std::count(text.begin(), text.end(), '\n'));
-    return feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    std::uint64_t count = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*bytes++);
+        count |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            return count;
+    }
 }
 
-// The line number that gemmi puts after the source name ("mmCIF:12 in data_x: ..."), 0 when the
-// message has none, and the message without that prefix.
-void splitGemmiMessage(const std::string& what, sStructureReadError& error)
-{
-    std::string_view message(what);
-    const std::string_view prefix(sourceName);
-    error.line = 0;
-    if (message.substr(0, prefix.size()) == prefix && message.size() > prefix.size() && message[prefix.size()] == ':') {
-        message.remove_prefix(prefix.size() + 1);
-        unsigned line = 0;
-        const auto [stop, failure] = std::from_chars(message.data(), message.data() + message.size(), line);
-        if (failure == std::errc()) {
-            error.line = line;
-            message.remove_prefix(static_cast<std::size_t>(stop - message.data()));
-            while (!message.empty() && (message.front() == ':' || message.front() == ' '))
-                message.remove_prefix(1);
-        }
+// A stream over text that stays where it is.
+class cViewBuffer : public std::streambuf {
+public:
+    explicit cViewBuffer(std::string_view text)
+    {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
     }
-    error.message = std::string(message);
-}
+};
 
 } // namespace
 
 struct cMmcifFile::sContent {
-    std::string text;
-    cif::Document document;
     std::string entryId;
-    // The atom_site table: a loop, or single pairs when the file holds one atom.
-    cif::Block* block = nullptr;
-    cif::Item* loop = nullptr;
-    std::vector<int> positions;
-    std::size_t rowCount = 0;
+    std::size_t blocks = 0;
+    std::string blockName;
+
+    // The atom_site table, once read.
+    bool atomSiteRead = false;
+    std::array<bool, COLUMN_COUNT> hasColumn {};
+    // Per row: where its cells start in `cells`, its first line, its model.
+    std::vector<std::uint64_t> rowStart;
+    std::vector<unsigned> rowLine;
+    std::vector<std::uint32_t> rowModel;
+    // Per packed column of each row: the line offset from the row's first line and the length,
+    // then the text.
+    std::string cells;
     std::vector<std::string> models;
 
-    const std::string* cell(std::size_t row, eColumn column) const
-    {
-        const int position = positions[column];
-        if (position < 0)
-            return nullptr;
-        if (loop)
-            return &loop->loop.values[row * loop->loop.width() + static_cast<std::size_t>(position)];
-        return &block->items[static_cast<std::size_t>(position)].pair[1];
-    }
+    // A cell of one row as it is read, and where the table started.
+    struct sRowCell {
+        std::string text;
+        unsigned line = 0;
+    };
+    std::array<sRowCell, COLUMN_COUNT> row;
+    unsigned tableLine = 0;
+    std::unordered_map<std::string, std::uint32_t> modelIndex;
 
-    // The first column of the two that the file has (auth_* before label_*).
-    const std::string* cell(std::size_t row, eColumn preferred, eColumn fallback) const
-    {
-        return positions[preferred] >= 0 ? cell(row, preferred) : cell(row, fallback);
-    }
+    struct sUnpackedRow {
+        std::array<std::string_view, packedColumns> text;
+        std::array<unsigned, packedColumns> line;
+    };
 
-    bool findAtomSite(sStructureReadError& error)
+    void unpack(std::size_t rowIndex, sUnpackedRow& unpacked) const
     {
-        sContent& c = *this;
-        for (cif::Block& block : c.document.blocks) {
-            if (!block.find_mmcif_category("_atom_site.").ok())
-                continue;
-            c.block = &block;
-            break;
+        const char* bytes = cells.data() + rowStart[rowIndex];
+        for (int column = 0; column < packedColumns; ++column) {
+            unpacked.line[column] = rowLine[rowIndex] + static_cast<unsigned>(takeCount(bytes));
+            const auto length = static_cast<std::size_t>(takeCount(bytes));
+            unpacked.text[column] = std::string_view(bytes, length);
+            bytes += length;
         }
-        if (!c.block)
-            return true;
-        if (const std::string* entryId = c.block->find_value("_entry.id"))
-            c.entryId = std::string(valueText(entryId));
+    }
 
-        cif::Table table = c.block->find("_atom_site.", atomSiteTags);
-        if (!table.ok()) {
-            cif::Table category = c.block->find_mmcif_category("_atom_site.");
-            error.line = category.loop_item ? static_cast<unsigned>(std::max(category.loop_item->line_number, 0)) : 0;
+    void setCell(int column, const sCifToken& token)
+    {
+        sRowCell& cell = row[static_cast<std::size_t>(column)];
+        cell.text = token.null ? std::string_view() : trimmedBlanks(token.text);
+        cell.line = token.line;
+    }
+
+    // Packs the row read so far; false, with the line, for an id that holds a control character
+    // (a line feed in a text field would split the rows of every table written from it).
+    bool closeRow(sStructureReadError& error)
+    {
+        unsigned firstLine = 0;
+        for (int column = 0; column < COLUMN_COUNT; ++column) {
+            const sRowCell& cell = row[static_cast<std::size_t>(column)];
+            if (!hasColumn[static_cast<std::size_t>(column)])
+                continue;
+            if (firstLine == 0 || cell.line < firstLine)
+                firstLine = cell.line;
+            if (column <= COLUMN_Z)
+                continue;
+            for (const char c : cell.text) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    error.line = cell.line;
+                    error.message = "_atom_site." + std::string(atomSiteItems[static_cast<std::size_t>(column)]) + " `"
+                        + quotedExcerpt(cell.text) + "` holds a control character";
+                    return false;
+                }
+            }
+        }
+        std::uint32_t model = 0;
+        if (hasColumn[COLUMN_MODEL]) {
+            const std::string& number = row[COLUMN_MODEL].text;
+            if (models.empty() || models[rowModel.back()] != number) {
+                const auto [known, inserted]
+                    = modelIndex.try_emplace(number, static_cast<std::uint32_t>(models.size()));
+                if (inserted)
+                    models.push_back(number);
+                model = known->second;
+            } else {
+                model = rowModel.back();
+            }
+        } else if (models.empty()) {
+            models.emplace_back("1");
+        }
+        rowStart.push_back(cells.size());
+        rowLine.push_back(firstLine);
+        rowModel.push_back(model);
+        for (int column = 0; column < packedColumns; ++column) {
+            sRowCell& cell = row[static_cast<std::size_t>(column)];
+            appendCount(cells, cell.line >= firstLine ? cell.line - firstLine : 0);
+            appendCount(cells, cell.text.size());
+            cells += cell.text;
+            cell.text.clear();
+            cell.line = 0;
+        }
+        row[COLUMN_MODEL].text.clear();
+        return true;
+    }
+
+    // The columns a table needs, checked once it is read.
+    bool closeTable(sStructureReadError& error)
+    {
+        atomSiteRead = true;
+        modelIndex = {};
+        if (!hasColumn[COLUMN_X] || !hasColumn[COLUMN_Y] || !hasColumn[COLUMN_Z]) {
+            error.line = tableLine;
             error.message = "the atom_site table has no Cartn_x, Cartn_y or Cartn_z column";
             return false;
         }
-        c.loop = table.loop_item;
-        c.positions = table.positions;
-        c.rowCount = table.length();
-        const bool hasAtomName = c.positions[COLUMN_AUTH_ATOM] >= 0 || c.positions[COLUMN_LABEL_ATOM] >= 0;
-        const bool hasResidueName = c.positions[COLUMN_AUTH_COMP] >= 0 || c.positions[COLUMN_LABEL_COMP] >= 0;
-        const bool hasResidueNumber = c.positions[COLUMN_AUTH_SEQ] >= 0 || c.positions[COLUMN_LABEL_SEQ] >= 0;
+        const bool hasAtomName = hasColumn[COLUMN_AUTH_ATOM] || hasColumn[COLUMN_LABEL_ATOM];
+        const bool hasResidueName = hasColumn[COLUMN_AUTH_COMP] || hasColumn[COLUMN_LABEL_COMP];
+        const bool hasResidueNumber = hasColumn[COLUMN_AUTH_SEQ] || hasColumn[COLUMN_LABEL_SEQ];
         if (!hasAtomName || !hasResidueName || !hasResidueNumber) {
-            error.line = c.loop ? static_cast<unsigned>(std::max(c.loop->line_number, 0)) : 0;
+            error.line = tableLine;
             error.message = "the atom_site table has no atom names, residue names or residue numbers";
             return false;
         }
+        return true;
+    }
+};
 
-        if (c.rowCount > 0 && c.positions[COLUMN_MODEL] < 0) {
-            c.models.push_back("1");
-        } else {
-            std::unordered_set<std::string_view> seen;
-            for (std::size_t row = 0; row < c.rowCount; ++row) {
-                const std::string& model = *c.cell(row, COLUMN_MODEL);
-                if ((c.models.empty() || c.models.back() != model) && seen.insert(model).second)
-                    c.models.push_back(model);
+namespace {
+
+// Reads the tokens of a text into the content: blocks, frames, single items and loops.
+class cMmcifParse {
+public:
+    cMmcifParse(std::istream& input, cMmcifFile::sContent& content, sStructureReadError& error)
+        : tokens(input)
+        , c(content)
+        , error(error)
+    {
+    }
+
+    bool run()
+    {
+        for (;;) {
+            if (!next())
+                return false;
+            switch (token.kind) {
+            case eCifToken::end:
+                return closeBlock();
+            case eCifToken::dataBlock:
+                if (!closeBlock())
+                    return false;
+                ++c.blocks;
+                blockName = std::string(token.text);
+                inFrame = false;
+                break;
+            case eCifToken::globalBlock:
+                return fail(token.line, "global_ opens a global block, which CIF files do not have");
+            case eCifToken::stop:
+                return fail(token.line, "stop_ is a reserved word of CIF");
+            case eCifToken::saveFrame:
+                if (c.blocks == 0)
+                    return fail(token.line, "save_ before the first data_ block");
+                inFrame = !token.text.empty();
+                break;
+            case eCifToken::value:
+                return fail(token.line, "the value `" + quotedExcerpt(token.text) + "` has no tag");
+            case eCifToken::tag:
+                if (!readItem())
+                    return false;
+                break;
+            case eCifToken::loop:
+                if (!readLoop())
+                    return false;
+                break;
             }
+        }
+    }
+
+private:
+    bool next()
+    {
+        if (pending) {
+            pending = false;
+            return true;
+        }
+        unsigned line = 0;
+        std::string reason;
+        if (tokens.next(token, reason, line))
+            return true;
+        return fail(line, reason);
+    }
+
+    bool fail(unsigned line, std::string message)
+    {
+        error.line = line;
+        error.message = std::move(message);
+        return false;
+    }
+
+    // Whether the items of this block and frame go into the atom_site table.
+    bool readsAtomSite() const { return !inFrame && !c.atomSiteRead; }
+
+    bool closeBlock()
+    {
+        if (!atomSitePairs)
+            return true;
+        atomSitePairs = false;
+        return c.closeRow(error) && c.closeTable(error);
+    }
+
+    bool openTable(unsigned line)
+    {
+        if (tableInBlock == c.blocks)
+            return fail(line, "the data block holds a second atom_site table");
+        tableInBlock = c.blocks;
+        c.tableLine = line;
+        c.blockName = blockName;
+        return true;
+    }
+
+    bool readItem()
+    {
+        const std::string tag(token.text);
+        const unsigned tagLine = token.line;
+        if (c.blocks == 0)
+            return fail(tagLine, "the tag " + quotedExcerpt(tag) + " comes before the first data_ block");
+        if (!next())
+            return false;
+        if (token.kind != eCifToken::value)
+            return fail(tagLine, "the tag " + quotedExcerpt(tag) + " has no value");
+        if (inFrame)
+            return true;
+        switch (categoryOf(tag)) {
+        case eCategory::atomSite: {
+            if (tableInBlock == c.blocks && !atomSitePairs)
+                return fail(tagLine, "the data block holds a second atom_site table");
+            if (!readsAtomSite())
+                return true;
+            if (!atomSitePairs) {
+                if (!openTable(tagLine))
+                    return false;
+                atomSitePairs = true;
+            }
+            const int column = atomSiteColumn(tag);
+            if (column < 0)
+                return true;
+            if (c.hasColumn[static_cast<std::size_t>(column)])
+                return fail(tagLine, "the tag " + quotedExcerpt(tag) + " comes twice");
+            c.hasColumn[static_cast<std::size_t>(column)] = true;
+            c.setCell(column, token);
+            return true;
+        }
+        case eCategory::entry:
+            if (equalsIgnoringCase(tag, "_entry.id") && c.entryId.empty() && !token.null)
+                c.entryId = std::string(trimmedBlanks(token.text));
+            return true;
+        case eCategory::other:
+            return true;
         }
         return true;
     }
 
-    unsigned lineOf(std::size_t row, eColumn column) const
+    bool readLoop()
     {
-        const int position = positions[column];
-        if (loop)
-            return lineOfLoopValue(text, static_cast<unsigned>(std::max(loop->line_number, 1)), loop->loop.width(),
-                row * loop->loop.width() + static_cast<std::size_t>(position));
-        return static_cast<unsigned>(std::max(block->items[static_cast<std::size_t>(position)].line_number, 0));
+        const unsigned loopLine = token.line;
+        if (c.blocks == 0)
+            return fail(loopLine, "loop_ before the first data_ block");
+        loopTags.clear();
+        loopColumns.clear();
+        for (;;) {
+            if (!next())
+                return false;
+            if (token.kind != eCifToken::tag)
+                break;
+            loopTags.emplace_back(token.text);
+            loopTagLines.resize(loopTags.size());
+            loopTagLines.back() = token.line;
+        }
+        if (loopTags.empty())
+            return fail(loopLine, "loop_ without tags");
+
+        eCategory category = inFrame ? eCategory::other : categoryOf(loopTags.front());
+        if (category == eCategory::atomSite && tableInBlock == c.blocks)
+            return fail(loopLine, "the data block holds a second atom_site table");
+        if (category == eCategory::atomSite && !readsAtomSite())
+            category = eCategory::other;
+        int entryIdColumn = -1;
+        if (category == eCategory::atomSite) {
+            if (!openTable(loopLine))
+                return false;
+            for (std::size_t i = 0; i < loopTags.size(); ++i) {
+                if (categoryOf(loopTags[i]) != eCategory::atomSite)
+                    return fail(loopTagLines[i],
+                        "the atom_site loop holds the tag " + quotedExcerpt(loopTags[i]) + " of another category");
+                const int column = atomSiteColumn(loopTags[i]);
+                if (column >= 0) {
+                    if (c.hasColumn[static_cast<std::size_t>(column)])
+                        return fail(loopTagLines[i], "the tag " + quotedExcerpt(loopTags[i]) + " comes twice");
+                    c.hasColumn[static_cast<std::size_t>(column)] = true;
+                }
+                loopColumns.push_back(column);
+            }
+        } else if (category == eCategory::entry) {
+            for (std::size_t i = 0; i < loopTags.size(); ++i) {
+                if (equalsIgnoringCase(loopTags[i], "_entry.id"))
+                    entryIdColumn = static_cast<int>(i);
+            }
+        }
+
+        // The token after the tags is the first value, or what follows an empty loop.
+        const std::size_t width = loopTags.size();
+        std::size_t values = 0;
+        std::size_t column = 0;
+        while (token.kind == eCifToken::value) {
+            if (category == eCategory::atomSite) {
+                if (loopColumns[column] >= 0)
+                    c.setCell(loopColumns[column], token);
+                if (column + 1 == width && !c.closeRow(error))
+                    return false;
+            } else if (category == eCategory::entry && static_cast<int>(column) == entryIdColumn && values < width
+                && c.entryId.empty() && !token.null) {
+                c.entryId = std::string(trimmedBlanks(token.text));
+            }
+            ++values;
+            column = column + 1 == width ? 0 : column + 1;
+            if (!next())
+                return false;
+        }
+        pending = true;
+        if (column != 0)
+            return fail(loopLine,
+                "Wrong number of values in the loop: " + std::to_string(values) + " values for " + std::to_string(width)
+                    + " tags");
+        if (category == eCategory::atomSite)
+            return c.closeTable(error);
+        return true;
     }
+
+    cCifTokenizer tokens;
+    cMmcifFile::sContent& c;
+    sStructureReadError& error;
+    sCifToken token;
+    bool pending = false;
+    bool inFrame = false;
+    bool atomSitePairs = false;
+    // The block (its count) that holds the atom_site table, 0 for none yet.
+    std::size_t tableInBlock = 0;
+    std::string blockName;
+    std::vector<std::string> loopTags;
+    std::vector<unsigned> loopTagLines;
+    std::vector<int> loopColumns;
 };
+
+} // namespace
 
 cMmcifFile::cMmcifFile()
     : content(std::make_unique<sContent>())
@@ -286,42 +498,31 @@ cMmcifFile::cMmcifFile()
 
 cMmcifFile::~cMmcifFile() = default;
 
-bool cMmcifFile::parse(std::string text, sStructureReadError& error)
+bool cMmcifFile::parse(std::istream& input, sStructureReadError& error)
 {
     content = std::make_unique<sContent>();
-    content->text = std::move(text);
-    sContent& c = *content;
-    try {
-        c.document = cif::read_memory(c.text.data(), c.text.size(), sourceName);
-    } catch (const tao::pegtl::parse_error& failure) {
-        error.line = failure.positions().empty() ? 0 : static_cast<unsigned>(failure.positions().front().line);
-        error.message = std::string(failure.message());
-        error.line = std::min(error.line, lineCount(c.text));
-        return false;
-    } catch (const std::exception& failure) {
-        splitGemmiMessage(failure.what(), error);
-        error.line = std::min(error.line, lineCount(c.text));
-        return false;
-    }
-
-    // gemmi refuses some malformed tables only when they are looked up (a tag of another
-    // category inside the atom_site loop).
-    try {
-        return c.findAtomSite(error);
-    } catch (const std::exception& failure) {
-        error.line = 0;
-        error.message = failure.what();
-        content = std::make_unique<sContent>();
-        return false;
-    }
+    if (cMmcifParse(input, *content, error).run())
+        return true;
+    const std::size_t blocks = content->blocks;
+    content = std::make_unique<sContent>();
+    content->blocks = blocks;
+    return false;
 }
+
+bool cMmcifFile::parse(std::string_view text, sStructureReadError& error)
+{
+    cViewBuffer buffer(text);
+    std::istream input(&buffer);
+    return parse(input, error);
+}
+
+std::size_t cMmcifFile::blockCount() const { return content->blocks; }
+
+std::string cMmcifFile::blockName() const { return content->blockName; }
 
 std::size_t cMmcifFile::modelCount() const { return content->models.size(); }
 
-std::string cMmcifFile::modelNumber(std::size_t modelIndex) const
-{
-    return std::string(valueText(&content->models.at(modelIndex)));
-}
+std::string cMmcifFile::modelNumber(std::size_t modelIndex) const { return content->models.at(modelIndex); }
 
 bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
     std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options) const
@@ -333,38 +534,46 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
         builder.finish();
         return true;
     }
-    const std::string* model = c.positions[COLUMN_MODEL] >= 0 ? &c.models[modelIndex] : nullptr;
-    builder.reserveAtoms(c.rowCount / c.models.size());
+    builder.reserveAtoms(c.rowStart.size() / c.models.size());
+
+    // The first column of the two that the file has (auth_* before label_*).
+    auto preferred = [&c](eColumn first, eColumn fallback) { return c.hasColumn[first] ? first : fallback; };
+    const eColumn atomColumn = preferred(COLUMN_AUTH_ATOM, COLUMN_LABEL_ATOM);
+    const eColumn compColumn = preferred(COLUMN_AUTH_COMP, COLUMN_LABEL_COMP);
+    const eColumn asymColumn = preferred(COLUMN_AUTH_ASYM, COLUMN_LABEL_ASYM);
+    const eColumn seqColumn = preferred(COLUMN_AUTH_SEQ, COLUMN_LABEL_SEQ);
 
     std::string residueId;
     sAtomRecord record;
-    for (std::size_t row = 0; row < c.rowCount; ++row) {
-        if (model && *c.cell(row, COLUMN_MODEL) != *model)
+    sContent::sUnpackedRow row;
+    for (std::size_t rowIndex = 0; rowIndex < c.rowStart.size(); ++rowIndex) {
+        if (c.rowModel[rowIndex] != modelIndex)
             continue;
-        record.hetero = valueText(c.cell(row, COLUMN_GROUP)) == "HETATM";
-        record.residueName = valueText(c.cell(row, COLUMN_AUTH_COMP, COLUMN_LABEL_COMP));
+        c.unpack(rowIndex, row);
+        record.hetero = row.text[COLUMN_GROUP] == "HETATM";
+        record.residueName = row.text[compColumn];
         if (!builder.readsRecord(record.hetero, record.residueName))
             continue;
-        record.atomId = valueText(c.cell(row, COLUMN_ID));
-        record.atomName = valueText(c.cell(row, COLUMN_AUTH_ATOM, COLUMN_LABEL_ATOM));
-        record.alternateLocation = valueText(c.cell(row, COLUMN_ALTLOC));
-        record.chainId = valueText(c.cell(row, COLUMN_AUTH_ASYM, COLUMN_LABEL_ASYM));
+        record.atomId = row.text[COLUMN_ID];
+        record.atomName = row.text[atomColumn];
+        record.alternateLocation = row.text[COLUMN_ALTLOC];
+        record.chainId = row.text[asymColumn];
         // A chain the file leaves unnamed is the PDB format's blank chain.
         if (record.chainId.empty())
             record.chainId = " ";
-        residueId = valueText(c.cell(row, COLUMN_AUTH_SEQ, COLUMN_LABEL_SEQ));
-        residueId += valueText(c.cell(row, COLUMN_INSERTION));
+        residueId = row.text[seqColumn];
+        residueId += row.text[COLUMN_INSERTION];
         record.residueId = residueId;
-        record.element = valueText(c.cell(row, COLUMN_ELEMENT));
+        record.element = row.text[COLUMN_ELEMENT];
 
         double* coordinates[3] = { &record.x, &record.y, &record.z };
         for (int axis = 0; axis < 3; ++axis) {
-            const eColumn column = static_cast<eColumn>(COLUMN_X + axis);
-            const std::string_view number = valueText(c.cell(row, column));
-            if (!readCifNumber(number, *coordinates[axis])) {
-                error.line = c.lineOf(row, column);
-                error.message = "_atom_site." + atomSiteTags[static_cast<std::size_t>(column)] + " '"
-                    + std::string(number) + "' is not a number";
+            const std::string_view number = row.text[COLUMN_X + axis];
+            const eNumberRead read = readCifNumber(number, *coordinates[axis]);
+            if (read != eNumberRead::ok) {
+                error.line = row.line[COLUMN_X + axis];
+                error.message = "coordinate _atom_site." + std::string(atomSiteItems[COLUMN_X + axis]) + " "
+                    + numberProblemText(number, read);
                 builder.abandon();
                 return false;
             }

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The PDBx/mmCIF reader: the atom_site table of a coordinate file onto the same records as a PDB
-// file gives. Only this reader's source includes gemmi.
+// file gives. The text is read as a stream and only the categories the reader uses are kept, so
+// its memory grows with the atoms of the file, not with the file.
 #pragma once
 
 #include "addition.h"
 #include "reading_options.h"
 
 #include <cstddef>
+#include <istream>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 class cPdbPeptide;
 
@@ -26,9 +29,17 @@ public:
     cMmcifFile(const cMmcifFile&) = delete;
     cMmcifFile& operator=(const cMmcifFile&) = delete;
 
-    // Parses a whole mmCIF text, which the object keeps. False for a text that is not valid CIF,
-    // or whose atom_site table lacks the coordinates; `error` then says why and where.
-    bool parse(std::string text, sStructureReadError& error);
+    // Reads an mmCIF text to its end, keeping the atom_site table (of the first data block that
+    // has one) and the entry id. False for a text that is not valid CIF, or whose atom_site table
+    // lacks the coordinates or holds an id with a control character; `error` then says why and
+    // where.
+    bool parse(std::istream& input, sStructureReadError& error);
+    bool parse(std::string_view text, sStructureReadError& error);
+
+    // The data blocks of the text; only one is read.
+    std::size_t blockCount() const;
+    // The name of the block whose atoms are read (empty when none has an atom_site table).
+    std::string blockName() const;
 
     // The models of the atom_site table (pdbx_PDB_model_num), in the order their first atoms
     // come; one model when the column is absent, none when the file has no atom_site table.
@@ -42,7 +53,9 @@ public:
     bool loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
         std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options = {}) const;
 
-private:
+    // What was kept of the text; defined by the reader's source only.
     struct sContent;
+
+private:
     std::unique_ptr<sContent> content;
 };

@@ -3,8 +3,12 @@
 #include "string_operation.h"
 
 #include <charconv>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
+#include <locale.h>
 
 namespace {
 
@@ -100,8 +104,29 @@ bool isDecimalNumber(std::string_view text)
     return integerDigits > 0 && i == text.size();
 }
 
-bool readDecimal(std::string_view text, double& value)
+namespace {
+
+// The rare number that from_chars finds out of range: glibc's strtod, in the C locale so that the
+// point is the decimal separator whatever the process locale, tells overflow (infinity) from
+// underflow, for which it gives the correctly rounded subnormal or zero.
+eNumberRead readOutOfRange(std::string_view text, double& value)
 {
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    const std::string copy(text);
+    char* stop = nullptr;
+    const double read = cLocale ? strtod_l(copy.c_str(), &stop, cLocale) : std::strtod(copy.c_str(), &stop);
+    if (stop != copy.c_str() + copy.size() || !std::isfinite(read))
+        return eNumberRead::outOfRange;
+    value = read;
+    return eNumberRead::ok;
+}
+
+} // namespace
+
+eNumberRead readDecimalNumber(std::string_view text, double& value)
+{
+    if (text.empty())
+        return eNumberRead::blank;
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -126,18 +151,110 @@ bool readDecimal(std::string_view text, double& value)
         }
     }
     if (i != text.size() || (hasPoint ? fractionDigits == 0 : integerDigits == 0))
-        return false;
+        return eNumberRead::malformed;
 
+    double read = 0;
     if (digits <= exactDigits && fractionDigits < std::size(exactPowersOfTen)) {
         // Both operands are exact doubles, so the one rounding of the division gives the
         // correctly rounded value of the decimal text (Clinger 1990).
-        value = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
+        read = static_cast<double>(mantissa) / exactPowersOfTen[fractionDigits];
     } else {
-        std::from_chars(text.data() + unsignedStart, text.data() + text.size(), value, std::chars_format::fixed);
+        const char* end = text.data() + text.size();
+        const auto [stop, failure] = std::from_chars(text.data() + unsignedStart, end, read, std::chars_format::fixed);
+        if (failure == std::errc::result_out_of_range) {
+            if (readOutOfRange(text.substr(unsignedStart), read) != eNumberRead::ok)
+                return eNumberRead::outOfRange;
+        } else if (failure != std::errc() || stop != end) {
+            return eNumberRead::malformed;
+        }
     }
-    if (negative)
-        value = -value;
-    return true;
+    value = negative ? -read : read;
+    return eNumberRead::ok;
+}
+
+bool readDecimal(std::string_view text, double& value) { return readDecimalNumber(text, value) == eNumberRead::ok; }
+
+eNumberRead readGeneralNumber(std::string_view text, double& value)
+{
+    if (text.empty())
+        return eNumberRead::blank;
+    const eNumberRead decimal = readDecimalNumber(text, value);
+    if (decimal != eNumberRead::malformed)
+        return decimal;
+    // Only the characters of a decimal number with an exponent: from_chars alone would also
+    // take nan, inf and infinity.
+    std::size_t i = text.front() == '+' || text.front() == '-' ? 1 : 0;
+    const std::size_t unsignedStart = i;
+    std::size_t mantissaDigits = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i)
+        ++mantissaDigits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && isDigit(text[i]); ++i)
+            ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return eNumberRead::malformed;
+    // No exponent: a decimal with a point but no digit after it ("5.").
+    const bool hasExponent = i < text.size();
+    if (hasExponent) {
+        if (text[i] != 'e' && text[i] != 'E')
+            return eNumberRead::malformed;
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponentDigits = 0;
+        for (; i < text.size() && isDigit(text[i]); ++i)
+            ++exponentDigits;
+        if (exponentDigits == 0 || i != text.size())
+            return eNumberRead::malformed;
+    }
+
+    double read = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(
+        text.data() + unsignedStart, end, read, hasExponent ? std::chars_format::scientific : std::chars_format::fixed);
+    if (failure == std::errc::result_out_of_range) {
+        if (readOutOfRange(text.substr(unsignedStart), read) != eNumberRead::ok)
+            return eNumberRead::outOfRange;
+    } else if (failure != std::errc() || stop != end || !std::isfinite(read)) {
+        return eNumberRead::malformed;
+    }
+    value = text.front() == '-' ? -read : read;
+    return eNumberRead::ok;
+}
+
+std::string quotedExcerpt(std::string_view text, std::size_t limit)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string quoted;
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte >= 0x7F) {
+            quoted += "\\x";
+            quoted += hexDigits[byte >> 4];
+            quoted += hexDigits[byte & 0xF];
+        } else {
+            quoted += static_cast<char>(byte);
+        }
+    }
+    if (text.size() > limit)
+        quoted += "... (" + std::to_string(text.size()) + " characters)";
+    return quoted;
+}
+
+std::string numberProblemText(std::string_view text, eNumberRead problem)
+{
+    switch (problem) {
+    case eNumberRead::ok:
+        break;
+    case eNumberRead::blank:
+        return "is blank";
+    case eNumberRead::outOfRange:
+        return "`" + quotedExcerpt(text) + "` is out of range";
+    case eNumberRead::malformed:
+        return "`" + quotedExcerpt(text) + "` is not a number";
+    }
+    return {};
 }
 
 double decimalValue(std::string_view text)

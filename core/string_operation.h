@@ -25,9 +25,30 @@ bool isDecimalNumber(std::string_view text);
 // whatever the process locale and correctly rounded; 0 for any other text.
 double decimalValue(std::string_view text);
 
-// isDecimalNumber and decimalValue in one pass: false for a text that is not a plain decimal
-// number, otherwise true with its value.
+// How reading a number went: a value, an empty text, a text of another form, or a number whose
+// magnitude no double holds. A number too small for a double is read as the nearest one (0 or a
+// subnormal), as strtod gives it.
+enum class eNumberRead { ok, blank, malformed, outOfRange };
+
+// isDecimalNumber and decimalValue in one pass, for a text of any length: ok with the value for
+// a plain decimal number that a double holds, otherwise why not. `value` is left alone unless
+// the result is ok.
+eNumberRead readDecimalNumber(std::string_view text, double& value);
+// The same as a yes or no.
 bool readDecimal(std::string_view text, double& value);
+
+// A number in the general form of the C and CIF grammars: an optional sign, digits with an
+// optional point, an optional exponent (e or E, optional sign, digits). Neither nan nor inf.
+eNumberRead readGeneralNumber(std::string_view text, double& value);
+
+// Why a field could not be read as a number, for a message that shows the field: "`abc.de` is
+// not a number", "is blank", "`1e400` is out of range". A long text is shortened and bytes that
+// are not printable ASCII are shown as \xNN, so that the message stays one readable line.
+std::string numberProblemText(std::string_view text, eNumberRead problem);
+
+// The text with every byte that is not printable ASCII written as \xNN and at most `limit`
+// bytes of it shown (then "..." and the full length), for messages that quote a file.
+std::string quotedExcerpt(std::string_view text, std::size_t limit = 40);
 
 // True for the characters a parameter line may use between its fields: blank, tab, and the
 // other ASCII white space (line feed, vertical tab, form feed, carriage return).

@@ -2,7 +2,7 @@
 #include "settings_file.h"
 
 #include "atomic_file.h"
-#include "run_common.h"
+#include "path_bytes.h"
 
 #include <QFile>
 

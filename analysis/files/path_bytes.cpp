@@ -110,3 +110,10 @@ QByteArray printableText(const QString& text)
     printable += QStringView(text).mid(runStart).toUtf8();
     return printable;
 }
+
+std::string toLocal8BitPath(const QString& path)
+{
+    // UTF-8, as QFile encodes names, except for the bytes that a name which is not UTF-8 kept
+    // (pathFromBytes): they go back to the file system unchanged.
+    return pathToBytes(path).toStdString();
+}

@@ -8,8 +8,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 QString pathFromBytes(const QByteArray& bytes);
 QByteArray pathToBytes(const QString& path);
+// The same bytes as the standard streams take them.
+std::string toLocal8BitPath(const QString& path);
 
 // The text as UTF-8 for a terminal or a log: control characters (line feeds and escape
 // sequences included) and the bytes kept from a non-UTF-8 name are shown as \xNN.

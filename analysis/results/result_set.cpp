@@ -5,8 +5,6 @@
 
 #include "result_plan.h"
 
-#include "run_common.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,9 @@
 #include "analysis_run.h"
 
 #include "atomic_file.h"
-#include "run_common.h"
+#include "path_bytes.h"
+#include "result_plan.h"
+#include "status_texts.h"
 
 #include <QElapsedTimer>
 
@@ -313,7 +315,7 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         return outcome;
     };
 
-    sInputRead read = readInput(
+    sStructureModels read = readInput(
         path, radiiTable(), [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); },
         readOptions);
     if (read.models.empty()) {

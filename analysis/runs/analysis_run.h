@@ -7,7 +7,7 @@
 #include "addition.h"
 #include "compute_options.h"
 #include "pdb_peptide.h"
-#include "run_common.h"
+#include "result_file.h"
 #include "status_message.h"
 #include "structure_format.h"
 #include "structure_input.h"

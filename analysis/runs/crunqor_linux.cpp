@@ -5,7 +5,6 @@
 #include "document_parts.h"
 #include "path_bytes.h"
 #include "result_plan.h"
-#include "run_common.h"
 #include "run_settings.h"
 #include "table_text.h"
 

@@ -3,7 +3,6 @@
 
 #include "csv_writer.h"
 #include "path_bytes.h"
-#include "run_common.h"
 
 #include <algorithm>
 #include <iomanip>

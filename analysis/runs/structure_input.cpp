@@ -2,7 +2,8 @@
 #include "structure_input.h"
 
 #include "mmcif_reader.h"
-#include "run_common.h"
+#include "path_bytes.h"
+#include "status_texts.h"
 #include "structure_format.h"
 
 #include <algorithm>
@@ -119,13 +120,22 @@ void readPdb(std::istream& input, std::string head, const QString& path, const t
     readPdbModel(*source, path, radii, options, 0, read);
 }
 
-void readMmcif(std::istream& input, std::string text, const QString& path, const tRadiiTable& radii,
+// The head already read, then the rest of the stream.
+std::unique_ptr<std::istream> restartedStream(
+    std::istream& input, std::string head, std::unique_ptr<cPrefixedBuffer>& prefixed)
+{
+    prefixed = std::make_unique<cPrefixedBuffer>(std::move(head), input);
+    return std::make_unique<std::istream>(prefixed.get());
+}
+
+void readMmcif(std::istream& input, std::string head, const QString& path, const tRadiiTable& radii,
     const sStructureReadOptions& options, sStructureModels& read)
 {
-    text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    std::unique_ptr<cPrefixedBuffer> prefixed;
+    const std::unique_ptr<std::istream> source = restartedStream(input, std::move(head), prefixed);
     cMmcifFile file;
     sStructureReadError error;
-    if (!file.parse(std::move(text), error)) {
+    if (!file.parse(*source, error)) {
         read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
         return;
     }
@@ -173,37 +183,69 @@ sStructureModels readStructureModels(
 
 std::size_t structureModelCount(std::istream& input)
 {
-    std::string text = headOf(input);
-    const eStructureFormat format = detectStructureFormat(text);
+    std::string head = headOf(input);
+    const eStructureFormat format = detectStructureFormat(head);
     if (format == eStructureFormat::unknown)
         return 0;
-    text.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-    if (format == eStructureFormat::pdb)
-        return pdbModelCount(text);
+    if (format == eStructureFormat::pdb) {
+        head.append(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+        return pdbModelCount(head);
+    }
+    std::unique_ptr<cPrefixedBuffer> prefixed;
+    const std::unique_ptr<std::istream> source = restartedStream(input, std::move(head), prefixed);
     cMmcifFile file;
     sStructureReadError error;
-    return file.parse(std::move(text), error) ? file.modelCount() : 0;
+    return file.parse(*source, error) ? file.modelCount() : 0;
 }
 
-QString notStructureText(const QString& path)
+std::unique_ptr<cInputStream> openStructureFile(const QString& path, QString* reason)
 {
-    return QStringLiteral("File ") + path + QStringLiteral(" is neither a PDB nor an mmCIF file");
+    std::string why;
+    std::unique_ptr<cInputStream> input = openStructureInput(toLocal8BitPath(path), why);
+    if (!input && reason)
+        *reason = QString::fromStdString(why);
+    return input;
 }
 
-QString mmcifErrorText(const QString& path, unsigned lineNumber, const QString& reason)
+sStructureModels readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
+    const sStructureReadOptions& options)
 {
-    QString text = QStringLiteral("There was an error in mmCIF file ") + path;
-    if (lineNumber > 0)
-        text += QStringLiteral(" at line ") + QString::number(lineNumber);
-    return text + QStringLiteral(": ") + reason;
+    QString reason;
+    std::unique_ptr<cInputStream> input = openStructureFile(path, &reason);
+    if (!input) {
+        sStructureModels read;
+        read.error = couldNotOpenText(path);
+        // Pipes, devices and folders are refused by this program, not by the system: the line
+        // says so in every case.
+        if (reason == QLatin1String("Not a regular file") || reason == QLatin1String("Is a directory"))
+            read.error += QStringLiteral(": ") + reason;
+        else
+            read.reason = reason;
+        return read;
+    }
+    opened();
+    sStructureReadOptions sized = options;
+    sized.expectedBytes = input->expectedBytes();
+    sStructureModels read = readStructureModels(*input, path, radii, sized);
+    // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
+    // what was read would pass for a smaller structure.
+    if (input->overlongLine() != 0) {
+        read.error = structureErrorText(read.format, path, static_cast<unsigned>(input->overlongLine()))
+            + QStringLiteral(": the line is longer than 1 MiB");
+        return read;
+    }
+    if (!input->failure().empty()) {
+        read.models.clear();
+        read.error = couldNotOpenText(path) + QStringLiteral(": ") + QString::fromStdString(input->failure());
+    }
+    return read;
 }
 
-QString noMmcifAtomsText(const QString& path)
+std::size_t inputModelCount(const QString& path)
 {
-    return QStringLiteral("There are no ATOM records in mmCIF file ") + path;
-}
-
-QString modelResultSuffix(const sStructureReadOptions& options, std::size_t modelIndex)
-{
-    return options.allModels ? QStringLiteral("_m") + QString::number(modelIndex + 1) : QString();
+    std::unique_ptr<cInputStream> input = openStructureFile(path);
+    if (!input)
+        return 0;
+    const std::size_t models = structureModelCount(*input);
+    return input->overlongLine() == 0 && input->failure().empty() ? models : 0;
 }

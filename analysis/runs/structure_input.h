@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading one opened structure file, PDB or mmCIF as its content says, into one structure per
-// model read, with the red line that says why when it cannot be read.
+// Opening and reading one structure file, PDB or mmCIF as its content says, into one structure
+// per model read, with the red line that says why when it cannot be read: the one way in for both
+// runs.
 #pragma once
 
 #include "structure_format.h"
 
 #include "addition.h"
+#include "input_stream.h"
 #include "pdb_peptide.h"
 #include "reading_options.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <set>
@@ -49,11 +52,16 @@ sStructureModels readStructureModels(
 // does not parse. Reads the stream to its end.
 std::size_t structureModelCount(std::istream& input);
 
-// Texts of the red lines of reading that are not the PDB reader's.
-QString notStructureText(const QString& path);
-QString mmcifErrorText(const QString& path, unsigned lineNumber, const QString& reason);
-QString noMmcifAtomsText(const QString& path);
+// Opens a structure file for reading (openStructureInput): regular files only, and files ending
+// in ".gz" decompressed while they are read, up to the cap of decompressedSizeCap. Null when it
+// cannot be opened, with the operating system's reason (or "Not a regular file").
+std::unique_ptr<cInputStream> openStructureFile(const QString& path, QString* reason = nullptr);
 
-// The part of each model's result names that tells the models apart: "_m" and the model's
-// place in the file (from 1) when every model is read, otherwise nothing.
-QString modelResultSuffix(const sStructureReadOptions& options, std::size_t modelIndex);
+// Opens the file (openStructureFile), calls `opened` once it is open and reads it
+// (readStructureModels). A file without a single ATOM record is refused.
+sStructureModels readInput(const QString& path, const tRadiiTable& radii, const std::function<void()>& opened,
+    const sStructureReadOptions& options = {});
+
+// The models of the file that a read of every model gives results for (structureModelCount); 0
+// when it cannot be opened or is cut short.
+std::size_t inputModelCount(const QString& path);

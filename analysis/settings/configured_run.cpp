@@ -2,7 +2,6 @@
 #include "configured_run.h"
 
 #include "path_bytes.h"
-#include "run_common.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "result_plan.h"
 
+#include "structure_input.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
 namespace {
 
 const char* formatExtension(eResultFormat format, eStructureFormat input)
@@ -105,4 +110,30 @@ QStringList resultDocumentSuffixes(eAnalysisKind kind)
 QStringList resultDocumentSuffixes()
 {
     return resultDocumentSuffixes(eAnalysisKind::structure) + resultDocumentSuffixes(eAnalysisKind::interaction);
+}
+
+QString resultBaseName(const QString& path)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString currentTimeStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmm")); }
+
+void ensureTrailingSeparator(QString& directory)
+{
+    if (directory.isEmpty() || (!directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\'))))
+        directory.append(QLatin1Char('/'));
+}
+
+QString resultFileName(
+    const QString& directory, const QString& inputPath, const QString& timeStamp, const QString& suffix)
+{
+    return directory + resultBaseName(inputPath) + QLatin1Char('_') + timeStamp + suffix;
+}
+
+QString modelResultSuffix(const sStructureReadOptions& options, std::size_t modelIndex)
+{
+    return options.allModels ? QStringLiteral("_m") + QString::number(modelIndex + 1) : QString();
 }

@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <vector>
+
+struct sStructureReadOptions;
 
 // What a result file holds: the structure's values in one analysis mode, or one kind of
 // interaction document.
@@ -50,3 +53,17 @@ const char* analysisTypeText(eResultContent mode);
 // one analysis, or of both ("_bound.xml" first).
 QStringList resultDocumentSuffixes(eAnalysisKind kind);
 QStringList resultDocumentSuffixes();
+
+// The input file's name without directory and without everything from its first ".".
+QString resultBaseName(const QString& path);
+// Local date and time now, as "yyyyMMddhhmm".
+QString currentTimeStamp();
+// Appends "/" unless the text already ends in "/" or "\".
+void ensureTrailingSeparator(QString& directory);
+// directory + base name of inputPath + "_" + timeStamp + suffix; the directory already ends in
+// a separator (ensureTrailingSeparator).
+QString resultFileName(
+    const QString& directory, const QString& inputPath, const QString& timeStamp, const QString& suffix);
+// The part of each model's result names that tells the models apart: "_m" and the model's
+// place in the file (from 1) when every model is read, otherwise nothing.
+QString modelResultSuffix(const sStructureReadOptions& options, std::size_t modelIndex);

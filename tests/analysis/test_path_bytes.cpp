@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File names keep their bytes through a QString, and print without raw control bytes.
 #include "path_bytes.h"
-#include "run_common.h"
+#include "result_plan.h"
 
 #include <gtest/gtest.h>
 

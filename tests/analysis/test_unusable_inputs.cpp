@@ -76,9 +76,10 @@ struct sUnusableInputs {
         writeBytes(folder.filePath("broken.pdb"),
             "# atoms\ndata_BROKEN\nloop_\n_atom_site.auth_atom_id\n_atom_site.Cartn_x\nCA 1.0\n'CB 2.0\n");
         writeBytes(folder.filePath("notes.cif"), "Structures to look at:\n1abc, 2xyz\n");
-        bad = QStringList { folder.filePath("empty.pdb"), folder.filePath("hetatm.pdb"), folder.filePath("binary.pdb"),
-            folder.filePath("cut.pdb.gz"), folder.filePath("folder.pdb"), folder.filePath("broken.pdb"),
-            folder.filePath("notes.cif") };
+        writeBytes(folder.filePath("long.cif"), "data_LONG\n# " + QByteArray(3 << 20, 'x') + "\n");
+        bad = QStringList { folder.filePath("long.cif"), folder.filePath("empty.pdb"), folder.filePath("hetatm.pdb"),
+            folder.filePath("binary.pdb"), folder.filePath("cut.pdb.gz"), folder.filePath("folder.pdb"),
+            folder.filePath("broken.pdb"), folder.filePath("notes.cif") };
         good = folder.filePath("good.pdb");
         writeBytes(good, testEntry("1ubq.pdb"));
         output = folder.filePath("out");
@@ -135,6 +136,7 @@ TEST(UnusableInputs, StructureRunReportsEachAndGoesOn)
         { "binary.pdb", "File %1 is neither a PDB nor an mmCIF file" },
         { "notes.cif", "File %1 is neither a PDB nor an mmCIF file" },
         { "broken.pdb", "There was an error in mmCIF file %1 at line 7: unterminated 'string'" },
+        { "long.cif", "There was an error in mmCIF file %1 at line 2: the line is longer than 1 MiB" },
     };
     for (const auto& reason : reasons) {
         const QString expected = reason.text.arg(inputs.folder.filePath(reason.file));

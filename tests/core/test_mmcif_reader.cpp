@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -260,6 +263,181 @@ TEST(MmcifReader, MalformedFileNamesTheLine)
         EXPECT_EQ(read.error.line, testCase.line) << read.error.message;
         EXPECT_FALSE(read.error.message.empty());
     }
+}
+
+// Texts an attacker or an unusual writer may produce: each is read right or refused with the line.
+TEST(MmcifReader, HostileTextsAreReadRightOrRefusedWithTheLine)
+{
+    const std::string header = "data_H\nloop_\n_atom_site.group_PDB\n_atom_site.auth_atom_id\n"
+                               "_atom_site.auth_comp_id\n_atom_site.auth_asym_id\n_atom_site.auth_seq_id\n"
+                               "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n";
+    const std::string firstRow = "ATOM CA ALA A 1 21.835 0 0\n"; // line 11
+    const struct {
+        const char* name;
+        std::string text;
+        unsigned line; // 0: read
+        const char* message; // part of the reason
+    } cases[] = {
+        { "401 digits", header + firstRow + "ATOM CB ALA A 1 " + std::string(401, '9') + ".947 0 0\n", 12,
+            "coordinate _atom_site.Cartn_x `9999" },
+        { "digits past a double's range", header + firstRow + "ATOM CB ALA A 1 0 0 -" + std::string(400, '1') + "\n",
+            12, "is out of range" },
+        { "2 000 zeros after the last digit",
+            header + firstRow + "ATOM CB ALA A 1 21.947" + std::string(2000, '0') + " 0 0\n", 0, "" },
+        { "word for a coordinate", header + firstRow + "ATOM CB ALA A 1 abc.de 0 0\n", 12,
+            "coordinate _atom_site.Cartn_x `abc.de` is not a number" },
+        { "nan", header + firstRow + "ATOM CB ALA A 1 0 nan 0\n", 12, "`nan` is not a number" },
+        { "inf", header + firstRow + "ATOM CB ALA A 1 0 0 inf\n", 12, "`inf` is not a number" },
+        { "unknown coordinate", header + firstRow + "ATOM CB ALA A 1 0 ? 0\n", 12, "Cartn_y is blank" },
+        { "UTF-8 in the tokens",
+            "data_\xc3\xa9\n_struct.title 'Lysozyme \xc3\x85 \xce\xb1'\n" + header.substr(7) + firstRow
+                + "ATOM C\xce\xb1 \xc3\x85LA \xce\xb1 1 0 0 0\n",
+            0, "" },
+        { "line feed in a chain id", header + firstRow + "ATOM CB ALA\n;A\nB\n;\n1 0 0 0\n", 13,
+            "_atom_site.auth_asym_id `A\\x0aB` holds a control character" },
+        { "escape byte in an atom name", header + firstRow + "ATOM 'C\x1b[2J' ALA A 1 0 0 0\n", 12,
+            "holds a control character" },
+        { "text field over 1 MiB",
+            "data_H\n_struct.title\n;" + std::string(1100000, 'x') + "\n;\n" + header.substr(7) + firstRow, 3,
+            "a value longer than 1 MiB" },
+        { "global block", "global_\n_a.b c\n" + header + firstRow, 1, "global_" },
+        { "atom_site column the reader does not use",
+            header + "_atom_site.id\n" + firstRow.substr(0, firstRow.size() - 1) + " 1\n", 0, "" },
+        { "second atom_site table", header + firstRow + "loop_\n_atom_site.Cartn_x\n1\n", 12,
+            "second atom_site table" },
+        { "loop of another category mixed in", header.substr(0, 34) + "_struct.title\n" + header.substr(34) + firstRow,
+            4, "of another category" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        cPdbPeptide peptide;
+        const sMmcifRead read = readMmcif(peptide, testCase.text);
+        if (testCase.line == 0) {
+            ASSERT_TRUE(read.parsed && read.loaded) << read.error.line << ": " << read.error.message;
+            EXPECT_FALSE(peptide.atoms.empty());
+            continue;
+        }
+        EXPECT_FALSE(read.parsed && read.loaded);
+        EXPECT_EQ(read.error.line, testCase.line) << read.error.message;
+        EXPECT_NE(read.error.message.find(testCase.message), std::string::npos) << read.error.message;
+    }
+
+    cPdbPeptide peptide;
+    ASSERT_TRUE(
+        readMmcif(peptide, header + firstRow + "ATOM CB ALA A 1 21.947" + std::string(2000, '0') + " 0 0\n").loaded);
+    ASSERT_EQ(peptide.atoms.size(), 2u);
+    EXPECT_EQ(peptide.atoms[1].x, 21.947);
+    cPdbPeptide utf8;
+    ASSERT_TRUE(readMmcif(utf8, header + "ATOM C\xce\xb1 \xc3\x85LA \xce\xb1 1 0 0 0\n").loaded);
+    EXPECT_EQ(utf8.chains.at(0).chainId, "\xce\xb1");
+    EXPECT_EQ(utf8.residues.at(0).residueName, "\xc3\x85LA");
+}
+
+// Of several data blocks, the atoms of the first one with an atom_site table are read and the
+// blocks are counted, so that a run can say the others were left out.
+TEST(MmcifReader, CountsTheDataBlocks)
+{
+    const std::string first = atomSiteLoop({ "ATOM 1 N N . ALA A 1 ? 1 2 3 1 ALA A N 1" });
+    const std::string second = "data_SECOND\n"
+        + atomSiteLoop({ "ATOM 1 N N . GLY A 1 ? 1 2 3 1 GLY A N 1", "ATOM 2 C CA . GLY A 1 ? 1 2 3 1 GLY A CA 1" })
+              .substr(10);
+    cMmcifFile file;
+    sStructureReadError error;
+    ASSERT_TRUE(file.parse("data_EMPTY\n_cell.length_a 10\n" + first + second, error)) << error.message;
+    EXPECT_EQ(file.blockCount(), 3u);
+    EXPECT_EQ(file.blockName(), "TEST");
+    cPdbPeptide peptide;
+    std::set<std::string> missing;
+    ASSERT_TRUE(file.loadModel(0, peptide, {}, missing, error));
+    EXPECT_EQ(peptide.residues.at(0).residueName, "ALA");
+}
+
+// A text made of a head, a unit repeated many times and a tail, produced as it is read so that
+// the test itself holds none of it.
+class cRepeatedText : public std::streambuf {
+public:
+    cRepeatedText(std::string head, std::string unit, std::size_t repeats, std::string tail)
+        : parts { std::move(head), std::move(unit), std::move(tail) }
+        , repeats(repeats)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        chunk.clear();
+        while (chunk.size() < (1 << 16) && part < 3) {
+            if (part == 1 && done >= repeats) {
+                ++part;
+                continue;
+            }
+            chunk += parts[part];
+            if (part == 1)
+                ++done;
+            else
+                ++part;
+        }
+        if (chunk.empty())
+            return traits_type::eof();
+        setg(chunk.data(), chunk.data(), chunk.data() + chunk.size());
+        return traits_type::to_int_type(chunk.front());
+    }
+
+private:
+    std::string parts[3];
+    std::size_t repeats;
+    std::size_t part = 0;
+    std::size_t done = 0;
+    std::string chunk;
+};
+
+// The peak resident memory, in MiB, of a child process that parses the text and loads its
+// atoms; -1 when the child failed.
+long childPeakMebibytes(const std::string& head, const std::string& unit, std::size_t repeats, const std::string& tail)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        // A hard ceiling as well, far below what holding the text would take.
+        const rlimit limit { rlim_t(768) << 20, rlim_t(768) << 20 };
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        cRepeatedText text(head, unit, repeats, tail);
+        std::istream input(&text);
+        cMmcifFile file;
+        sStructureReadError error;
+        cPdbPeptide peptide;
+        std::set<std::string> missing;
+        const bool read
+            = file.parse(input, error) && file.loadModel(0, peptide, {}, missing, error) && peptide.atoms.size() == 2;
+        _exit(read ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Memory follows the atoms, not the file: 4 million one-value loops before the atoms, or one
+// loop of 15 million rows of another category, cost no more than a small file.
+TEST(MmcifReader, MemoryFollowsTheAtomsNotTheFile)
+{
+    const std::string atoms = "loop_\n_atom_site.auth_atom_id\n_atom_site.auth_comp_id\n_atom_site.auth_asym_id\n"
+                              "_atom_site.auth_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n"
+                              "N ALA A 1 0 0 0\nCA ALA A 1 1.5 0 0\n";
+    const long small = childPeakMebibytes("data_S\n", "", 0, atoms);
+    ASSERT_GT(small, 0);
+    const long manyLoops = childPeakMebibytes("data_L\n", "loop_\n_pdbx_unused.value\n1\n", 4000000, atoms);
+    const long longLoop
+        = childPeakMebibytes("data_R\nloop_\n_pdbx_unused.a\n_pdbx_unused.b\n", "12 x\n", 15000000, atoms);
+    ASSERT_GT(manyLoops, 0);
+    ASSERT_GT(longLoop, 0);
+    // A few MiB of noise; the texts themselves are 100 and 75 MB.
+    EXPECT_LT(manyLoops, small + 16) << small;
+    EXPECT_LT(longLoop, small + 16) << small;
 }
 
 TEST(StructureFormat, ToldByContent)

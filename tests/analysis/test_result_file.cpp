@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../support/golden.h"
-#include "run_common.h"
+#include "result_file.h"
+#include "result_plan.h"
 #include "xml_writer.h"
 
 #include <QFileInfo>
@@ -10,7 +11,7 @@
 
 namespace {
 
-TEST(RunCommon, BaseNameStopsAtTheFirstDot)
+TEST(ResultNames, BaseNameStopsAtTheFirstDot)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "/data/1abc.pdb", "1abc" },
@@ -23,7 +24,7 @@ TEST(RunCommon, BaseNameStopsAtTheFirstDot)
         EXPECT_EQ(resultBaseName(QString::fromLatin1(path)), QString::fromLatin1(baseName)) << path;
 }
 
-TEST(RunCommon, SeparatorIsAddedOnlyWhenMissing)
+TEST(ResultNames, SeparatorIsAddedOnlyWhenMissing)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "out", "out/" },
@@ -38,7 +39,7 @@ TEST(RunCommon, SeparatorIsAddedOnlyWhenMissing)
     }
 }
 
-TEST(RunCommon, ResultFileNameJoinsDirectoryBaseStampAndSuffix)
+TEST(ResultNames, ResultFileNameJoinsDirectoryBaseStampAndSuffix)
 {
     EXPECT_EQ(resultFileName(QStringLiteral("out/"), QStringLiteral("/in/1abc.pdb"), QStringLiteral("202401021304"),
                   QStringLiteral("_bound.xml")),
@@ -46,10 +47,10 @@ TEST(RunCommon, ResultFileNameJoinsDirectoryBaseStampAndSuffix)
     EXPECT_EQ(currentTimeStamp().size(), 12);
 }
 
-// Each case writes one small file through one of the three kinds of writer and ends in one way.
+// Each case writes one small file through one of the two kinds of writer and ends in one way.
 struct sResultFileCase {
     const char* name;
-    int helper; // 0 XML writer, 1 Qt text stream, 2 standard stream
+    int helper; // 0 XML writer, otherwise the standard stream
     bool missingDirectory;
     bool fillCompletes;
     eResultFileOutcome outcome;
@@ -73,9 +74,6 @@ TEST_P(ResultFile, EndsWithTheFileCompleteOrGone)
             xml.writeElement("value", 1, 0);
             break;
         }
-        case 1:
-            writeThroughTextStream(output, [](QTextStream& table) { table << "value\n"; });
-            break;
         default:
             output << "value\n";
         }
@@ -92,9 +90,6 @@ const sResultFileCase resultFileCases[] = {
     { "xml_written", 0, false, true, eResultFileOutcome::written },
     { "xml_missing_directory", 0, true, true, eResultFileOutcome::notCreated },
     { "xml_interrupted_is_removed", 0, false, false, eResultFileOutcome::interrupted },
-    { "qt_table_written", 1, false, true, eResultFileOutcome::written },
-    { "qt_table_missing_directory", 1, true, true, eResultFileOutcome::notCreated },
-    { "qt_table_interrupted_is_removed", 1, false, false, eResultFileOutcome::interrupted },
     { "std_table_written", 2, false, true, eResultFileOutcome::written },
     { "std_table_missing_directory", 2, true, true, eResultFileOutcome::notCreated },
     { "std_table_interrupted_is_removed", 2, false, false, eResultFileOutcome::interrupted },
@@ -104,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultFile, testing::ValuesIn(resultFileCases),
     [](const testing::TestParamInfo<sResultFileCase>& info) { return std::string(info.param.name); });
 
 // A device that takes no bytes: the writes fail, and the device itself is left alone.
-TEST(RunCommon, FullDiskIsNotCreatedAndTheDeviceStays)
+TEST(ResultFiles, FullDiskIsNotCreatedAndTheDeviceStays)
 {
     const QString device = QStringLiteral("/dev/full");
     if (!QFileInfo::exists(device))
@@ -112,13 +107,6 @@ TEST(RunCommon, FullDiskIsNotCreatedAndTheDeviceStays)
     EXPECT_EQ(writeResultFile(device,
                   [](std::ostream& output) {
                       cXmlWriter xml(output);
-                      return true;
-                  }),
-        eResultFileOutcome::notCreated);
-    EXPECT_EQ(writeResultFile(device,
-                  [](std::ostream& output) {
-                      writeThroughTextStream(
-                          output, [](QTextStream& table) { table << QString(70000, QLatin1Char('x')); });
                       return true;
                   }),
         eResultFileOutcome::notCreated);

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "status_texts.h"
+
+#include "result_plan.h"
+
+#include <QHash>
+
+QString missingRadiiText(const std::set<std::string>& radiiNotFound)
+{
+    QString text = QStringLiteral("The following radii were not found in radii file: ");
+    for (const std::string& key : radiiNotFound)
+        text += QString::fromLatin1(key.c_str()) + QStringLiteral("; ");
+    return text;
+}
+
+QString couldNotOpenText(const QString& path) { return QStringLiteral("Could not open file ") + path; }
+
+QString pdbErrorText(const QString& path, unsigned lineNumber)
+{
+    return QStringLiteral("There was an error in PDB file ") + path + QStringLiteral(" at line ")
+        + QString::number(lineNumber);
+}
+
+QString mmcifErrorText(const QString& path, unsigned lineNumber, const QString& reason)
+{
+    QString text = QStringLiteral("There was an error in mmCIF file ") + path;
+    if (lineNumber > 0)
+        text += QStringLiteral(" at line ") + QString::number(lineNumber);
+    return text + QStringLiteral(": ") + reason;
+}
+
+QString structureErrorText(eStructureFormat format, const QString& path, unsigned lineNumber)
+{
+    if (format != eStructureFormat::mmcif)
+        return pdbErrorText(path, lineNumber);
+    return QStringLiteral("There was an error in mmCIF file ") + path + QStringLiteral(" at line ")
+        + QString::number(lineNumber);
+}
+
+QString notStructureText(const QString& path)
+{
+    return QStringLiteral("File ") + path + QStringLiteral(" is neither a PDB nor an mmCIF file");
+}
+
+QString noAtomsText(const QString& path) { return QStringLiteral("There are no ATOM records in PDB file ") + path; }
+
+QString noMmcifAtomsText(const QString& path)
+{
+    return QStringLiteral("There are no ATOM records in mmCIF file ") + path;
+}
+
+QString couldNotCreateText(const QString& fileName)
+{
+    return QStringLiteral("Could not create result file ") + fileName;
+}
+
+QString sharedResultNamesText(const QStringList& inputs)
+{
+    QHash<QString, qsizetype> firstWithBaseName;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString baseName = resultBaseName(inputs[i]);
+        const auto earlier = firstWithBaseName.constFind(baseName);
+        if (earlier == firstWithBaseName.cend()) {
+            firstWithBaseName.insert(baseName, i);
+            continue;
+        }
+        return QStringLiteral("Input files ") + inputs[*earlier] + QStringLiteral(" and ") + inputs[i]
+            + QStringLiteral(" would write result files of the same names; nothing was analysed");
+    }
+    return QString();
+}
