@@ -9,9 +9,10 @@
 #include "crunqor_linux.h"
 #include "data_location.h"
 #include "path_bytes.h"
-#include "run_common.h"
 #include "run_settings.h"
 #include "run_vex_linux.h"
+#include "status_texts.h"
+#include "structure_input.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -80,7 +81,7 @@ std::unique_ptr<cPdbPeptide> workingCopy(
     if (structure.path.empty())
         throw py::value_error("the structure was built from arrays; give its radii to from_arrays() instead");
     const QString path = qPath(structure.path);
-    sInputRead read;
+    sStructureModels read;
     {
         py::gil_scoped_release release;
         read = readInput(

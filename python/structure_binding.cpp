@@ -4,8 +4,9 @@
 #include "module_parts.h"
 
 #include "path_bytes.h"
-#include "run_common.h"
+#include "status_texts.h"
 #include "structure_builder.h"
+#include "structure_input.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -103,7 +104,7 @@ py::object readStructures(const py::object& pathObject, bool keepHydrogens, bool
     options.rules.allAlternateLocations = allAltlocs;
     options.rules.heteroAsAtoms = hetatm;
     const QString path = pathFromBytes(QByteArray::fromStdString(pathBytes));
-    sInputRead read;
+    sStructureModels read;
     {
         py::gil_scoped_release release;
         read = readInput(
