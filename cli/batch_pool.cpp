@@ -44,7 +44,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.reason = QStringLiteral("results exist");
         return eBatchStatus::skipped;
     }
-    if (options.layout == eOutputLayout::divided && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
+    if (options.layout != eOutputLayout::flat && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
         outcome.reason = QStringLiteral("Could not create result folder ") + directory;
         lines.emplace_back(QColor(Qt::red), outcome.reason);
         return eBatchStatus::failed;
@@ -57,6 +57,9 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.status = eInputStatus::failed;
         lines.emplace_back(QColor(Qt::red), outcome.reason);
     }
+    // A file abandoned by a stop has no results and no fault of its own: a rerun analyses it.
+    if (outcome.status == eInputStatus::stopped)
+        return eBatchStatus::notStarted;
     return outcome.status == eInputStatus::ok ? eBatchStatus::ok : eBatchStatus::failed;
 }
 
@@ -260,10 +263,11 @@ void runBatch(
                 std::unique_lock lock(mutex);
                 budgetFreed.wait(lock, [&] { return threadsInUse < jobs || nextPosition >= fileCount; });
                 if (nextPosition < fileCount && options.stop && options.stop->load()) {
-                    // Stopped: the files not yet started end without lines and count as failed.
+                    // Stopped: the files not yet started end without lines; they did not fail.
                     for (; nextPosition < fileCount; ++nextPosition, ++filesDone) {
                         sFileOutcome& outcome = outcomes[static_cast<size_t>(startOrder.at(nextPosition))];
                         outcome.outcome.reason = QStringLiteral("The run was stopped");
+                        outcome.status = eBatchStatus::notStarted;
                         outcome.done = true;
                     }
                     changed.notify_all();

@@ -108,7 +108,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         batch->stamp = timeStamp;
         batch->readOptions = invocation.readOptions;
         sConfiguredStructureRun configured;
-        problem = configureStructureRun(settings, invocation.inputFiles.size(), configured);
+        problem = configureStructureRun(settings, invocation.wholeInputCount, configured);
         if (!problem) {
             batch->configured = std::make_shared<const sConfiguredStructureRun>(std::move(configured));
             return batch;
@@ -128,7 +128,7 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
         batch->stamp = timeStamp;
         batch->readOptions = invocation.readOptions;
         sConfiguredInteractionRun configured;
-        problem = configureInteractionRun(settings, invocation.inputFiles.size(), contactPath, configured);
+        problem = configureInteractionRun(settings, invocation.wholeInputCount, contactPath, configured);
         if (!problem) {
             batch->configured = std::make_shared<const sConfiguredInteractionRun>(std::move(configured));
             return batch;

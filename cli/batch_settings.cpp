@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch_settings.h"
 
+#include "input_list.h"
 #include "path_bytes.h"
 #include "time_stamp_file.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QStringDecoder>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -49,50 +43,8 @@ bool parsePositiveCount(const QString& text, unsigned& count)
 
 bool readInputList(const QString& path, QStringList& files, QString& reason)
 {
-    // Read through the descriptor to its end: a pipe, standard input ("-") or a process
-    // substitution has no size to ask for, and is empty only once its writer closes it.
-    const bool standardInput = path == QLatin1String("-");
-    const int fd = standardInput ? STDIN_FILENO : ::open(pathToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    QByteArray content;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            reason = QString::fromLocal8Bit(std::strerror(errno));
-            if (!standardInput)
-                ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, got);
-    }
-    if (!standardInput)
-        ::close(fd);
-    const QList<QByteArray> lines = content.split('\n');
-    for (QByteArray bytes : lines) {
-        while (bytes.endsWith('\r'))
-            bytes.chop(1);
-        if (bytes.trimmed().isEmpty())
-            continue;
-        // A line that is not UTF-8 is a name's own bytes when the file system holds that name
-        // (a list made with ls or find); otherwise it is the window's Latin-1.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            files << text;
-        else if (::access(bytes.constData(), F_OK) == 0)
-            files << pathFromBytes(bytes);
-        else
-            files << QString::fromLatin1(bytes);
-    }
-    return true;
+    return readListEntries(
+        path, [&files](QString&& entry) { files << std::move(entry); }, reason);
 }
 
 std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error)
@@ -220,7 +172,8 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
                 return std::nullopt;
             const std::optional<eOutputLayout> layout = parseOutputLayout(*value);
             if (!layout) {
-                error = QStringLiteral("option --output-layout: \"%1\" is not flat or divided").arg(*value);
+                error = QStringLiteral("option --output-layout: \"%1\" is not flat, divided or divided-legacy")
+                            .arg(*value);
                 return std::nullopt;
             }
             invocation.outputLayout = *layout;
@@ -335,13 +288,9 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
         error = QStringLiteral("options --timestamp and --timestamp-file exclude each other");
         return std::nullopt;
     }
-    for (const QString& listPath : std::as_const(listPaths)) {
-        QString reason;
-        if (!readInputList(listPath, invocation.inputFiles, reason)) {
-            error = QStringLiteral("Could not open file ") + listPath + QStringLiteral(": ") + reason;
-            return std::nullopt;
-        }
-    }
+    // A shard keeps only its own entries while the lists are read.
+    if (!gatherInputs(invocation.inputFiles, listPaths, invocation.shard, invocation.wholeInputCount, error))
+        return std::nullopt;
     return invocation;
 }
 
@@ -377,8 +326,10 @@ QString batchUsage()
                          "  --status-file FILE     write a tab-separated row per input: path, status (ok,\n"
                          "                         failed, skipped), reason, atoms, seconds\n"
                          "  --failed-list FILE     write the failed inputs as a list file (retry: --list FILE)\n"
-                         "  --output-layout L      flat (default), or divided: results in subfolders named by\n"
-                         "                         the 2nd and 3rd characters of the entry id (pdb1ubq.ent.gz: ub/)\n"
+                         "  --output-layout L      flat (default); divided: results in subfolders by the entry id,\n"
+                         "                         a PDB id's middle two characters (pdb1ubq.ent.gz, 1UBQ.cif.gz:\n"
+                         "                         ub/), else two levels of its MD5 (AF-P69905-F1-model_v4: 84/69/);\n"
+                         "                         divided-legacy: the 2nd and 3rd characters of the name as given\n"
                          "  -q, --quiet            print only errors\n"
                          "\n"
                          "Reading structures:\n"
@@ -405,6 +356,8 @@ QString batchUsage()
                     += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
             else if (descriptor.kind == eValueKind::choice)
                 option += QStringLiteral(" VALUE");
+            else if (descriptor.kind == eValueKind::text)
+                option += QStringLiteral(" SIDE:SIDE");
             // A help text of several lines keeps the column.
             const QString help = QString::fromLatin1(descriptor.help)
                                      .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(31, QLatin1Char(' ')));

@@ -19,7 +19,8 @@ struct sBatchInvocation {
     eBatchCommand command = eBatchCommand::structure;
     sStructureSettings structure;
     sInteractionSettings interaction;
-    QStringList inputFiles; // FILE arguments, then the entries of every --list
+    QStringList inputFiles; // FILE arguments, then the entries of every --list (of --shard's part only)
+    qsizetype wholeInputCount = 0; // inputs of the whole list, before --shard took its part
     QString contactTable; // --contact-table; empty: "aa_contacts.txt" here, else bundled
     QString timeStamp; // empty: now
     sStructureReadOptions readOptions; // --models

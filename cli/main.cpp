@@ -6,6 +6,7 @@
 #include "batch_signals.h"
 #include "cpu_allowance.h"
 #include "input_shard.h"
+#include "list_check.h"
 #include "path_bytes.h"
 #include "result_file.h"
 #include "result_plan.h"
@@ -63,8 +64,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("zelkon-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
 
+    const QStringList arguments = argumentsAsBytes(argc, argv);
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("check-list"))
+        return runListCheckCommand(arguments.mid(1));
+
     QString error;
-    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(argumentsAsBytes(argc, argv), error);
+    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);
     if (!invocation) {
         printError(error);
         return exitUsageError;
@@ -106,6 +111,7 @@ int main(int argc, char** argv)
         return exitUsageError;
     }
     // Refused before any work: under several jobs both inputs would write the same files at once.
+    // A shard checks its own entries; `zelkon-batch check-list` checks a whole list once.
     if (const QString shared = sharedResultNamesText(invocation->inputFiles); !shared.isEmpty()) {
         printError(shared);
         return exitUsageError;
@@ -132,21 +138,19 @@ int main(int argc, char** argv)
     options.progress = terminal && !invocation->quiet;
     options.stop = &batchStopFlag();
     // The whole list has been checked for being empty; one of its shards may well be.
-    const QStringList files
-        = invocation->shard ? selectShard(invocation->inputFiles, *invocation->shard) : invocation->inputFiles;
-    runBatch(*analysis, files, options, report);
+    runBatch(*analysis, invocation->inputFiles, options, report);
 
     const sBatchCounts counts = report.counts();
     const bool reportWritten = report.finish(error);
     if (!reportWritten)
         printError(error);
-    if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
-        std::fputs("Analysis stopped by user\n", stderr);
-        return 128 + signalNumber;
-    }
     if (!invocation->quiet) {
         const QByteArray line = countsText(counts).toLatin1() + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    }
+    if (const int signalNumber = stopSignalNumber(); signalNumber != 0) {
+        std::fputs("Analysis stopped by user\n", stderr);
+        return 128 + signalNumber;
     }
     return counts.failed == 0 && reportWritten ? exitAllAnalysed : exitSomeFileFailed;
 }

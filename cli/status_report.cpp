@@ -14,6 +14,8 @@ const char* statusWord(eBatchStatus status)
         return "failed";
     case eBatchStatus::skipped:
         return "skipped";
+    case eBatchStatus::notStarted:
+        return "not started";
     }
     return "failed";
 }
@@ -34,10 +36,14 @@ bool openForWriting(QFile& file, const QString& path, QString& error)
 
 QString countsText(const sBatchCounts& counts)
 {
-    return QStringLiteral("%1 analysed, %2 failed, %3 skipped")
-        .arg(counts.analysed)
-        .arg(counts.failed)
-        .arg(counts.skipped);
+    QString text = QStringLiteral("%1 analysed, %2 failed, %3 skipped")
+                       .arg(counts.analysed)
+                       .arg(counts.failed)
+                       .arg(counts.skipped);
+    // Only a stop leaves inputs not started; the line of a whole run keeps its three counts.
+    if (counts.notStarted > 0)
+        text += QStringLiteral(", %1 not started").arg(counts.notStarted);
+    return text;
 }
 
 QByteArray escapeStatusField(const QByteArray& field)
@@ -92,6 +98,9 @@ void cStatusReport::add(
         break;
     case eBatchStatus::skipped:
         ++tally.skipped;
+        break;
+    case eBatchStatus::notStarted:
+        ++tally.notStarted;
         break;
     }
     const QByteArray pathBytes = pathToBytes(path);

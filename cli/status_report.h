@@ -8,15 +8,18 @@
 
 #include <cstddef>
 
-enum class eBatchStatus { ok, failed, skipped };
+// notStarted: the run was stopped before the input was done (not reached, or abandoned while
+// it was computed); it did not fail, and a rerun analyses it.
+enum class eBatchStatus { ok, failed, skipped, notStarted };
 
 struct sBatchCounts {
     int analysed = 0;
     int failed = 0;
     int skipped = 0;
+    int notStarted = 0;
 };
 
-// "N analysed, M failed, K skipped".
+// "N analysed, M failed, K skipped", and ", S not started" after a stop.
 QString countsText(const sBatchCounts& counts);
 
 // A field of a tab-separated row: backslash, tab, line feed and carriage return written as \\,

@@ -6,6 +6,11 @@
 #   scripts/slurm-local.sh stop  [STATE_DIR]   stops the daemons by the PIDs it started
 # STATE_DIR defaults to $ZELKON_SLURM_DIR, else /tmp/zelkon-slurm. Needs root (the daemons
 # switch users) and the Debian packages slurm-wlm and munge.
+#
+# Each instance takes two free ports of its own (not Slurm's 6817 and 6818), so that it runs
+# beside a Slurm of the machine and beside other instances in other state folders; a second
+# start in the same folder is refused while the first runs. Tasks are bound to the CPUs they are
+# given (task/affinity), so that a job's programs see its allocation.
 set -euo pipefail
 
 command=${1:-}
@@ -17,11 +22,22 @@ fail() {
     exit 1
 }
 
+# Whether the process of a PID file is alive and one of this folder's (a PID may have been
+# reused by another program since).
+own_pid() {
+    local file=$1 pid
+    [ -s "$file" ] || return 1
+    pid=$(cat "$file")
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    kill -0 "$pid" 2>/dev/null || return 1
+    tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$state/" || return 1
+}
+
 stop_pid_file() {
     local file=$1 pid
     [ -s "$file" ] || return 0
     pid=$(cat "$file")
-    if kill -0 "$pid" 2>/dev/null; then
+    if own_pid "$file"; then
         kill "$pid" 2>/dev/null || true
         for _ in $(seq 50); do
             kill -0 "$pid" 2>/dev/null || break
@@ -52,6 +68,10 @@ start() {
         command -v "$tool" > /dev/null || fail "$tool not found (Debian packages slurm-wlm and munge)"
     done
     id munge > /dev/null 2>&1 || fail "no munge user (Debian package munge)"
+    local running
+    for running in "$state/slurmctld.pid" "$state/slurmd.pid" "$state/munge/munged.pid"; do
+        own_pid "$running" && fail "a Slurm of $state is running already (PID $(cat "$running")): stop it first with $0 stop $state"
+    done
     stop
     mkdir -p "$state/munge" "$state/state" "$state/spool" "$state/log"
     chmod 0711 "$state"
@@ -80,9 +100,21 @@ start() {
     memory=$(slurmd -C | sed -n 's/.* RealMemory=\([0-9]*\).*/\1/p' | head -n 1)
     [ -n "$cpus" ] || cpus=$(nproc --all)
     [ -n "$memory" ] || memory=$(($(awk '/MemTotal/ {print $2}' /proc/meminfo) / 1024))
+    # Two ports that nothing listens on now; slurmctld's log tells if one was taken meanwhile.
+    local ports controller_port node_port
+    ports=$(/usr/bin/python3 -c 'import socket
+found = []
+for _ in range(2):
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    found.append(s)
+print(" ".join(str(s.getsockname()[1]) for s in found))') || fail "no free ports on 127.0.0.1"
+    read -r controller_port node_port <<< "$ports"
     cat > "$conf" <<CONF
 ClusterName=zelkon-local
 SlurmctldHost=localhost(127.0.0.1)
+SlurmctldPort=$controller_port
+SlurmdPort=$node_port
 SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
@@ -95,7 +127,7 @@ SlurmdPidFile=$state/slurmd.pid
 SlurmctldLogFile=$state/log/slurmctld.log
 SlurmdLogFile=$state/log/slurmd.log
 ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
+TaskPlugin=task/affinity
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 JobAcctGatherType=jobacct_gather/none
@@ -120,7 +152,16 @@ CONF
         fail "slurmd could not start"
     fi
     for _ in $(seq 60); do
-        if sinfo -h -o '%T' 2> /dev/null | grep -qE '^(idle|mixed|allocated)'; then
+        # A daemon that forked and then died (a port taken meanwhile) leaves only its log.
+        for daemon in slurmctld slurmd; do
+            if ! own_pid "$state/$daemon.pid" && [ -s "$state/$daemon.pid" ]; then
+                explain "$daemon" "$state/log/$daemon.log"
+                stop
+                fail "$daemon ended after it started"
+            fi
+        done
+        if sinfo -h -o '%T' 2> /dev/null | grep -qE '^(idle|mixed|allocated)' && own_pid "$state/slurmctld.pid" \
+            && own_pid "$state/slurmd.pid"; then
             echo "export SLURM_CONF=$conf"
             return 0
         fi

@@ -122,6 +122,27 @@ TEST(CpuAllowance, TheTightestQuotaOnTheWayToTheRootCounts)
     EXPECT_EQ(cgroupCpuLimit(root.path(), "0::/slurm/../../etc\n"), 0u);
 }
 
+TEST(CpuAllowance, CgroupV1QuotaAndSlurmTaskCpus)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/job_9/cpu.cfs_quota_us")), "-1\n");
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/job_9/cpu.cfs_period_us")), "100000\n");
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/cpu.cfs_quota_us")), "250000\n");
+    writeFile(root.filePath(QStringLiteral("slurm/uid_0/cpu.cfs_period_us")), "100000\n");
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "11:memory:/other\n4:cpu,cpuacct:/slurm/uid_0/job_9\n"), 3u);
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "4:cpuacct,cpu:/slurm/uid_0/job_9\n0::/\n"), 3u);
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "4:cpuset:/slurm/uid_0\n"), 0u);
+    EXPECT_EQ(cgroupV1CpuLimit(root.path(), "0::/slurm/uid_0\n"), 0u);
+    EXPECT_EQ(cpusFromCfsQuota("50000", "100000"), 1u);
+    EXPECT_EQ(cpusFromCfsQuota("-1", "100000"), 0u);
+    EXPECT_EQ(cpusFromCfsQuota("x", "100000"), 0u);
+    EXPECT_EQ(slurmTaskCpus("4"), 4u);
+    EXPECT_EQ(slurmTaskCpus(nullptr), 0u);
+    EXPECT_EQ(slurmTaskCpus("0"), 0u);
+    EXPECT_EQ(slurmTaskCpus("four"), 0u);
+}
+
 TEST(CpuAllowance, DefaultJobsFollowTheAffinity)
 {
     cpu_set_t original;
@@ -146,34 +167,47 @@ TEST(CpuAllowance, DefaultJobsFollowTheAffinity)
     EXPECT_LE(jobs, 2u);
 }
 
-TEST(OutputLayout, DividedSubfoldersFollowTheArchive)
+TEST(OutputLayout, DividedSubfoldersFollowTheArchives)
 {
     struct sCase {
         const char* path;
-        const char* id;
-        const char* subfolder;
+        const char* id; // the entry id, letter case kept
+        const char* subfolder; // divided
+        const char* legacy; // divided-legacy
     };
+    // The hashed folders are the first four hexadecimal digits of the MD5 of the lower-case id, as
+    // `hashlib.md5(id.encode()).hexdigest()[:4]` gives them.
     const sCase cases[] = {
-        { "/archive/ub/pdb1ubq.ent.gz", "1ubq", "ub" },
-        { "1ubq.pdb", "1ubq", "ub" },
-        { "PDB2XHE.ENT.GZ", "2XHE", "XH" },
-        { "relative/pdb1a0q.ent", "1a0q", "a0" },
-        { "AF-P69905-F1-model_v4.pdb.gz", "AF-P69905-F1-model_v4", "F-" },
-        { "pdb.ent", "pdb", "db" }, // "pdb" alone is the id
-        { "ab.pdb", "ab", "" }, // too short: no subfolder
-        { "x", "x", "" },
+        { "/archive/ub/pdb1ubq.ent.gz", "1ubq", "ub", "ub" },
+        { "1ubq.pdb", "1ubq", "ub", "ub" },
+        { "PDB2XHE.ENT.GZ", "2XHE", "xh", "XH" },
+        { "mmCIF/ab/1ABC.cif.gz", "1ABC", "ab", "AB" },
+        { "relative/pdb1a0q.ent", "1a0q", "a0", "a0" },
+        { "1abc-assembly1.cif.gz", "1abc-assembly1", "ab", "ab" },
+        { "AF-P69905-F1-model_v4.cif.gz", "AF-P69905-F1-model_v4", "84/69", "F-" },
+        { "MGYP000911143359.pdb", "MGYP000911143359", "96/2c", "GY" },
+        { "0abc.pdb", "0abc", "e9/11", "ab" }, // no PDB id starts with 0
+        { "pdb.ent", "pdb", "32/bf", "db" }, // "pdb" alone is the id
+        { "ab.pdb", "ab", "18/7e", "" },
+        { "x", "x", "9d/d4", "" },
     };
     for (const sCase& c : cases) {
         const QString path = QString::fromLatin1(c.path);
         EXPECT_EQ(entryId(path).toStdString(), c.id) << c.path;
         EXPECT_EQ(dividedSubfolder(path).toStdString(), c.subfolder) << c.path;
+        EXPECT_EQ(legacyDividedSubfolder(path).toStdString(), c.legacy) << c.path;
     }
     EXPECT_EQ(resultDirectory(QStringLiteral("out"), QStringLiteral("pdb1ubq.ent.gz"), eOutputLayout::divided),
         QStringLiteral("out/ub/"));
+    EXPECT_EQ(resultDirectory(QStringLiteral("out"), QStringLiteral("AF-X.pdb"), eOutputLayout::divided),
+        QStringLiteral("out/") + dividedSubfolder(QStringLiteral("af-x")) + QLatin1Char('/'));
     EXPECT_EQ(resultDirectory(QStringLiteral("out/"), QStringLiteral("pdb1ubq.ent.gz"), eOutputLayout::flat),
         QStringLiteral("out/"));
-    EXPECT_EQ(resultDirectory(QStringLiteral("out"), QStringLiteral("ab.pdb"), eOutputLayout::divided),
+    EXPECT_EQ(resultDirectory(QStringLiteral("out"), QStringLiteral("ab.pdb"), eOutputLayout::dividedLegacy),
         QStringLiteral("out/"));
+    for (const char* name : { "flat", "divided", "divided-legacy" })
+        EXPECT_EQ(outputLayoutName(*parseOutputLayout(QLatin1String(name))), QLatin1String(name));
+    EXPECT_FALSE(parseOutputLayout(QStringLiteral("Divided")));
 }
 
 class TimeStampFile : public ::testing::Test {
