@@ -81,6 +81,15 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
     return line.substr(first - 1, last - first + 1);
 }
 
+// Columns of a line that may end before them: the missing columns read as blanks, so the view
+// holds what the line has of them.
+std::string_view paddedColumns(std::string_view line, std::size_t first, std::size_t last)
+{
+    if (line.size() < first)
+        return {};
+    return line.substr(first - 1, std::min(last, line.size()) - first + 1);
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -186,6 +195,10 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
                 || !readDecimal(trimmed(columns(line, 47, 54)), record.z))
                 return stopAt(lineNumber);
             builder.addAtom(record);
+        } else if (startsWith(line, "MODRES")) {
+            // The standard parent of a modified residue: its name in columns 13-15, the parent's
+            // in 25-27.
+            builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
         } else if (startsWith(line, "HEADER")) {
             if (line.size() < shortestHeaderRecord)
                 return stopAt(lineNumber);
@@ -217,8 +230,11 @@ cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     residues.reserve(other.residues.size());
     std::size_t atomOffset = 0;
     for (const cChainResidue& source : other.residues) {
-        residues.emplace_back(
-            source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType);
+        residues
+            .emplace_back(
+                source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType)
+            .standardName
+            = source.standardName;
         atomOffset += source.atomCount;
     }
     for (cChainResidue& residue : residues) {

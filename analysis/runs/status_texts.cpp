@@ -8,8 +8,16 @@
 QString missingRadiiText(const std::set<std::string>& radiiNotFound)
 {
     QString text = QStringLiteral("The following radii were not found in radii file: ");
-    for (const std::string& key : radiiNotFound)
-        text += QString::fromLatin1(key.c_str()) + QStringLiteral("; ");
+    // Each entry is the key and, after a blank, the radius the atom was given instead.
+    for (const std::string& entry : radiiNotFound) {
+        const std::size_t blank = entry.rfind(' ');
+        if (blank == std::string::npos)
+            text += QString::fromLatin1(entry.c_str());
+        else
+            text += QString::fromLatin1(entry.substr(0, blank).c_str()) + QStringLiteral(" (given ")
+                + QString::fromLatin1(entry.substr(blank + 1).c_str()) + QStringLiteral(" A)");
+        text += QStringLiteral("; ");
+    }
     return text;
 }
 
