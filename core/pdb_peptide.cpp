@@ -44,9 +44,9 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// Shortest records that hold the z coordinate (columns 47-54) and the identifier (63-66).
+// Shortest record that holds the z coordinate (columns 47-54). Other columns read as blanks
+// where a line ends before them, but a coordinate cut short would be a different number.
 constexpr std::size_t shortestCoordinateRecord = 54;
-constexpr std::size_t shortestHeaderRecord = 66;
 // Lines this short are skipped whatever they hold.
 constexpr std::size_t longestSkippedLine = 5;
 
@@ -101,7 +101,6 @@ enum class ePdbLine : unsigned char {
     // END or any record starting so other than ENDMDL: the file ends.
     end,
     header,
-    shortHeader,
     // A MODRES record, in any model.
     modifiedResidue
 };
@@ -109,8 +108,8 @@ enum class ePdbLine : unsigned char {
 struct sPdbEvent {
     ePdbLine kind;
     // The line's place in its block, from 0, where its text starts (for an atom: the atom's
-    // place in sParsedPdbBlock::atoms) and, for a MODRES record or a coordinate that is not a
-    // number, its length.
+    // place in sParsedPdbBlock::atoms) and, for a HEADER or MODRES record or a coordinate that is
+    // not a number, its length.
     std::uint32_t line;
     std::uint32_t start;
     std::uint32_t length = 0;
@@ -225,8 +224,7 @@ private:
             parsed.events.push_back(
                 { ePdbLine::modifiedResidue, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
         } else if (startsWith(line, "HEADER")) {
-            parsed.events.push_back(
-                { line.size() < shortestHeaderRecord ? ePdbLine::shortHeader : ePdbLine::header, lineIndex, start });
+            parsed.events.push_back({ ePdbLine::header, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
         }
     }
 
@@ -284,8 +282,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
                 break;
             case ePdbLine::shortRecord:
             case ePdbLine::badNumber:
-            case ePdbLine::shortHeader:
-                if (event.kind == ePdbLine::shortHeader || inWantedModel) {
+                if (inWantedModel) {
                     rejectedLine = static_cast<unsigned>(linesBefore + event.line + 1);
                     if (event.kind == ePdbLine::badNumber && reason)
                         *reason = coordinateProblem(std::string_view(text + event.start, event.length));
@@ -293,7 +290,10 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
                 }
                 break;
             case ePdbLine::header:
-                pdbId = columns(std::string_view(text + event.start, shortestHeaderRecord), 63, 66);
+                // A HEADER cut short (a bare HEADER, or one without the identifier columns) reads
+                // as if padded with blanks.
+                pdbId = paddedColumns(std::string_view(text + event.start, event.length), 63, 66);
+                pdbId.resize(4, ' ');
                 break;
             case ePdbLine::modifiedResidue: {
                 // The standard parent of a modified residue: its name in columns 13-15, the
