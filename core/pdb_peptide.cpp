@@ -128,7 +128,7 @@ std::string_view elementColumns(std::string_view line)
 } // namespace
 
 unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes)
+    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -190,10 +190,16 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             record.chainId = columns(line, 22, 22);
             record.residueId = trimmed(columns(line, 23, 27));
             record.element = elementColumns(line);
-            if (!readDecimal(trimmed(columns(line, 31, 38)), record.x)
-                || !readDecimal(trimmed(columns(line, 39, 46)), record.y)
-                || !readDecimal(trimmed(columns(line, 47, 54)), record.z))
-                return stopAt(lineNumber);
+            double* coordinates[3] = { &record.x, &record.y, &record.z };
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                const std::string_view field = trimmed(columns(line, 31 + 8 * axis, 38 + 8 * axis));
+                const eNumberRead read = readDecimalNumber(field, *coordinates[axis]);
+                if (read != eNumberRead::ok) {
+                    if (reason)
+                        *reason = std::string(1, char('x' + axis)) + " coordinate " + numberProblemText(field, read);
+                    return stopAt(lineNumber);
+                }
+            }
             builder.addAtom(record);
         } else if (startsWith(line, "MODRES")) {
             // The standard parent of a modified residue: its name in columns 13-15, the parent's

@@ -199,7 +199,9 @@ TEST(StructureRun, MixedFileListReportsEachFaultAndWritesOnlyTheGoodFiles)
     const std::vector<sLine> expected = {
         { red, QStringLiteral("Could not open file ") + unopenable },
         { black, QStringLiteral("Analysing structure of peptide from ") + rejected + QStringLiteral("...") },
-        { red, QStringLiteral("There was an error in PDB file ") + rejected + QStringLiteral(" at line 3") },
+        { red,
+            QStringLiteral("There was an error in PDB file ") + rejected
+                + QStringLiteral(" at line 3: x coordinate `-0.0x1` is not a number") },
         { black, QStringLiteral("Analysing structure of peptide from ") + missingRadii + QStringLiteral("...") },
         { yellow,
             QStringLiteral(

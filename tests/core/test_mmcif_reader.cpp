@@ -450,6 +450,8 @@ TEST(StructureFormat, ToldByContent)
         { "data block after comments and blank lines", "# written by hand\n\n  \ndata_1abc\n",
             eStructureFormat::mmcif },
         { "data block in upper case", "DATA_1ABC\n_entry.id 1ABC\n", eStructureFormat::mmcif },
+        { "global block", "global_\n_cell.length_a 1\nATOM      1  N\n", eStructureFormat::mmcif },
+        { "word that starts like a global block", "global_ish\nATOM      1  N\n", eStructureFormat::pdb },
         { "PDB entry", pdbfixture::headerLine("1ABC") + pdbfixture::atomLine(1, "N", "ALA", 'A', "1"),
             eStructureFormat::pdb },
         { "PDB file of ATOM lines only", pdbfixture::atomLine(1, "N", "ALA", 'A', "1"), eStructureFormat::pdb },
