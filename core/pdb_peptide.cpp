@@ -99,9 +99,9 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// Shortest records that hold the z coordinate (columns 47-54) and the identifier (63-66).
+// Shortest record that holds the z coordinate (columns 47-54). Other columns read as blanks
+// where a line ends before them, but a coordinate cut short would be a different number.
 constexpr std::size_t shortestCoordinateRecord = 54;
-constexpr std::size_t shortestHeaderRecord = 66;
 // Lines this short are skipped whatever they hold.
 constexpr std::size_t longestSkippedLine = 5;
 
@@ -206,9 +206,10 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             // in 25-27.
             builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
         } else if (startsWith(line, "HEADER")) {
-            if (line.size() < shortestHeaderRecord)
-                return stopAt(lineNumber);
-            pdbId = columns(line, 63, 66);
+            // A HEADER cut short (a bare HEADER, or one without the identifier columns) reads as
+            // if padded with blanks.
+            pdbId = paddedColumns(line, 63, 66);
+            pdbId.resize(4, ' ');
         }
     }
 
