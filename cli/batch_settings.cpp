@@ -356,6 +356,8 @@ QString batchUsage()
                     += descriptor.key == QLatin1String("output_dir") ? QStringLiteral(" DIR") : QStringLiteral(" FILE");
             else if (descriptor.kind == eValueKind::choice)
                 option += QStringLiteral(" VALUE");
+            else if (descriptor.kind == eValueKind::text)
+                option += QStringLiteral(" SIDE:SIDE");
             // A help text of several lines keeps the column.
             const QString help = QString::fromLatin1(descriptor.help)
                                      .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(31, QLatin1Char(' ')));

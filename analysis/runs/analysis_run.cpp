@@ -352,6 +352,13 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
                     settleStages(committing, outcome);
                     return settle(eInputStatus::stopped);
                 }
+                if (const QString refused = stage.refusal ? stage.refusal() : QString(); !refused.isEmpty()) {
+                    settleStages(committing, outcome);
+                    sendStatus(Qt::red, refused);
+                    if (outcome.reason.isEmpty())
+                        outcome.reason = refused;
+                    return settle(eInputStatus::failed);
+                }
                 committing.emplace_back();
                 if (!writeStageFiles(stage, committing.back(), committing.size() > 1)) {
                     settleStages(committing, outcome);

@@ -64,6 +64,9 @@ struct sResultFile {
 struct sAnalysisStage {
     std::function<void(cPdbPeptide&, const sComputeOptions&)> compute;
     std::vector<sResultFile> resultFiles;
+    // Asked after compute: a text fails the input with that red line, and the stage writes
+    // nothing (a structure that the settings do not fit). Null, or an empty text: none.
+    std::function<QString()> refusal;
 };
 
 class cAnalysisRun : public QThread {

@@ -2,6 +2,7 @@
 #include "run_vex_linux.h"
 
 #include "csv_writer.h"
+#include "interface_documents.h"
 #include "path_bytes.h"
 
 #include <algorithm>
@@ -277,9 +278,48 @@ void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
     }
 }
 
-sResultFile cRunVEX::resultFile(
-    const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
+sInterfaceSettings cRunVEX::interfaceSettings() const
 {
+    sInterfaceSettings interfaces;
+    interfaces.slicing = settings().slice;
+    interfaces.minimumDelta = settings().interfaceMinDelta;
+    std::string reason;
+    // Checked when the settings were read; text that does not parse leaves every pair.
+    if (!parseInterfacePartners(settings().partners.toStdString(), interfaces.side1, interfaces.side2, reason)) {
+        interfaces.side1.clear();
+        interfaces.side2.clear();
+    }
+    return interfaces;
+}
+
+sResultFile cRunVEX::resultFile(const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source,
+    const QString& resultStem, const std::shared_ptr<const sInterfaceSummary>& interfaces)
+{
+    const QString fileName = resultStem + planned.suffix(source.format);
+    if (planned.content == eResultContent::interfaces || planned.content == eResultContent::interfaceResidues) {
+        sInterfaceDocumentHead head;
+        head.radiiFilename = resultPathText(settings().radiiFilename);
+        head.criterion = criterion();
+        head.settings = interfaceSettings();
+        const std::string sourceFile = source.path.toUtf8().toStdString();
+        const bool residues = planned.content == eResultContent::interfaceResidues;
+        switch (planned.format) {
+        case eResultFormat::xml:
+            return { fileName, [&structure, interfaces, head](std::ostream& file) {
+                        cXmlWriter writer(file);
+                        writeInterfacesXml(writer, structure, *interfaces, head);
+                    } };
+        case eResultFormat::table:
+            return { fileName, [&structure, interfaces, head](std::ostream& file) {
+                        writeInterfacesTable(file, structure, *interfaces, head);
+                    } };
+        default:
+            return { fileName, [&structure, interfaces, sourceFile, residues](std::ostream& file) {
+                        (residues ? writeInterfaceResiduesCsv : writeInterfacesCsv)(
+                            file, structure, *interfaces, sourceFile);
+                    } };
+        }
+    }
     struct sWriters {
         void (cRunVEX::*writeXml)(cXmlWriter&, cPdbPeptide&);
         void (cRunVEX::*writeTable)(std::ostream&, cPdbPeptide&);
@@ -301,7 +341,6 @@ sResultFile cRunVEX::resultFile(
             &writeBindingStatusCsv };
         break;
     }
-    const QString fileName = resultStem + planned.suffix(source.format);
     switch (planned.format) {
     case eResultFormat::xml:
         return { fileName, [this, &structure, write = writers.writeXml](std::ostream& file) {
@@ -321,8 +360,18 @@ sResultFile cRunVEX::resultFile(
 std::vector<sAnalysisStage> cRunVEX::plan(cPdbPeptide& structure, const sInputSource& source, const QString& resultStem)
 {
     sAnalysisStage stage;
-    stage.compute = [this](cPdbPeptide& peptide, const sComputeOptions& options) { resolve(peptide, options); };
+    // The interfaces after the contacts, whose pairs they count.
+    auto interfaces = std::make_shared<sInterfaceSummary>();
+    stage.compute = [this, interfaces](cPdbPeptide& peptide, const sComputeOptions& options) {
+        resolve(peptide, options);
+        if (settings().writeInterfaces && !options.isCancelled())
+            *interfaces = findChainInterfaces(peptide, interfaceSettings(), configuration().contactMap, options);
+    };
+    stage.refusal = [interfaces, path = source.path] {
+        return interfaces->error.empty() ? QString()
+                                         : path + QStringLiteral(": ") + QString::fromStdString(interfaces->error);
+    };
     for (const sPlannedResult& planned : interactionResultPlan(settings()))
-        stage.resultFiles.push_back(resultFile(planned, structure, source, resultStem));
+        stage.resultFiles.push_back(resultFile(planned, structure, source, resultStem, interfaces));
     return { stage };
 }

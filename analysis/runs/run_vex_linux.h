@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The interaction analysis run: reads each input PDB file, finds the inter-chain contacts by one
-// criterion and writes the contacts, binding residues and binding status.
+// criterion and writes the contacts, binding residues and binding status, and the interfaces
+// of the chains.
 #pragma once
 
 #include "addition.h"
 #include "analysis_run.h"
+#include "chain_interfaces.h"
 #include "configured_run.h"
 #include "contact_table.h"
 #include "pdb_peptide.h"
@@ -67,8 +69,10 @@ private:
     eInteractionCriterion criterion() const { return static_cast<eInteractionCriterion>(settings().contactCriterion); }
     // The criterion's own parameter: the distance threshold, or the ASA change.
     double threshold() const;
-    sResultFile resultFile(
-        const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source, const QString& resultStem);
+    sResultFile resultFile(const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source,
+        const QString& resultStem, const std::shared_ptr<const sInterfaceSummary>& interfaces);
+    // The interface settings of the run: its probe, slices, threshold and partners.
+    sInterfaceSettings interfaceSettings() const;
 
     cSharedConfiguration<sConfiguredInteractionRun> configured;
 };

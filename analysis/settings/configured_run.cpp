@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "configured_run.h"
 
+#include "data_location.h"
 #include "path_bytes.h"
 
 #include <QFileInfo>
@@ -194,7 +195,7 @@ std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& s
         return problem(QStringLiteral("No files loaded for analysis!"));
     if (!settings.writeXml && !settings.writeTable && !settings.writeCsv)
         return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
-    if (!writeContacts && !settings.writeBindingResidues && !settings.writeBindingState)
+    if (!writeContacts && !settings.writeBindingResidues && !settings.writeBindingState && !settings.writeInterfaces)
         return problem(QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
                                       "Binding State)!"));
     if (auto found = checkOutputDirectory(settings.outputDir,
@@ -205,16 +206,21 @@ std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& s
     configured.settings = settings;
     if (auto found = readRadii(settings.radiiFilename, configured.radii))
         return found;
-    if (settings.contactCriterion == criterionAtomPairs) {
+    // The interfaces count the table's atom pairs whatever the criterion; without a table of its
+    // own there, the bundled one serves them.
+    QString tablePath = contactTablePath;
+    if (settings.contactCriterion != criterionAtomPairs && !QFileInfo::exists(tablePath))
+        tablePath = bundledDataFile(QStringLiteral("aa_contacts.txt"));
+    if (settings.contactCriterion == criterionAtomPairs || (settings.writeInterfaces && !tablePath.isEmpty())) {
         std::ifstream input;
-        if (!openParameterFile(contactTablePath, input))
-            return notOpened(contactTablePath, QString(), eSettingField::none);
+        if (!openParameterFile(tablePath, input))
+            return notOpened(tablePath, QString(), eSettingField::none);
         // A broken contact definition file would leave the table empty and every structure
         // without contacts: report it and start nothing.
         if (const int line = createStringContactMap(input, configured.contactMap); line != 0)
             return problem(QStringLiteral("Contact definition file not properly formatted!\nError in line: ")
                     + QString::number(line),
-                contactTablePath);
+                tablePath);
     }
     return std::nullopt;
 }

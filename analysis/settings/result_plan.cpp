@@ -38,9 +38,13 @@ QString resultContentSuffix(eResultContent content)
     case eResultContent::bindingResidues:
         return QStringLiteral("_binding_residues");
     case eResultContent::bindingStatus:
+        return QStringLiteral("_binding_status");
+    case eResultContent::interfaces:
+        return QStringLiteral("_interfaces");
+    case eResultContent::interfaceResidues:
         break;
     }
-    return QStringLiteral("_binding_status");
+    return QStringLiteral("_interface_residues");
 }
 
 const char* analysisTypeText(eResultContent mode) { return mode == eResultContent::unbound ? "unbound" : "bound"; }
@@ -86,11 +90,14 @@ std::vector<sPlannedResult> interactionResultPlan(const sInteractionSettings& se
             continue;
         for (const auto& [wanted, content] : { std::pair { contacts, eResultContent::contacts },
                  std::pair { settings.writeBindingResidues, eResultContent::bindingResidues },
-                 std::pair { settings.writeBindingState, eResultContent::bindingStatus } }) {
+                 std::pair { settings.writeBindingState, eResultContent::bindingStatus },
+                 std::pair { settings.writeInterfaces, eResultContent::interfaces } }) {
             if (wanted)
                 plan.push_back({ content, format });
         }
     }
+    if (settings.writeInterfaces && settings.writeCsv)
+        plan.push_back({ eResultContent::interfaceResidues, eResultFormat::csv });
     return plan;
 }
 

@@ -18,7 +18,7 @@ struct sStructureReadOptions;
 
 // What a result file holds: the structure's values in one analysis mode, or one kind of
 // interaction document.
-enum class eResultContent { bound, unbound, contacts, bindingResidues, bindingStatus };
+enum class eResultContent { bound, unbound, contacts, bindingResidues, bindingStatus, interfaces, interfaceResidues };
 
 // How it holds them.
 enum class eResultFormat { xml, table, csv, structure };
@@ -41,7 +41,8 @@ struct sPlannedResult {
 std::vector<sPlannedResult> structureResultPlan(const sStructureSettings& settings);
 // Every chosen XML document first, then every table, then every CSV table; each of them lists
 // the contacts (not with the ASA change criterion, which has no atom contacts), the binding
-// residues and the binding status that are chosen.
+// residues, the binding status and the interfaces that are chosen; the interface residues come
+// last, as a CSV table only.
 std::vector<sPlannedResult> interactionResultPlan(const sInteractionSettings& settings);
 
 // The content's part of the suffix: "_bound", "_contacts", ...

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_settings.h"
 
+#include "chain_interfaces.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -43,8 +45,9 @@ const sSettingKey interactionKeys[] = {
         "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table" },
     { "threshold", eValueKind::number, 0, 0, 0.05, "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A" },
     { "delta_asa", eValueKind::number, 0.05, 100.0, 0.05, "ASA change that makes a contact (criterion 3), A^2" },
-    { "z_slice", eValueKind::number, 0.1, 1.0, 0.05, "slice thickness of the ASA computation (criterion 3), A" },
-    { "r_solvent", eValueKind::number, 0.0, 2.0, 0.05, "solvent probe radius (criterion 3), A" },
+    { "z_slice", eValueKind::number, 0.1, 1.0, 0.05,
+        "slice thickness of the ASA computation (criterion 3, interfaces), A" },
+    { "r_solvent", eValueKind::number, 0.0, 2.0, 0.05, "solvent probe radius (criterion 3, interfaces), A" },
     { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
     { "write_contacts", eValueKind::flag, 0, 0, 0, "write the contacts (not with criterion 3)" },
     { "write_binding_residues", eValueKind::flag, 0, 0, 0, "write the binding residues" },
@@ -53,6 +56,12 @@ const sSettingKey interactionKeys[] = {
     { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
     { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
     { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
+    { "write_interfaces", eValueKind::flag, 0, 0, 0,
+        "write the interface summary: buried area, residues and bonds\nof every pair of chains" },
+    { "partners", eValueKind::text, 0, 0, 0,
+        "one pair of two sides instead, each a comma-separated list\nof chain ids taken as one body (H,L:A)" },
+    { "interface_min_delta", eValueKind::number, 0.0, 100.0, 0.1,
+        "area drop that puts a residue at an interface, A^2" },
 };
 
 QString analysisName(eAnalysisKind kind)
@@ -89,6 +98,7 @@ struct sTypedValues {
     std::map<QString, double> numbers;
     std::map<QString, QString> paths;
     std::map<QString, QString> choices; // one of the key's words, in lower case
+    std::map<QString, QString> texts;
 };
 
 QString choicesText(std::span<const std::string_view> choices)
@@ -143,6 +153,9 @@ bool typeValues(eAnalysisKind kind, const tRawValues& raw, sTypedValues& typed, 
         }
         case eValueKind::path:
             typed.paths[key] = value.text;
+            break;
+        case eValueKind::text:
+            typed.texts[key] = value.text.trimmed();
             break;
         case eValueKind::choice: {
             const QString word = value.text.trimmed().toLower();
@@ -204,6 +217,13 @@ QString defaultValueText(eAnalysisKind kind, const sSettingKey& key)
         return QStringLiteral("bundled kyte_doolittle.hpb");
     if (name == QLatin1String("radii_filename"))
         return QStringLiteral("bundled protor.radii");
+    // Written only with the interfaces.
+    if (name == QLatin1String("write_interfaces"))
+        return QStringLiteral("0");
+    if (name == QLatin1String("partners"))
+        return QStringLiteral("none (every pair of chains)");
+    if (name == QLatin1String("interface_min_delta"))
+        return settingNumberText(sInteractionSettings().interfaceMinDelta);
     // Otherwise the value a default-constructed settings struct writes; the ASA change
     // parameters are written only with their criterion.
     QStringList lines;
@@ -279,6 +299,17 @@ QStringList configurationLines(const sInteractionSettings& settings)
           << line("write_binding_state", flagText(settings.writeBindingState))
           << line("write_xml", flagText(settings.writeXml)) << line("write_table", flagText(settings.writeTable))
           << line("output_dir", settings.outputDir) << line("write_csv", flagText(settings.writeCsv));
+    // The interface keys follow, only when the interfaces are written, so that the files of
+    // other runs keep their lines; the areas take the probe and slices written here.
+    if (settings.writeInterfaces) {
+        lines << line("write_interfaces", flagText(true));
+        if (!settings.partners.isEmpty())
+            lines << line("partners", settings.partners);
+        lines << line("interface_min_delta", settingNumberText(settings.interfaceMinDelta));
+        if (settings.contactCriterion != criterionAsaChange)
+            lines << line("z_slice", settingNumberText(settings.slice.sliceThickness))
+                  << line("r_solvent", settingNumberText(settings.slice.probeRadius));
+    }
     return lines;
 }
 
@@ -427,5 +458,17 @@ bool applySettingValues(const tRawValues& values, sInteractionSettings& settings
     flag("write_table", settings.writeTable);
     path("output_dir", settings.outputDir);
     flag("write_csv", settings.writeCsv);
+    flag("write_interfaces", settings.writeInterfaces);
+    number("interface_min_delta", settings.interfaceMinDelta);
+    if (auto it = typed.texts.find(QStringLiteral("partners")); it != typed.texts.end()) {
+        std::vector<std::string> side1;
+        std::vector<std::string> side2;
+        std::string reason;
+        if (!it->second.isEmpty() && !parseInterfacePartners(it->second.toStdString(), side1, side2, reason)) {
+            error = at(values.at(QStringLiteral("partners")), "partners") + QString::fromStdString(reason);
+            return false;
+        }
+        settings.partners = QString::fromStdString(interfacePartnersText(side1, side2));
+    }
     return true;
 }

@@ -65,6 +65,12 @@ struct sInteractionSettings {
     bool writeTable = false;
     QString outputDir;
     bool writeCsv = false;
+    // The interface summary of every pair of chains, or of the two sides of partners ("H,L:A";
+    // empty: every pair), with the probe and slices of slice; a residue whose area drops by more
+    // than interfaceMinDelta (square angstrom) is at the interface.
+    bool writeInterfaces = false;
+    QString partners;
+    double interfaceMinDelta = 1.0;
 
     bool operator==(const sInteractionSettings&) const = default;
 
@@ -74,7 +80,7 @@ struct sInteractionSettings {
     static double maximumThreshold(int criterion) { return criterion == criterionVanDerWaals ? 5.0 : 10.0; }
 };
 
-enum class eValueKind { flag, number, integer, path, choice };
+enum class eValueKind { flag, number, integer, path, choice, text };
 
 // One key of a configuration file. The ranges are those of the window's spin boxes, so that a
 // file the window writes is always accepted and a value the window cannot hold is refused.
