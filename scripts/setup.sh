@@ -24,7 +24,7 @@ done
 # gemmi reads mmCIF and writes the structure files; Debian's gemmi-dev does not pull in the PEGTL
 # and stb headers it includes.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev
-    zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev)
+    zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev libsqlite3-dev)
 if [ "$with_tests" = 1 ]; then
     packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3 python3-gemmi)
     # The workflow tests: Snakemake, a single-node Slurm, and real entries from the test data of
