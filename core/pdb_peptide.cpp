@@ -81,6 +81,15 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
     return line.substr(first - 1, last - first + 1);
 }
 
+// Columns of a line that may end before them: the missing columns read as blanks, so the view
+// holds what the line has of them.
+std::string_view paddedColumns(std::string_view line, std::size_t first, std::size_t last)
+{
+    if (line.size() < first)
+        return {};
+    return line.substr(first - 1, std::min(last, line.size()) - first + 1);
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -119,7 +128,7 @@ std::string_view elementColumns(std::string_view line)
 } // namespace
 
 unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes)
+    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -181,11 +190,21 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             record.chainId = columns(line, 22, 22);
             record.residueId = trimmed(columns(line, 23, 27));
             record.element = elementColumns(line);
-            if (!readDecimal(trimmed(columns(line, 31, 38)), record.x)
-                || !readDecimal(trimmed(columns(line, 39, 46)), record.y)
-                || !readDecimal(trimmed(columns(line, 47, 54)), record.z))
-                return stopAt(lineNumber);
+            double* coordinates[3] = { &record.x, &record.y, &record.z };
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                const std::string_view field = trimmed(columns(line, 31 + 8 * axis, 38 + 8 * axis));
+                const eNumberRead read = readDecimalNumber(field, *coordinates[axis]);
+                if (read != eNumberRead::ok) {
+                    if (reason)
+                        *reason = std::string(1, char('x' + axis)) + " coordinate " + numberProblemText(field, read);
+                    return stopAt(lineNumber);
+                }
+            }
             builder.addAtom(record);
+        } else if (startsWith(line, "MODRES")) {
+            // The standard parent of a modified residue: its name in columns 13-15, the parent's
+            // in 25-27.
+            builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
         } else if (startsWith(line, "HEADER")) {
             if (line.size() < shortestHeaderRecord)
                 return stopAt(lineNumber);
@@ -217,8 +236,11 @@ cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     residues.reserve(other.residues.size());
     std::size_t atomOffset = 0;
     for (const cChainResidue& source : other.residues) {
-        residues.emplace_back(
-            source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType);
+        residues
+            .emplace_back(
+                source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType)
+            .standardName
+            = source.standardName;
         atomOffset += source.atomCount;
     }
     for (cChainResidue& residue : residues) {

@@ -161,7 +161,7 @@ void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::st
                     addResidueValue(row, value);
             }
             if (columns.hydrophobicity) {
-                if (hasHydrophobicity(residue, columns.hydrophobicityScale))
+                if (hasHydrophobicity(residue))
                     row.addNumber(residue.hydrophobicity);
                 else
                     row.addEmpty();

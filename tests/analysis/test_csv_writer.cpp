@@ -184,9 +184,7 @@ TEST(StructureCsv, HoldsTheValuesOfTheXmlDocument)
                 continue;
             }
             const double xmlValue = std::strtod(xmlText.c_str(), nullptr);
-            // The XML has 0 for a residue the scale lacks (UNK and the nucleotide here).
-            const bool unscaled = column == "hydrophobicity" && !fixture.scale.contains(row.at("residue_name"));
-            if (xmlValue == -1 || std::isnan(xmlValue) || unscaled) {
+            if (xmlValue == -1 || std::isnan(xmlValue)) {
                 EXPECT_EQ(cell, "");
                 continue;
             }
@@ -202,9 +200,9 @@ TEST(StructureCsv, HoldsTheValuesOfTheXmlDocument)
     }
 }
 
-// The lone UNK residue is of no known kind: the bound mode computes nothing for it, and no cell
-// of its row holds a number (the XML has -1, and 0 for its hydrophobicity).
-TEST(StructureCsv, UntypedResidueHasEmptyCells)
+// The lone UNK residue is of no known kind: it has the values of its atoms (areas, indices) but
+// no relative area and no hydrophobicity, whose cells stay empty (the XML has -1).
+TEST(StructureCsv, UntypedResidueHasOnlyItsAtomValues)
 {
     sComputedFixture fixture;
     const std::vector<tRow> rows = rowsOfCsv(fixture.csv());
@@ -214,9 +212,10 @@ TEST(StructureCsv, UntypedResidueHasEmptyCells)
             continue;
         ++untyped;
         EXPECT_EQ(row.at("residue_id"), "101");
-        for (const char* column : { "asa_total", "asa_non_polar", "relative_asa_total", "dpx_average", "dpx_minimum",
-                 "cx_average", "cx_maximum", "hydrophobicity" })
+        for (const char* column : { "relative_asa_total", "relative_asa_polar", "hydrophobicity" })
             EXPECT_EQ(row.at(column), "") << column;
+        for (const char* column : { "asa_total", "asa_non_polar", "dpx_average", "cx_maximum" })
+            EXPECT_NE(row.at(column), "") << column;
     }
     EXPECT_EQ(untyped, 1);
 }

@@ -172,7 +172,7 @@ TEST(PdbReader, ReadsFieldsRadiiAndCorners)
     EXPECT_EQ(peptide.atoms[2].atomName, "N"); // not the first atom of its chain
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.4);
-    EXPECT_EQ(result.radiiNotFound, (std::set<std::string> { "GLY_N" }));
+    EXPECT_EQ(result.radiiNotFound, (std::set<std::string> { "GLY_N 1.6" }));
 
     EXPECT_EQ(residueIds(peptide), (Ids { "1", "2" }));
     EXPECT_EQ(peptide.residues[0].residueName, "ALA");
@@ -268,7 +268,7 @@ TEST(PdbReader, HydrogensAndMissingRadii)
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.3); // a table entry wins over the OXT fallback
     EXPECT_DOUBLE_EQ(peptide.atoms[4].radius, 1.4);
-    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "ALA_H", "ALA_HA", "EARLIER_KEY" }));
+    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "ALA_H 1.6", "ALA_HA 1.6", "EARLIER_KEY" }));
 }
 
 TEST(PdbReader, ResidueTypes)
@@ -283,7 +283,11 @@ TEST(PdbReader, ResidueTypes)
         types.push_back(residue.residueType);
     EXPECT_EQ(types,
         (std::vector<eResidueType> {
-            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID, RT_UNDEFINED, RT_NUCLEIC_ACID }));
+            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_AMINO_ACID, RT_AMINO_ACID, RT_UNDEFINED, RT_NUCLEIC_ACID }));
+    // MSE is a methionine by the bundled table of modified residues and looks its tables up so.
+    EXPECT_EQ(peptide.residues[2].residueName, "MSE");
+    EXPECT_EQ(peptide.residues[2].tableName(), "MET");
+    EXPECT_EQ(peptide.residues[3].tableName(), "TRP");
 }
 
 TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
@@ -437,7 +441,8 @@ TEST(PdbReaderCopy, RebuildsWindowsResetsResiduesKeepsAtoms)
         EXPECT_DOUBLE_EQ(residue.asaTotal, -1);
         EXPECT_DOUBLE_EQ(residue.relativeAsaPolar, -1);
         EXPECT_DOUBLE_EQ(residue.depthIndexMax, -1);
-        EXPECT_DOUBLE_EQ(residue.hydrophobicity, 0);
+        EXPECT_DOUBLE_EQ(residue.hydrophobicity, -1);
+        EXPECT_EQ(residue.tableName(), source.residues[r].tableName());
         EXPECT_FALSE(residue.bindingStatus);
     }
     EXPECT_EQ(chainIds(copy), (Ids { "A", "B" }));
