@@ -145,14 +145,13 @@ BENCHMARK(BM_StructureXmlBytesInOnePiece)->Unit(benchmark::kMillisecond);
 void BM_StructureTable(benchmark::State& state)
 {
     sLargeComplex& complex = largeComplex();
-    const QString path = QString::fromStdString(complex.path("bound.tbl"));
+    const std::string path = complex.path("bound.tbl");
     for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        QTextStream stream(&file);
-        complex.run.writePeptideAttributeTable(stream, complex.peptide, "bound");
+        std::ofstream output(path, std::ios::binary | std::ios::trunc);
+        const std::string text = complex.run.peptideAttributeTableText(complex.peptide, "bound");
+        output.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(QFile(path).size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(readText(path).size()));
 }
 BENCHMARK(BM_StructureTable)->Unit(benchmark::kMillisecond);
 

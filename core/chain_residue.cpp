@@ -13,6 +13,21 @@ cChainResidue::cChainResidue(const std::string& residueName, const std::string& 
 {
 }
 
+const char* residueKindText(eResidueType type)
+{
+    switch (type) {
+    case RT_AMINO_ACID:
+        return "amino acid";
+    case RT_NUCLEIC_ACID:
+        return "nucleic acid";
+    case RT_LIGAND:
+        return "ligand";
+    case RT_UNDEFINED:
+        break;
+    }
+    return "other";
+}
+
 bool cChainResidue::isWithinRange(const cChainResidue& other, double distance) const
 {
     for (unsigned i = 0; i < atomCount; ++i) {

@@ -2,7 +2,6 @@
 // Residue attributes from the values of its atoms: areas by atom class, relative areas against
 // a standard residue, hydrophobicity, and the statistics of the depth and protrusion indices.
 #include "chain_residue.h"
-#include "residue_aliases.h"
 #include "residue_atom.h"
 
 #include <cmath>
@@ -145,16 +144,14 @@ void cChainResidue::setAsa()
 
 namespace {
 
-// A residue's entry in a table by residue name; a variant such as HID without an entry of its
-// own takes that of its standard residue.
-template <typename Table> typename Table::const_iterator findResidueEntry(const Table& table, const std::string& name)
+// A residue's entry in a table by residue name; a variant such as HID or a modified residue such
+// as MSE without an entry of its own takes that of its standard residue.
+template <typename Table>
+typename Table::const_iterator findResidueEntry(const Table& table, const cChainResidue& residue)
 {
-    auto found = table.find(name);
-    if (found == table.end()) {
-        const std::string_view standardName = standardResidueName(name);
-        if (standardName != name)
-            found = table.find(std::string(standardName));
-    }
+    auto found = table.find(residue.residueName);
+    if (found == table.end() && !residue.standardName.empty())
+        found = table.find(residue.standardName);
     return found;
 }
 
@@ -162,7 +159,9 @@ template <typename Table> typename Table::const_iterator findResidueEntry(const 
 
 void cChainResidue::setRelativeAsa(const tStandardAsaTable& standardAsa)
 {
-    const auto found = findResidueEntry(standardAsa, residueName);
+    if (!hasStandardKind())
+        return;
+    const auto found = findResidueEntry(standardAsa, *this);
     if (found == standardAsa.end())
         return;
     const sAsa& standard = found->second;
@@ -176,9 +175,15 @@ void cChainResidue::setRelativeAsa(const tStandardAsaTable& standardAsa)
 
 void cChainResidue::setHydrophobicity(const tHydrophobicityTable& hydrophobicities)
 {
-    const auto found = findResidueEntry(hydrophobicities, residueName);
-    if (found != hydrophobicities.end())
+    hydrophobicity = -1;
+    hasHydrophobicity = false;
+    if (!hasStandardKind())
+        return;
+    const auto found = findResidueEntry(hydrophobicities, *this);
+    if (found != hydrophobicities.end()) {
         hydrophobicity = found->second;
+        hasHydrophobicity = true;
+    }
 }
 
 void cChainResidue::setDepthIndex()

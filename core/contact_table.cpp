@@ -2,7 +2,6 @@
 #include "contact_table.h"
 
 #include "chain_residue.h"
-#include "residue_aliases.h"
 #include "residue_atom.h"
 #include "string_operation.h"
 
@@ -140,11 +139,10 @@ bool doTheyFormContact(const cChainResidue& first, const cChainResidue& second, 
 {
     auto found = contactMap.find(contactKey(first.residueName, second.residueName));
     if (found == contactMap.end()) {
-        // Variants such as HID meet the entries of their standard residues.
-        const std::string firstStandard(standardResidueName(first.residueName));
-        const std::string secondStandard(standardResidueName(second.residueName));
-        if (firstStandard != first.residueName || secondStandard != second.residueName)
-            found = contactMap.find(contactKey(firstStandard, secondStandard));
+        // Variants such as HID and modified residues such as MSE meet the entries of their
+        // standard residues.
+        if (!first.standardName.empty() || !second.standardName.empty())
+            found = contactMap.find(contactKey(first.tableName(), second.tableName()));
     }
     if (found == contactMap.end())
         return false;

@@ -50,15 +50,21 @@ constexpr std::array<std::string_view, COLUMN_COUNT> atomSiteItems = { "Cartn_x"
     "auth_asym_id", "label_asym_id", "auth_seq_id", "label_seq_id", "pdbx_PDB_ins_code", "pdbx_PDB_model_num" };
 
 // The categories whose values the reader keeps; every other one is read past.
-enum class eCategory { other, atomSite, entry };
+enum class eCategory { other, atomSite, entry, modifiedResidue };
 struct sCategoryName {
     std::string_view prefix; // the tag up to and with its point
     eCategory category;
 };
-constexpr std::array<sCategoryName, 2> readCategories = { {
+constexpr std::array<sCategoryName, 3> readCategories = { {
     { "_atom_site.", eCategory::atomSite },
     { "_entry.", eCategory::entry },
+    { "_pdbx_struct_mod_residue.", eCategory::modifiedResidue },
 } };
+
+// The columns of _pdbx_struct_mod_residue that name a modified residue and its standard parent.
+enum eModifiedColumn : int { MODIFIED_AUTH_COMP, MODIFIED_LABEL_COMP, MODIFIED_PARENT, MODIFIED_COUNT };
+constexpr std::array<std::string_view, MODIFIED_COUNT> modifiedResidueItems = { "_pdbx_struct_mod_residue.auth_comp_id",
+    "_pdbx_struct_mod_residue.label_comp_id", "_pdbx_struct_mod_residue.parent_comp_id" };
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -157,6 +163,9 @@ struct cMmcifFile::sContent {
     // then the text.
     std::string cells;
     std::vector<std::string> models;
+    // Modified residues and their parents as the _pdbx_struct_mod_residue table names them, in
+    // whichever place of the file it stands; per row the three cells of modifiedResidueItems.
+    std::vector<std::array<std::string, MODIFIED_COUNT>> modifiedResidues;
 
     // A cell of one row as it is read, and where the table started.
     struct sRowCell {
@@ -392,6 +401,18 @@ private:
             if (equalsIgnoringCase(tag, "_entry.id") && c.entryId.empty() && !token.null)
                 c.entryId = std::string(trimmedBlanks(token.text));
             return true;
+        case eCategory::modifiedResidue:
+            // A table of one row, written as single items.
+            for (std::size_t item = 0; item < modifiedResidueItems.size(); ++item) {
+                if (!equalsIgnoringCase(tag, modifiedResidueItems[item]) || token.null)
+                    continue;
+                if (modifiedPairsInBlock != c.blocks) {
+                    c.modifiedResidues.emplace_back();
+                    modifiedPairsInBlock = c.blocks;
+                }
+                c.modifiedResidues.back()[item] = std::string(trimmedBlanks(token.text));
+            }
+            return true;
         case eCategory::other:
             return true;
         }
@@ -443,6 +464,15 @@ private:
                 if (equalsIgnoringCase(loopTags[i], "_entry.id"))
                     entryIdColumn = static_cast<int>(i);
             }
+        } else if (category == eCategory::modifiedResidue) {
+            for (const std::string& tag : loopTags) {
+                int item = -1;
+                for (std::size_t i = 0; i < modifiedResidueItems.size(); ++i) {
+                    if (equalsIgnoringCase(tag, modifiedResidueItems[i]))
+                        item = static_cast<int>(i);
+                }
+                loopColumns.push_back(item);
+            }
         }
 
         // The token after the tags is the first value, or what follows an empty loop.
@@ -458,6 +488,12 @@ private:
             } else if (category == eCategory::entry && static_cast<int>(column) == entryIdColumn && values < width
                 && c.entryId.empty() && !token.null) {
                 c.entryId = std::string(trimmedBlanks(token.text));
+            } else if (category == eCategory::modifiedResidue) {
+                if (column == 0)
+                    c.modifiedResidues.emplace_back();
+                if (loopColumns[column] >= 0 && !token.null)
+                    c.modifiedResidues.back()[static_cast<std::size_t>(loopColumns[column])]
+                        = std::string(trimmedBlanks(token.text));
             }
             ++values;
             column = column + 1 == width ? 0 : column + 1;
@@ -483,6 +519,8 @@ private:
     bool atomSitePairs = false;
     // The block (its count) that holds the atom_site table, 0 for none yet.
     std::size_t tableInBlock = 0;
+    // The block whose _pdbx_struct_mod_residue single items are being read.
+    std::size_t modifiedPairsInBlock = 0;
     std::string blockName;
     std::vector<std::string> loopTags;
     std::vector<unsigned> loopTagLines;
@@ -542,6 +580,14 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
     const eColumn compColumn = preferred(COLUMN_AUTH_COMP, COLUMN_LABEL_COMP);
     const eColumn asymColumn = preferred(COLUMN_AUTH_ASYM, COLUMN_LABEL_ASYM);
     const eColumn seqColumn = preferred(COLUMN_AUTH_SEQ, COLUMN_LABEL_SEQ);
+
+    // The parents of the modified residues, by the name of the same side (auth or label) as the
+    // residue names of the atoms.
+    for (const auto& modified : c.modifiedResidues) {
+        const bool byAuthor = compColumn == COLUMN_AUTH_COMP && !modified[MODIFIED_AUTH_COMP].empty();
+        builder.addModifiedResidue(
+            modified[byAuthor ? MODIFIED_AUTH_COMP : MODIFIED_LABEL_COMP], modified[MODIFIED_PARENT]);
+    }
 
     std::string residueId;
     sAtomRecord record;

@@ -81,6 +81,15 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
     return line.substr(first - 1, last - first + 1);
 }
 
+// Columns of a line that may end before them: the missing columns read as blanks, so the view
+// holds what the line has of them.
+std::string_view paddedColumns(std::string_view line, std::size_t first, std::size_t last)
+{
+    if (line.size() < first)
+        return {};
+    return line.substr(first - 1, std::min(last, line.size()) - first + 1);
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -90,9 +99,9 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-// Shortest records that hold the z coordinate (columns 47-54) and the identifier (63-66).
+// Shortest record that holds the z coordinate (columns 47-54). Other columns read as blanks
+// where a line ends before them, but a coordinate cut short would be a different number.
 constexpr std::size_t shortestCoordinateRecord = 54;
-constexpr std::size_t shortestHeaderRecord = 66;
 // Lines this short are skipped whatever they hold.
 constexpr std::size_t longestSkippedLine = 5;
 
@@ -119,7 +128,7 @@ std::string_view elementColumns(std::string_view line)
 } // namespace
 
 unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes)
+    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -181,15 +190,26 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             record.chainId = columns(line, 22, 22);
             record.residueId = trimmed(columns(line, 23, 27));
             record.element = elementColumns(line);
-            if (!readDecimal(trimmed(columns(line, 31, 38)), record.x)
-                || !readDecimal(trimmed(columns(line, 39, 46)), record.y)
-                || !readDecimal(trimmed(columns(line, 47, 54)), record.z))
-                return stopAt(lineNumber);
+            double* coordinates[3] = { &record.x, &record.y, &record.z };
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                const std::string_view field = trimmed(columns(line, 31 + 8 * axis, 38 + 8 * axis));
+                const eNumberRead read = readDecimalNumber(field, *coordinates[axis]);
+                if (read != eNumberRead::ok) {
+                    if (reason)
+                        *reason = std::string(1, char('x' + axis)) + " coordinate " + numberProblemText(field, read);
+                    return stopAt(lineNumber);
+                }
+            }
             builder.addAtom(record);
+        } else if (startsWith(line, "MODRES")) {
+            // The standard parent of a modified residue: its name in columns 13-15, the parent's
+            // in 25-27.
+            builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
         } else if (startsWith(line, "HEADER")) {
-            if (line.size() < shortestHeaderRecord)
-                return stopAt(lineNumber);
-            pdbId = columns(line, 63, 66);
+            // A HEADER cut short (a bare HEADER, or one without the identifier columns) reads as
+            // if padded with blanks.
+            pdbId = paddedColumns(line, 63, 66);
+            pdbId.resize(4, ' ');
         }
     }
 
@@ -217,8 +237,11 @@ cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     residues.reserve(other.residues.size());
     std::size_t atomOffset = 0;
     for (const cChainResidue& source : other.residues) {
-        residues.emplace_back(
-            source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType);
+        residues
+            .emplace_back(
+                source.residueName, source.residueId, atoms.data() + atomOffset, source.atomCount, source.residueType)
+            .standardName
+            = source.standardName;
         atomOffset += source.atomCount;
     }
     for (cChainResidue& residue : residues) {

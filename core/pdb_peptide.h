@@ -30,9 +30,11 @@ public:
     // (n+1)-th MODEL record); 0 when the input was read to its end, otherwise the number of the
     // line that stopped reading.
     // expectedBytes, the size of the text when the caller knows it and the stream cannot tell
-    // (0: unknown), only sets aside room.
+    // (0: unknown), only sets aside room. `reason`, when given, receives why a line stopped
+    // reading where the line alone does not say it ("x coordinate `abc.de` is not a number").
     unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-        const sReadingOptions& options = {}, std::size_t modelIndex = 0, std::size_t expectedBytes = 0);
+        const sReadingOptions& options = {}, std::size_t modelIndex = 0, std::size_t expectedBytes = 0,
+        std::string* reason = nullptr);
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});

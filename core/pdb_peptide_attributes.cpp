@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole structure (bound): atom values over all atoms at once, the attributes of every
-// residue of a known kind, and the chain and structure area sums.
+// residue, and the chain and structure area sums over every atom read.
 #include "area_sums.h"
 #include "atom_space_calculations.h"
 #include "pdb_peptide.h"
 
 #include <memory>
-
-namespace {
-
-bool isTyped(const cChainResidue& residue) { return residue.residueType != RT_UNDEFINED; }
-
-} // namespace
 
 void cPdbPeptide::setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options)
 {
@@ -48,10 +42,10 @@ void cPdbPeptide::setAccessibleSurfaceArea(
         kept->areasAlone = kept->areas;
     boundAreas = std::move(kept);
 
+    // Every residue, of whatever kind, has its areas and adds them to the totals, so that the
+    // totals are those of every atom read, as in the unbound mode.
     clearAreaSums(*this);
     for (cChainResidue& residue : residues) {
-        if (!isTyped(residue))
-            continue;
         residue.setAsa();
         addAreaSums(*this, residue);
     }
@@ -118,18 +112,14 @@ bool cPdbPeptide::chainWindowsTileAtoms(std::vector<unsigned>& chainOfAtom) cons
 
 void cPdbPeptide::setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa)
 {
-    for (cChainResidue& residue : residues) {
-        if (isTyped(residue))
-            residue.setRelativeAsa(standardAsa);
-    }
+    for (cChainResidue& residue : residues)
+        residue.setRelativeAsa(standardAsa);
 }
 
 void cPdbPeptide::setHydrophobicity(tHydrophobicityTable hydrophobicities)
 {
-    for (cChainResidue& residue : residues) {
-        if (isTyped(residue))
-            residue.setHydrophobicity(hydrophobicities);
-    }
+    for (cChainResidue& residue : residues)
+        residue.setHydrophobicity(hydrophobicities);
 }
 
 void cPdbPeptide::setDepthIndex(const sComputeOptions& options)
@@ -139,10 +129,8 @@ void cPdbPeptide::setDepthIndex(const sComputeOptions& options)
     calculateAtomDepthIndex(atoms.data(), static_cast<unsigned>(atoms.size()), options);
     if (options.isCancelled())
         return;
-    for (cChainResidue& residue : residues) {
-        if (isTyped(residue))
-            residue.setDepthIndex();
-    }
+    for (cChainResidue& residue : residues)
+        residue.setDepthIndex();
 }
 
 void cPdbPeptide::setProtrusionIndex(double sphereRadius, double atomVolume, const sComputeOptions& options)
@@ -153,8 +141,6 @@ void cPdbPeptide::setProtrusionIndex(double sphereRadius, double atomVolume, con
         atoms.data(), static_cast<unsigned>(atoms.size()), maxPoint, minPoint, sphereRadius, atomVolume, options);
     if (options.isCancelled())
         return;
-    for (cChainResidue& residue : residues) {
-        if (isTyped(residue))
-            residue.setProtrusionIndex();
-    }
+    for (cChainResidue& residue : residues)
+        residue.setProtrusionIndex();
 }

@@ -21,7 +21,7 @@ constexpr unsigned representativeAtomIndex = 1;
 
 bool hasRepresentativeAtom(const cChainResidue& residue) { return residue.atomCount > representativeAtomIndex; }
 
-bool isKnownKind(const cChainResidue& residue) { return residue.residueType != RT_UNDEFINED; }
+bool isKnownKind(const cChainResidue& residue) { return residue.hasStandardKind(); }
 
 double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
 {

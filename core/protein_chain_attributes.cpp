@@ -30,12 +30,8 @@ void cProteinChain::setAsaFromAtoms()
 void cProteinChain::setASASummingResidueAsa()
 {
     clearAreaSums(*this);
-    for (unsigned r = 0; r < residueCount; ++r) {
-        const cChainResidue& residue = residues[r];
-        if (residue.residueType == RT_UNDEFINED)
-            continue;
-        addAreaSums(*this, residue);
-    }
+    for (unsigned r = 0; r < residueCount; ++r)
+        addAreaSums(*this, residues[r]);
 }
 
 void cProteinChain::setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa)

@@ -10,6 +10,8 @@
 #include "residue_aliases.h"
 #include "string_operation.h"
 
+#include <cstdio>
+
 namespace {
 
 // Radius of an atom whose key the radii table lacks, and of a terminal OXT oxygen without one.
@@ -117,19 +119,17 @@ std::string_view cStructureBuilder::radiusKey(std::string_view residueName, std:
     return std::string_view(shortKey, length);
 }
 
-double cStructureBuilder::radiusOf(std::string_view residueName, std::string_view atomName)
+bool cStructureBuilder::findRadius(std::string_view residueName, std::string_view atomName, double& radius)
 {
     char shortKey[shortRadiusKey];
-    const std::string_view key = radiusKey(residueName, atomName, shortKey);
-    double radius = 0;
-    if (radiusLookup.find(key, radius))
-        return radius;
+    if (radiusLookup.find(radiusKey(residueName, atomName, shortKey), radius))
+        return true;
     // A variant such as HID takes the radii of its standard residue unless the table has its own.
     const std::string_view standardName = standardResidueName(residueName);
     if (standardName != residueName) {
         char standardKey[shortRadiusKey];
         if (radiusLookup.find(radiusKey(standardName, atomName, standardKey), radius))
-            return radius;
+            return true;
     }
     // A radii file of the older spelling names the sugar atoms C1*, not C1'.
     if (atomName.find('\'') != std::string_view::npos) {
@@ -140,12 +140,93 @@ double cStructureBuilder::radiusOf(std::string_view residueName, std::string_vie
         }
         char asteriskKey[shortRadiusKey];
         if (radiusLookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
-            return radius;
+            return true;
     }
-    if (atomName == "OXT")
-        return terminalOxygenRadiusA;
-    radiiNotFound.emplace(radiusKey(residueName, atomName, shortKey));
-    return defaultRadiusA;
+    return false;
+}
+
+std::string_view cStructureBuilder::standardParent(std::string_view residueName) const
+{
+    const std::string name(residueName);
+    if (aminoAcidNames.count(name) || nucleicAcidNames.count(name))
+        return residueName;
+    const std::string_view standardName = standardResidueName(residueName);
+    if (standardName != residueName)
+        return standardName;
+    if (const auto found = fileParents.find(name); found != fileParents.end())
+        return found->second;
+    return modifiedResidueParent(residueName);
+}
+
+void cStructureBuilder::addModifiedResidue(std::string_view residueName, std::string_view parentName)
+{
+    const std::string name(residueName);
+    const std::string parent(standardResidueName(parentName));
+    if (name.empty() || aminoAcidNames.count(name) || nucleicAcidNames.count(name))
+        return;
+    if (!aminoAcidNames.count(parent) && !nucleicAcidNames.count(parent))
+        return;
+    fileParents.emplace(name, parent);
+}
+
+void cStructureBuilder::resolvePendingRadii()
+{
+    std::vector<cResidueAtom>& atoms = structure.atoms;
+    // The sphere's vertical extent follows its radius.
+    auto setRadius = [](cResidueAtom& atom, double radius) {
+        atom.radius = radius;
+        atom.zTop = atom.z + radius;
+        atom.zBottom = atom.z - radius;
+    };
+    for (const sPendingRadius& pending : pendingRadii) {
+        cResidueAtom& atom = atoms[pending.atom];
+        const std::string_view residueName = pending.residueName;
+        const std::string_view parent = standardParent(residueName);
+        double radius = 0;
+        if (!parent.empty() && parent != residueName && findRadius(parent, pending.atomName, radius)) {
+            setRadius(atom, radius);
+            continue;
+        }
+        if (pending.atomName == "OXT") {
+            setRadius(atom, terminalOxygenRadiusA);
+            continue;
+        }
+        // Atoms that a modified residue adds to its parent (the selenium of MSE, the phosphate
+        // of SEP) and the atoms of ligands are sized by their element.
+        const bool modified = !parent.empty() && parent != residueName && parent != standardResidueName(residueName);
+        radius = defaultRadiusA;
+        if (modified || pending.hetero) {
+            const std::string_view element
+                = pending.element.empty() ? elementFromAtomName(pending.atomName, residueName) : pending.element;
+            if (const double byElement = elementRadius(element); byElement > 0)
+                radius = byElement;
+        }
+        setRadius(atom, radius);
+        char shortKey[shortRadiusKey];
+        char radiusText[32];
+        std::snprintf(radiusText, sizeof radiusText, " %g", radius);
+        radiiNotFound.emplace(std::string(radiusKey(residueName, pending.atomName, shortKey)) + radiusText);
+    }
+    pendingRadii.clear();
+}
+
+void cStructureBuilder::setResidueKinds()
+{
+    for (std::size_t r = 0; r < structure.residues.size(); ++r) {
+        cChainResidue& residue = structure.residues[r];
+        const std::string_view parent = standardParent(residue.residueName);
+        const std::string parentName(parent);
+        if (nucleicAcidNames.count(parentName))
+            residue.residueType = RT_NUCLEIC_ACID;
+        else if (aminoAcidNames.count(parentName))
+            residue.residueType = RT_AMINO_ACID;
+        else
+            residue.residueType = r < heteroResidues.size() && heteroResidues[r] ? RT_LIGAND : RT_UNDEFINED;
+        // Variants and modified residues keep the name as read and look their tables up under
+        // the standard one.
+        if (!parent.empty() && parent != residue.residueName)
+            residue.standardName = parentName;
+    }
 }
 
 void cStructureBuilder::addAtom(const sAtomRecord& record)
@@ -174,8 +255,11 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         }
     }
 
-    // The radius belongs to the name as read, before a leading N becomes NXT.
-    const double radius = radiusOf(record.residueName, record.atomName);
+    // The radius belongs to the name as read, before a leading N becomes NXT. An atom the table
+    // lacks under its residue's name or its variant's waits for the parents that the file may
+    // still name.
+    double radius = 0;
+    const bool radiusFound = findRadius(record.residueName, record.atomName, radius);
 
     std::vector<cResidueAtom>& atoms = structure.atoms;
     static const std::string noText;
@@ -183,11 +267,15 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     atom.atomName = newChain && record.atomName == "N" ? std::string_view("NXT") : record.atomName;
     atom.atomId = record.atomId;
     const std::size_t appended = atoms.size() - 1;
+    if (!radiusFound)
+        pendingRadii.push_back({ appended, std::string(record.residueName), std::string(record.atomName),
+            std::string(record.element), record.hetero });
 
     if (firstAtom) {
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
         currentChainId = record.chainId;
+        currentResidueHetero = record.hetero;
         firstAtom = false;
         return;
     }
@@ -195,6 +283,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         closeResidue(appended);
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
+        currentResidueHetero = record.hetero;
         residueFirstAtom = appended;
     }
     if (newChain) {
@@ -207,15 +296,11 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
 
 void cStructureBuilder::closeResidue(std::size_t endAtom)
 {
-    // Variants are of their standard residue's kind; the residue keeps the name as read.
-    const std::string standardName(standardResidueName(currentResidueName));
-    eResidueType type = RT_UNDEFINED;
-    if (nucleicAcidNames.count(standardName))
-        type = RT_NUCLEIC_ACID;
-    else if (aminoAcidNames.count(standardName))
-        type = RT_AMINO_ACID;
+    // The kind waits for the end of the file, which may name the parents of modified residues
+    // after their atoms.
     structure.residues.emplace_back(
-        currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), type);
+        currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), RT_UNDEFINED);
+    heteroResidues.push_back(currentResidueHetero);
 }
 
 void cStructureBuilder::closeChain(std::size_t endAtom)
@@ -246,12 +331,19 @@ void cStructureBuilder::linkWindows()
     }
 }
 
-void cStructureBuilder::abandon() { linkWindows(); }
+void cStructureBuilder::abandon()
+{
+    resolvePendingRadii();
+    setResidueKinds();
+    linkWindows();
+}
 
 void cStructureBuilder::finish()
 {
     closeResidue(structure.atoms.size());
     closeChain(structure.atoms.size());
+    resolvePendingRadii();
+    setResidueKinds();
     linkWindows();
     setMinMaxPoints(structure.atoms.data(), static_cast<unsigned>(structure.atoms.size()), &structure.maxPoint,
         &structure.minPoint);

@@ -65,7 +65,9 @@ private:
 class cStructureBuilder {
 public:
     // Empties the structure's atoms, residues and chains. Chains take the structure's pdbId as
-    // it stands when they are closed, so a reader sets it as soon as it meets it.
+    // it stands when they are closed, so a reader sets it as soon as it meets it. Every atom
+    // that the radii table lacks adds to radiiNotFound its key ("SEP_P"), a blank and the
+    // radius it was given ("SEP_P 1.8").
     cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii, std::set<std::string>& radiiNotFound,
         const sReadingOptions& options = {});
 
@@ -77,6 +79,12 @@ public:
     bool readsRecord(bool hetero, std::string_view residueName) const;
 
     void addAtom(const sAtomRecord& record);
+
+    // The standard parent of a modified residue as the file names it (MODRES records, the
+    // _pdbx_struct_mod_residue table), before or after the residue's atoms. A parent that is no
+    // standard residue, or a name that is one itself, is passed over; the first parent given
+    // for a name holds.
+    void addModifiedResidue(std::string_view residueName, std::string_view parentName);
 
     // Closes the last residue and chain, sets the corners and clears the area sums.
     void finish();
@@ -92,8 +100,23 @@ private:
         unsigned atomCount;
     };
 
+    // An atom whose radius waits for the parent of its residue: the file may name the parent
+    // after the atoms (mmCIF).
+    struct sPendingRadius {
+        std::size_t atom;
+        std::string residueName;
+        std::string atomName;
+        std::string element;
+        bool hetero;
+    };
+
     std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
-    double radiusOf(std::string_view residueName, std::string_view atomName);
+    bool findRadius(std::string_view residueName, std::string_view atomName, double& radius);
+    // The standard residue whose tables serve this name: itself when it is one, the standard
+    // residue of a variant, the parent the file gives, the bundled parent; empty when none.
+    std::string_view standardParent(std::string_view residueName) const;
+    void resolvePendingRadii();
+    void setResidueKinds();
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();
@@ -116,4 +139,9 @@ private:
     bool firstAtom = true;
     std::vector<sClosedChain> closedChains;
     std::string longKey;
+    std::unordered_map<std::string, std::string> fileParents;
+    std::vector<sPendingRadius> pendingRadii;
+    // Per residue closed: whether its first atom came from a HETATM record.
+    std::vector<bool> heteroResidues;
+    bool currentResidueHetero = false;
 };

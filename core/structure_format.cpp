@@ -26,9 +26,8 @@ bool startsWithPdbRecord(std::string_view line)
     });
 }
 
-bool opensDataBlock(std::string_view line)
+bool startsWithKeyword(std::string_view line, std::string_view keyword)
 {
-    constexpr std::string_view keyword = "data_";
     if (line.size() < keyword.size())
         return false;
     // CIF keywords ignore letter case.
@@ -38,6 +37,16 @@ bool opensDataBlock(std::string_view line)
             return false;
     }
     return true;
+}
+
+// A data block, or the global block of STAR files, which CIF files are: the mmCIF reader then
+// says what is wrong with the file rather than the PDB reader with some later line.
+bool opensDataBlock(std::string_view line)
+{
+    if (startsWithKeyword(line, "data_"))
+        return true;
+    return startsWithKeyword(line, "global_")
+        && (line.size() == 7 || line[7] == ' ' || line[7] == '\t' || line[7] == '\r' || line[7] == '#');
 }
 
 std::string_view withoutLeadingBlanks(std::string_view line)

@@ -3,7 +3,6 @@
 // marker of the XML documents and tables: the CSV tables and the structure files.
 #pragma once
 
-#include "addition.h"
 #include "chain_residue.h"
 
 #include <cmath>
@@ -12,11 +11,7 @@
 // areas and both indices are never negative); a NaN is the deviation around an infinite average.
 inline bool isUndefinedResidueValue(double value) { return value == -1.0 || std::isnan(value); }
 
-// Hydrophobicity has no marker: it starts at 0 and stays so for a residue of no known kind or
-// one the scale lacks, and a scale may hold -1 itself.
-inline bool hasHydrophobicity(const cChainResidue& residue, const tHydrophobicityTable* scale)
-{
-    if (residue.residueType == RT_UNDEFINED)
-        return false;
-    return scale == nullptr || scale->find(residue.residueName) != scale->end();
-}
+// Hydrophobicity is defined where the scale has a value for the residue, under its own name or
+// that of its standard residue, and the residue is of a standard kind; the documents write -1
+// otherwise, but a scale may hold -1 itself, so the residue's flag tells.
+inline bool hasHydrophobicity(const cChainResidue& residue) { return residue.hasHydrophobicity; }

@@ -123,7 +123,7 @@ std::optional<double> atomStructureValue(
         value = residue.relativeAsaTotal;
         break;
     case eStructureValue::hydrophobicity:
-        if (!hasHydrophobicity(residue, options.hydrophobicityScale))
+        if (!hasHydrophobicity(residue))
             return std::nullopt;
         value = residue.hydrophobicity;
         break;

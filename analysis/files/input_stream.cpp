@@ -105,9 +105,12 @@ protected:
                 stream.avail_in = static_cast<uInt>(got);
             }
             if (memberEnded) {
-                // What follows a member is another member or padding, which gzip ignores too.
-                if (stream.next_in[0] != 0x1f)
+                // What follows a member is another member, or zero bytes of padding, which gzip
+                // ignores too; anything else is not part of the archive.
+                if (stream.next_in[0] != 0x1f) {
+                    checkPadding();
                     break;
+                }
                 inflateReset(&stream);
                 memberEnded = false;
             }
@@ -141,6 +144,28 @@ protected:
     }
 
 private:
+    // The rest of the file after the last member, which may only be zero bytes.
+    void checkPadding()
+    {
+        for (;;) {
+            const auto* begin = stream.next_in;
+            const auto* end = begin + stream.avail_in;
+            if (std::any_of(begin, end, [](Bytef byte) { return byte != 0; })) {
+                failure = "There are bytes after the end of the compressed data (trailing garbage)";
+                return;
+            }
+            stream.avail_in = 0;
+            const ssize_t got = readSome(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                if (got < 0)
+                    failure = systemErrorText(errno);
+                return;
+            }
+            stream.next_in = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_in = static_cast<uInt>(got);
+        }
+    }
+
     z_stream stream {};
     std::vector<char> decompressed;
     std::uint64_t cap;
@@ -195,6 +220,14 @@ cInputStream::cInputStream(std::unique_ptr<cSourceBuffer> buffer)
 {
 }
 
+void cInputStream::drain()
+{
+    clear();
+    char sink[1 << 16];
+    while (read(sink, sizeof sink) || gcount() > 0) { }
+    clear();
+}
+
 std::unique_ptr<cInputStream> openStructureInput(const std::string& path, std::string& reason)
 {
     // Without O_NONBLOCK, opening a pipe would wait for a writer that may never come.
@@ -210,9 +243,12 @@ std::unique_ptr<cInputStream> openStructureInput(const std::string& path, std::s
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (endsWithGz(path))
-        return std::make_unique<cInputStream>(
-            std::make_unique<cGzipSource>(fd, decompressedSizeCap(static_cast<std::uint64_t>(status.st_size))));
+    if (endsWithGz(path)) {
+        auto source
+            = std::make_unique<cGzipSource>(fd, decompressedSizeCap(static_cast<std::uint64_t>(status.st_size)));
+        source->compressed = true;
+        return std::make_unique<cInputStream>(std::move(source));
+    }
     auto source = std::make_unique<cDescriptorSource>(fd);
     source->expectedBytes = static_cast<std::uint64_t>(status.st_size);
     return std::make_unique<cInputStream>(std::move(source));

@@ -24,6 +24,8 @@ public:
     std::uint64_t overlongLine = 0;
     // The bytes the stream will give when known beforehand (a plain file), otherwise 0.
     std::uint64_t expectedBytes = 0;
+    // Decompressed while read.
+    bool compressed = false;
 
     // PDB records have 80 columns and mmCIF lines rarely more than a few hundred: a longer
     // line is not a structure, and reading on would hold all of it in memory.
@@ -47,6 +49,10 @@ public:
     const std::string& failure() const { return source->failure; }
     std::uint64_t overlongLine() const { return source->overlongLine; }
     std::uint64_t expectedBytes() const { return source->expectedBytes; }
+    bool compressed() const { return source->compressed; }
+    // Reads the rest of the stream and drops it, so that a failure after the point the reader
+    // stopped at (a damaged or cut archive, bytes after its end) is known too.
+    void drain();
 
 private:
     std::unique_ptr<cSourceBuffer> source;

@@ -117,3 +117,5 @@ std::string toLocal8BitPath(const QString& path)
     // (pathFromBytes): they go back to the file system unchanged.
     return pathToBytes(path).toStdString();
 }
+
+std::string resultPathText(const QString& path) { return pathToBytes(path).toStdString(); }

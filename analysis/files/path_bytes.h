@@ -18,3 +18,8 @@ std::string toLocal8BitPath(const QString& path);
 // The text as UTF-8 for a terminal or a log: control characters (line feeds and escape
 // sequences included) and the bytes kept from a non-UTF-8 name are shown as \xNN.
 QByteArray printableText(const QString& text);
+
+// The one rule for the paths that the result files print: the file system's own bytes of the name
+// (pathToBytes), UTF-8 for every name typed or chosen in a dialog. The XML writer turns them into character references
+// of the characters (r&#233;.radii) and the tables hold them as UTF-8 text.
+std::string resultPathText(const QString& path);

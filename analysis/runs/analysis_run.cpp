@@ -327,6 +327,8 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
     }
     for (const auto& model : read.models)
         outcome.atomCount += model->atoms.size();
+    for (const QString& warning : read.warnings)
+        sendStatus(Qt::yellow, warning);
     if (!read.radiiNotFound.empty())
         sendStatus(Qt::yellow, missingRadiiText(read.radiiNotFound));
 

@@ -10,12 +10,10 @@
 #include "pdb_peptide.h"
 #include "result_plan.h"
 #include "structure_file_writer.h"
-#include "table_text.h"
 #include "xml_writer.h"
 
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 
 #include <functional>
 
@@ -54,15 +52,10 @@ public:
     void setRASAFilename(std::string filename);
     void setHydroFilename(std::string filename);
 
-    // The chains' residues are formatted in parts on up to `threads` threads; the bytes do not
-    // depend on the count.
+    // The documents of this run's settings (structure_documents).
     void writePeptideAttributeXml(
         cXmlWriter& writer, cPdbPeptide& peptide, std::string analysisType, unsigned threads = 1);
-    void writeChainAttributeXml(cXmlWriter& writer, cProteinChain& chain);
-    void writePeptideAttributeTable(QTextStream& stream, cPdbPeptide& peptide, std::string analysisType);
-    // The same table as UTF-8 text.
     std::string peptideAttributeTableText(const cPdbPeptide& peptide, const std::string& analysisType) const;
-    // The same text handed to write in consecutive pieces, formatted on up to `threads` threads.
     void writePeptideAttributeTableInParts(const cPdbPeptide& peptide, const std::string& analysisType,
         unsigned threads, const std::function<void(std::string_view)>& write) const;
 
@@ -71,21 +64,6 @@ protected:
         cPdbPeptide& structure, const sInputSource& source, const QString& resultStem) override;
 
 private:
-    // Consecutive residues of one chain, the unit of a document formatted on several threads.
-    struct sResidueRun {
-        unsigned chain;
-        unsigned firstResidue;
-        unsigned endResidue;
-        bool opensChain;
-        bool closesChain;
-    };
-    static std::vector<sResidueRun> residueRuns(const cPdbPeptide& peptide);
-    void writeChainOpeningXml(cXmlWriter& writer, const cProteinChain& chain) const;
-    void writeResidueXml(cXmlWriter& writer, const cChainResidue& residue) const;
-    static void writeChainClosingXml(cXmlWriter& writer);
-    void writeTableRows(
-        cTableText& stream, const cProteinChain& chain, unsigned firstResidue, unsigned endResidue) const;
-
     void computeBound(cPdbPeptide& structure, const sComputeOptions& options);
     void computeUnbound(cPdbPeptide& structure, const sComputeOptions& options);
     sResultFile resultFile(

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run_vex_linux.h"
 
-#include "csv_writer.h"
+#include "interaction_documents.h"
 #include "interface_documents.h"
 #include "path_bytes.h"
 
 #include <algorithm>
-#include <iomanip>
 
 namespace {
 
@@ -14,17 +13,6 @@ namespace {
 // terms within their radii plus 1.125 A, and residue pairs are searched 6 A farther out.
 constexpr double merixVdwThresholdA = 1.125;
 constexpr double merixSearchThresholdA = 6.0;
-
-// Chain ids of mmCIF files have up to four characters. The tables give the chain column the
-// width of the structure's longest id, so that the columns after it stay aligned; with the
-// one-character ids of PDB files the lines are as they always were.
-int chainColumnWidth(const cPdbPeptide& peptide)
-{
-    std::size_t width = 1;
-    for (const cProteinChain& chain : peptide.chains)
-        width = std::max(width, chain.chainId.size());
-    return static_cast<int>(width);
-}
 
 } // namespace
 
@@ -86,7 +74,9 @@ void cRunVEX::setAsaParameters(double solventRadius, double sliceThickness)
 
 void cRunVEX::setContactMap(tContactMap& table) { configured.edit().contactMap = table; }
 
-double cRunVEX::threshold() const { return criterion() == IC_HALVIK ? settings().deltaAsa : settings().threshold; }
+eInteractionCriterion cRunVEX::criterion() const { return interactionCriterion(settings()); }
+
+double cRunVEX::threshold() const { return criterionParameter(settings()); }
 
 std::string cRunVEX::getInteractionCriterionString(eInteractionCriterion criterion)
 {
@@ -95,161 +85,34 @@ std::string cRunVEX::getInteractionCriterionString(eInteractionCriterion criteri
 
 std::string cRunVEX::getContactTypeString(eContactType type) { return contactTypeText(type); }
 
-void cRunVEX::writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName)
-{
-    writer.writeStart(rootName + resultDocumentNamespaces, 0);
-    writer.writeElement("pdb_id", peptide.pdbId, 2);
-    writer.writePathElement("radii_filename", resultPathText(settings().radiiFilename), 2);
-    switch (criterion()) {
-    case IC_MAXIMUM_DISTANCE:
-        writer.writeElement("MD_threshold", threshold(), 2);
-        break;
-    case IC_PRISM:
-        writer.writeElement("PRISM_threshold", threshold(), 2);
-        break;
-    case IC_HALVIK:
-        writer.writeElement("HV_delta_asa", threshold(), 2);
-        writer.writeElement("HV_z_slice", settings().slice.sliceThickness, 2);
-        writer.writeElement("HV_r_solvent", settings().slice.probeRadius, 2);
-        break;
-    default:
-        break;
-    }
-}
-
 void cRunVEX::writeContactsXml(cXmlWriter& writer, cPdbPeptide& peptide)
 {
-    writeXmlHead(writer, peptide, "peptideResidueContacts");
-    writer.writeStart("contacts", 2);
-    for (const cResidueContact& contact : peptide.residueContacts) {
-        writer.writeStart("contact", 4);
-        writer.writeElement("interaction_criterion", getInteractionCriterionString(contact.interactionCriterion), 6);
-        writer.writeElement("chain_id_1", contact.chainId1, 6);
-        writer.writeElement("residue_id_1", contact.residueId1, 6);
-        writer.writeElement("residue_name_1", contact.residueName1, 6);
-        writer.writeElement("chain_id_2", contact.chainId2, 6);
-        writer.writeElement("residue_id_2", contact.residueId2, 6);
-        writer.writeElement("residue_name_2", contact.residueName2, 6);
-        if (!contact.contactTypes.empty()) {
-            writer.writeStart("contact_types", 6);
-            for (const eContactType type : contact.contactTypes)
-                writer.writeElement("contact_type", getContactTypeString(type), 8);
-            writer.writeEnd("contact_types", 6, true);
-        }
-        writer.writeEnd("contact", 4, true);
-    }
-    writer.writeEnd("contacts", 2, true);
-    writer.writeEnd("peptideResidueContacts", 0, false);
+    writeInteractionXml(eResultContent::contacts, writer, peptide, settings());
 }
 
 void cRunVEX::writeHotSpotsXml(cXmlWriter& writer, cPdbPeptide& peptide)
 {
-    writeXmlHead(writer, peptide, "peptideBindingResidues");
-    const std::string criterionText = getInteractionCriterionString(criterion());
-    writer.writeStart("binding_residues", 2);
-    for (const cProteinChain& chain : peptide.chains) {
-        for (unsigned k = 0; k < chain.residueCount; ++k) {
-            const cChainResidue& residue = chain.residues[k];
-            if (!residue.bindingStatus)
-                continue;
-            writer.writeStart("binding_residue", 4);
-            writer.writeElement("interaction_criterion", criterionText, 6);
-            writer.writeElement("chain_id", chain.chainId, 6);
-            writer.writeElement("residue_id", residue.residueId, 6);
-            writer.writeElement("residue_name", residue.residueName, 6);
-            writer.writeEnd("binding_residue", 4, true);
-        }
-    }
-    writer.writeEnd("binding_residues", 2, true);
-    writer.writeEnd("peptideBindingResidues", 0, false);
+    writeInteractionXml(eResultContent::bindingResidues, writer, peptide, settings());
 }
 
 void cRunVEX::writeResidueBindingStatusXml(cXmlWriter& writer, cPdbPeptide& peptide)
 {
-    writeXmlHead(writer, peptide, "peptideResidueBindingStatus");
-    const std::string criterionText = getInteractionCriterionString(criterion());
-    writer.writeStart("residues", 2);
-    for (const cProteinChain& chain : peptide.chains) {
-        for (unsigned k = 0; k < chain.residueCount; ++k) {
-            const cChainResidue& residue = chain.residues[k];
-            writer.writeStart("residue", 4);
-            writer.writeElement("interaction_criterion", criterionText, 6);
-            writer.writeElement("chain_id", chain.chainId, 6);
-            writer.writeElement("residue_id", residue.residueId, 6);
-            writer.writeElement("residue_name", residue.residueName, 6);
-            writer.writeElement("binding_status", residue.bindingStatus, 6);
-            writer.writeEnd("residue", 4, true);
-        }
-    }
-    writer.writeEnd("residues", 2, true);
-    writer.writeEnd("peptideResidueBindingStatus", 0, false);
-}
-
-void cRunVEX::writeTableHead(std::ostream& output, cPdbPeptide& peptide)
-{
-    output << "pdb_id: " << peptide.pdbId << '\n';
-    output << "radii_filename: " << resultPathText(settings().radiiFilename) << '\n';
-    switch (criterion()) {
-    case IC_MAXIMUM_DISTANCE:
-        output << "MD_threshold: " << threshold() << '\n';
-        break;
-    case IC_PRISM:
-        output << "PRISM_threshold: " << threshold() << '\n';
-        break;
-    case IC_HALVIK:
-        output << "HV_delta_asa: " << threshold() << '\n';
-        output << "HV_z_slice: " << settings().slice.sliceThickness << '\n';
-        output << "HV_r_solvent: " << settings().slice.probeRadius << '\n';
-        break;
-    default:
-        break;
-    }
+    writeInteractionXml(eResultContent::bindingStatus, writer, peptide, settings());
 }
 
 void cRunVEX::writeContactsTable(std::ostream& output, cPdbPeptide& peptide)
 {
-    writeTableHead(output, peptide);
-    const int chainWidth = chainColumnWidth(peptide);
-    for (const cResidueContact& contact : peptide.residueContacts) {
-        output << std::left << std::setw(chainWidth) << contact.chainId1 << std::right << std::setw(6)
-               << contact.residueId1 << std::setw(5) << contact.residueName1 << std::setw(chainWidth + 2)
-               << contact.chainId2 << std::setw(6) << contact.residueId2 << std::setw(5) << contact.residueName2
-               << std::setw(20) << getInteractionCriterionString(contact.interactionCriterion);
-        for (const eContactType type : contact.contactTypes)
-            output << std::setw(18) << getContactTypeString(type);
-        output << '\n';
-    }
+    writeInteractionTable(eResultContent::contacts, output, peptide, settings());
 }
 
 void cRunVEX::writeHotSpotsTable(std::ostream& output, cPdbPeptide& peptide)
 {
-    writeTableHead(output, peptide);
-    const std::string criterionText = getInteractionCriterionString(criterion());
-    const int chainWidth = chainColumnWidth(peptide);
-    for (const cProteinChain& chain : peptide.chains) {
-        for (unsigned k = 0; k < chain.residueCount; ++k) {
-            const cChainResidue& residue = chain.residues[k];
-            if (residue.bindingStatus)
-                output << std::left << std::setw(chainWidth) << chain.chainId << std::right << std::setw(6)
-                       << residue.residueId << std::setw(5) << residue.residueName << std::setw(18) << criterionText
-                       << '\n';
-        }
-    }
+    writeInteractionTable(eResultContent::bindingResidues, output, peptide, settings());
 }
 
 void cRunVEX::writeResidueBindingStatusTable(std::ostream& output, cPdbPeptide& peptide)
 {
-    writeTableHead(output, peptide);
-    const std::string criterionText = getInteractionCriterionString(criterion());
-    const int chainWidth = chainColumnWidth(peptide);
-    for (const cProteinChain& chain : peptide.chains) {
-        for (unsigned k = 0; k < chain.residueCount; ++k) {
-            const cChainResidue& residue = chain.residues[k];
-            output << std::left << std::setw(chainWidth) << chain.chainId << std::right << std::setw(6)
-                   << residue.residueId << std::setw(5) << residue.residueName << std::setw(3)
-                   << (residue.bindingStatus ? 1 : 0) << std::setw(18) << criterionText << '\n';
-        }
-    }
+    writeInteractionTable(eResultContent::bindingStatus, output, peptide, settings());
 }
 
 void cRunVEX::resolve(cPdbPeptide& structure, const sComputeOptions& options)
@@ -320,40 +183,21 @@ sResultFile cRunVEX::resultFile(const sPlannedResult& planned, cPdbPeptide& stru
                     } };
         }
     }
-    struct sWriters {
-        void (cRunVEX::*writeXml)(cXmlWriter&, cPdbPeptide&);
-        void (cRunVEX::*writeTable)(std::ostream&, cPdbPeptide&);
-        void (*writeCsv)(std::ostream&, const cPdbPeptide&, std::string_view, eInteractionCriterion);
-    };
-    sWriters writers {};
-    switch (planned.content) {
-    case eResultContent::contacts:
-        writers = { &cRunVEX::writeContactsXml, &cRunVEX::writeContactsTable,
-            [](std::ostream& file, const cPdbPeptide& peptide, std::string_view, eInteractionCriterion) {
-                writeContactsCsv(file, peptide);
-            } };
-        break;
-    case eResultContent::bindingResidues:
-        writers = { &cRunVEX::writeHotSpotsXml, &cRunVEX::writeHotSpotsTable, &writeBindingResiduesCsv };
-        break;
-    default:
-        writers = { &cRunVEX::writeResidueBindingStatusXml, &cRunVEX::writeResidueBindingStatusTable,
-            &writeBindingStatusCsv };
-        break;
-    }
+    const eResultContent content = planned.content;
     switch (planned.format) {
     case eResultFormat::xml:
-        return { fileName, [this, &structure, write = writers.writeXml](std::ostream& file) {
+        return { fileName, [this, &structure, content](std::ostream& file) {
                     cXmlWriter writer(file);
-                    (this->*write)(writer, structure);
+                    writeInteractionXml(content, writer, structure, settings());
                 } };
     case eResultFormat::table:
-        return { fileName,
-            [this, &structure, write = writers.writeTable](std::ostream& file) { (this->*write)(file, structure); } };
+        return { fileName, [this, &structure, content](std::ostream& file) {
+                    writeInteractionTable(content, file, structure, settings());
+                } };
     default:
         return { fileName,
-            [this, &structure, write = writers.writeCsv, sourceFile = source.path.toUtf8().toStdString()](
-                std::ostream& file) { write(file, structure, sourceFile, criterion()); } };
+            [this, &structure, content, sourceFile = source.path.toUtf8().toStdString()](
+                std::ostream& file) { writeInteractionCsv(content, file, structure, sourceFile, settings()); } };
     }
 }
 

@@ -60,14 +60,11 @@ protected:
         cPdbPeptide& structure, const sInputSource& source, const QString& resultStem) override;
 
 private:
-    void writeXmlHead(cXmlWriter& writer, cPdbPeptide& peptide, const std::string& rootName);
-    void writeTableHead(std::ostream& output, cPdbPeptide& peptide);
     void resolve(cPdbPeptide& structure, const sComputeOptions& options);
 
     const tRadiiTable& radiiTable() const override { return configured.get().radii; }
     const sInteractionSettings& settings() const { return configured.get().settings; }
-    eInteractionCriterion criterion() const { return static_cast<eInteractionCriterion>(settings().contactCriterion); }
-    // The criterion's own parameter: the distance threshold, or the ASA change.
+    eInteractionCriterion criterion() const;
     double threshold() const;
     sResultFile resultFile(const sPlannedResult& planned, cPdbPeptide& structure, const sInputSource& source,
         const QString& resultStem, const std::shared_ptr<const sInterfaceSummary>& interfaces);

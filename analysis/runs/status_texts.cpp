@@ -5,11 +5,21 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 QString missingRadiiText(const std::set<std::string>& radiiNotFound)
 {
     QString text = QStringLiteral("The following radii were not found in radii file: ");
-    for (const std::string& key : radiiNotFound)
-        text += QString::fromLatin1(key.c_str()) + QStringLiteral("; ");
+    // Each entry is the key and, after a blank, the radius the atom was given instead.
+    for (const std::string& entry : radiiNotFound) {
+        const std::size_t blank = entry.rfind(' ');
+        if (blank == std::string::npos)
+            text += QString::fromLatin1(entry.c_str());
+        else
+            text += QString::fromLatin1(entry.substr(0, blank).c_str()) + QStringLiteral(" (given ")
+                + QString::fromLatin1(entry.substr(blank + 1).c_str()) + QStringLiteral(" A)");
+        text += QStringLiteral("; ");
+    }
     return text;
 }
 
@@ -37,9 +47,26 @@ QString structureErrorText(eStructureFormat format, const QString& path, unsigne
         + QString::number(lineNumber);
 }
 
-QString notStructureText(const QString& path)
+QString notStructureText(const QString& path, std::string_view head)
 {
-    return QStringLiteral("File ") + path + QStringLiteral(" is neither a PDB nor an mmCIF file");
+    if (head.empty())
+        return QStringLiteral("File ") + path + QStringLiteral(" is empty");
+    QString text = QStringLiteral("File ") + path + QStringLiteral(" is neither a PDB nor an mmCIF file");
+    // Text files of any kind hold no NUL byte and few other control bytes.
+    const auto controls = std::count_if(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f';
+    });
+    if (head.find('\0') != std::string_view::npos || controls * 100 > static_cast<std::ptrdiff_t>(head.size()))
+        return text + QStringLiteral(": it holds binary data");
+    return text + QStringLiteral(": it starts with no CIF data_ block and its first 64 KiB hold no PDB record");
+}
+
+QString severalBlocksText(const QString& path, const QString& blockName, std::size_t blocks)
+{
+    return QStringLiteral("mmCIF file ") + path
+        + QStringLiteral(" holds %1 data blocks; only the atoms of data_").arg(blocks) + blockName
+        + QStringLiteral(" were read");
 }
 
 QString noAtomsText(const QString& path) { return QStringLiteral("There are no ATOM records in PDB file ") + path; }

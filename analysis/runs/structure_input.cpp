@@ -73,12 +73,16 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
     const sStructureReadOptions& options, std::size_t modelIndex, sStructureModels& read)
 {
     auto structure = std::make_unique<cPdbPeptide>();
+    std::string reason;
     if (const unsigned errorLine
         = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex,
             static_cast<std::size_t>(
-                std::min<std::uint64_t>(options.expectedBytes, std::numeric_limits<std::size_t>::max())));
+                std::min<std::uint64_t>(options.expectedBytes, std::numeric_limits<std::size_t>::max())),
+            &reason);
         errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
+        if (!reason.empty())
+            read.error += QStringLiteral(": ") + QString::fromStdString(reason);
         read.models.clear();
         return false;
     }
@@ -139,6 +143,8 @@ void readMmcif(std::istream& input, std::string head, const QString& path, const
         read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
         return;
     }
+    if (file.blockCount() > 1)
+        read.warnings << severalBlocksText(path, QString::fromStdString(file.blockName()), file.blockCount());
     const std::size_t modelCount = options.allModels ? file.modelCount() : std::min<std::size_t>(file.modelCount(), 1);
     for (std::size_t model = 0; model < modelCount; ++model) {
         auto structure = std::make_unique<cPdbPeptide>();
@@ -175,7 +181,7 @@ sStructureModels readStructureModels(
         readPdb(input, std::move(head), path, radii, options, read);
         break;
     case eStructureFormat::unknown:
-        read.error = notStructureText(path);
+        read.error = notStructureText(path, head);
         break;
     }
     return read;
@@ -227,9 +233,15 @@ sStructureModels readInput(const QString& path, const tRadiiTable& radii, const 
     sStructureReadOptions sized = options;
     sized.expectedBytes = input->expectedBytes();
     sStructureModels read = readStructureModels(*input, path, radii, sized);
+    // The rest of a compressed file is decompressed too, whether the reading stopped at an END
+    // record or at a line it refused: the end marker, the checksum and any bytes after the stream
+    // are checked, and a refusal whose cause is a damaged archive is reported as that.
+    if (input->compressed())
+        input->drain();
     // A damaged archive, one past the decompression cap or a failing disk ends the stream early:
     // what was read would pass for a smaller structure.
     if (input->overlongLine() != 0) {
+        read.models.clear();
         read.error = structureErrorText(read.format, path, static_cast<unsigned>(input->overlongLine()))
             + QStringLiteral(": the line is longer than 1 MiB");
         return read;

@@ -12,6 +12,7 @@
 #include "reading_options.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,8 @@ struct sStructureModels {
     QString error; // the red line that says why, when it could not
     QString reason; // the operating system's reason behind a failed open, not yet in `error`
     std::set<std::string> radiiNotFound;
+    // Yellow lines about what was read: a file read in part (one data block of several).
+    QStringList warnings;
     // What the file held; the structure files with values are written in the same format.
     eStructureFormat format = eStructureFormat::unknown;
 };

@@ -141,8 +141,6 @@ QString sRunProblem::text() const
     return path.isEmpty() ? body : path + QStringLiteral(": ") + body;
 }
 
-std::string resultPathText(const QString& path) { return pathToBytes(path).toStdString(); }
-
 std::optional<sRunProblem> configureStructureRun(
     const sStructureSettings& settings, qsizetype fileCount, sConfiguredStructureRun& configured)
 {

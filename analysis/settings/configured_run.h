@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Settings turned into a run, the same way for the window and the batch tool: the checks before
-// a run in the window's order and with its texts, the parameter files read, and one rule for the
-// paths the result files print.
+// a run in the window's order and with its texts, and the parameter files read.
 #pragma once
 
 #include "addition.h"
 #include "contact_table.h"
+#include "path_bytes.h"
 #include "run_settings.h"
 
 #include <QString>
@@ -32,11 +32,6 @@ struct sRunProblem {
     // The problem in one text for a terminal: the path first, where there is one.
     QString text() const;
 };
-
-// The one rule for the paths that the result files print: the file system's own bytes of the name
-// (pathToBytes), UTF-8 for every name typed or chosen in a dialog. The XML writer turns them into character references
-// of the characters (r&#233;.radii) and the tables hold them as UTF-8 text.
-std::string resultPathText(const QString& path);
 
 // The settings of a run and the parameter tables read from the files they name: all a run needs
 // besides its input files. The runs of the batch tool share one; the window's runs share one per

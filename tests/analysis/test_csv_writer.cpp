@@ -184,9 +184,7 @@ TEST(StructureCsv, HoldsTheValuesOfTheXmlDocument)
                 continue;
             }
             const double xmlValue = std::strtod(xmlText.c_str(), nullptr);
-            // The XML has 0 for a residue the scale lacks (UNK and the nucleotide here).
-            const bool unscaled = column == "hydrophobicity" && !fixture.scale.contains(row.at("residue_name"));
-            if (xmlValue == -1 || std::isnan(xmlValue) || unscaled) {
+            if (xmlValue == -1 || std::isnan(xmlValue)) {
                 EXPECT_EQ(cell, "");
                 continue;
             }
@@ -202,9 +200,9 @@ TEST(StructureCsv, HoldsTheValuesOfTheXmlDocument)
     }
 }
 
-// The lone UNK residue is of no known kind: the bound mode computes nothing for it, and no cell
-// of its row holds a number (the XML has -1, and 0 for its hydrophobicity).
-TEST(StructureCsv, UntypedResidueHasEmptyCells)
+// The lone UNK residue is of no known kind: it has the values of its atoms (areas, indices) but
+// no relative area and no hydrophobicity, whose cells stay empty (the XML has -1).
+TEST(StructureCsv, UntypedResidueHasOnlyItsAtomValues)
 {
     sComputedFixture fixture;
     const std::vector<tRow> rows = rowsOfCsv(fixture.csv());
@@ -214,14 +212,17 @@ TEST(StructureCsv, UntypedResidueHasEmptyCells)
             continue;
         ++untyped;
         EXPECT_EQ(row.at("residue_id"), "101");
-        for (const char* column : { "asa_total", "asa_non_polar", "relative_asa_total", "dpx_average", "dpx_minimum",
-                 "cx_average", "cx_maximum", "hydrophobicity" })
+        for (const char* column : { "relative_asa_total", "relative_asa_polar", "hydrophobicity" })
             EXPECT_EQ(row.at(column), "") << column;
+        for (const char* column : { "asa_total", "asa_non_polar", "dpx_average", "cx_maximum" })
+            EXPECT_NE(row.at(column), "") << column;
     }
     EXPECT_EQ(untyped, 1);
 }
 
-TEST(CsvRow, NumbersReadBackToTheSameDouble)
+// Numbers are the decimal of fifteen significant digits: a sum of four-decimal areas prints as
+// that decimal, and every number reads back within a unit of its fifteenth digit.
+TEST(CsvRow, NumbersAreTheRoundedDecimal)
 {
     struct sCase {
         double value;
@@ -231,10 +232,12 @@ TEST(CsvRow, NumbersReadBackToTheSameDouble)
         { 0.25, "0.25" },
         { -1.5, "-1.5" },
         { 4, "4" },
-        { 0.1 + 0.2, "0.30000000000000004" },
+        { 0.1 + 0.2, "0.3" },
+        { 19.9447 + 36.0356, "55.9803" },
         { 2.5e6, "2500000" },
         { 1e-7, "1e-07" },
         { 123.456789012345, "123.456789012345" },
+        { 28.144947209653086, "28.1449472096531" },
         { std::numeric_limits<double>::infinity(), "inf" },
         { -std::numeric_limits<double>::infinity(), "-inf" },
         { std::numeric_limits<double>::quiet_NaN(), "" },
@@ -244,7 +247,7 @@ TEST(CsvRow, NumbersReadBackToTheSameDouble)
         csv.addNumber(row.value);
         EXPECT_EQ(csv.text(), row.text);
         if (std::isfinite(row.value)) {
-            EXPECT_EQ(std::strtod(csv.text().c_str(), nullptr), row.value) << row.text;
+            EXPECT_NEAR(std::strtod(csv.text().c_str(), nullptr), row.value, 1e-14 * std::fabs(row.value)) << row.text;
         }
     }
 }

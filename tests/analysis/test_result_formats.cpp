@@ -115,10 +115,8 @@ TEST(ResultFormats, StructureRunWritesCsvAndStructureFilesPerMode)
         double sum = 0;
         for (const std::string& column : columns)
             sum += std::stod(column);
-        // In the bound mode the lone UNK residue's atom has an area but no place in the totals.
-        const double untyped = std::string(mode) == "bound" ? std::stod(columns[16]) : 0.0;
-        EXPECT_NEAR(sum - untyped, totalAreaOfTable(fileText(directory, name + QStringLiteral(".tbl"))),
-            0.005 * columns.size());
+        // The totals count every atom read, the lone UNK residue's too, in both modes.
+        EXPECT_NEAR(sum, totalAreaOfTable(fileText(directory, name + QStringLiteral(".tbl"))), 0.005 * columns.size());
     }
 }
 

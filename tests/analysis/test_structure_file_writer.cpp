@@ -160,8 +160,9 @@ TEST(StructureFile, BFactorColumnForEachValue)
     }
     peptide->residues[0].relativeAsaTotal = 42.5;
     peptide->residues[0].hydrophobicity = 1.8;
+    peptide->residues[0].hasHydrophobicity = true;
     peptide->residues[2].relativeAsaTotal = -1; // no standard area
-    peptide->residues[2].hydrophobicity = -0.4;
+    peptide->residues[2].hydrophobicity = -1; // off the scale
     const tHydrophobicityTable scale = { { "ALA", 1.8 } };
 
     struct sCase {

@@ -199,9 +199,13 @@ TEST(StructureRun, MixedFileListReportsEachFaultAndWritesOnlyTheGoodFiles)
     const std::vector<sLine> expected = {
         { red, QStringLiteral("Could not open file ") + unopenable },
         { black, QStringLiteral("Analysing structure of peptide from ") + rejected + QStringLiteral("...") },
-        { red, QStringLiteral("There was an error in PDB file ") + rejected + QStringLiteral(" at line 3") },
+        { red,
+            QStringLiteral("There was an error in PDB file ") + rejected
+                + QStringLiteral(" at line 3: x coordinate `-0.0x1` is not a number") },
         { black, QStringLiteral("Analysing structure of peptide from ") + missingRadii + QStringLiteral("...") },
-        { yellow, QStringLiteral("The following radii were not found in radii file: A_C8; UNK_CA; ") },
+        { yellow,
+            QStringLiteral(
+                "The following radii were not found in radii file: A_C8 (given 1.6 A); UNK_CA (given 1.6 A); ") },
         { black, QStringLiteral("Structure of peptide from ") + missingRadii + QStringLiteral(" analyzed") },
         { black, QStringLiteral("Analysing structure of peptide from ") + good + QStringLiteral("...") },
         { black, QStringLiteral("Structure of peptide from ") + good + QStringLiteral(" analyzed") },

@@ -132,9 +132,11 @@ TEST(UnusableInputs, StructureRunReportsEachAndGoesOn)
         QString text;
     } reasons[] = {
         { "hetatm.pdb", "There are no ATOM records in PDB file %1" },
-        { "empty.pdb", "File %1 is neither a PDB nor an mmCIF file" },
-        { "binary.pdb", "File %1 is neither a PDB nor an mmCIF file" },
-        { "notes.cif", "File %1 is neither a PDB nor an mmCIF file" },
+        { "empty.pdb", "File %1 is empty" },
+        { "binary.pdb", "File %1 is neither a PDB nor an mmCIF file: it holds binary data" },
+        { "notes.cif",
+            "File %1 is neither a PDB nor an mmCIF file: it starts with no CIF data_ block and its first 64 KiB hold "
+            "no PDB record" },
         { "broken.pdb", "There was an error in mmCIF file %1 at line 7: unterminated 'string'" },
         { "long.cif", "There was an error in mmCIF file %1 at line 2: the line is longer than 1 MiB" },
     };

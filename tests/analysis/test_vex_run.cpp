@@ -187,7 +187,7 @@ TEST(VexRun, FailuresAreReportedAndSkipped)
         "Analysing contacts of peptide from " + truncated.toStdString() + "...",
         "There was an error in PDB file " + truncated.toStdString() + " at line 2",
         "Analysing contacts of peptide from " + good.toStdString() + "...",
-        "The following radii were not found in radii file: GLY_C; GLY_O; ",
+        "The following radii were not found in radii file: GLY_C (given 1.6 A); GLY_O (given 1.6 A); ",
         "Contacts of peptide from " + good.toStdString() + " analyzed",
     };
     EXPECT_EQ(fixture.texts(), expected);

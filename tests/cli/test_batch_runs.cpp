@@ -123,11 +123,11 @@ TEST_F(BatchRuns, ReadingOptionsReachTheReader)
 
     const sToolResult hydrogens = run({ "--keep-hydrogens", "--all-altlocs" }, QStringLiteral("hydrogens"));
     EXPECT_EQ(hydrogens.exitCode, 0) << hydrogens.err.toStdString();
-    EXPECT_TRUE(hydrogens.err.contains(QLatin1String("DA_H61; "))) << hydrogens.err.toStdString();
+    EXPECT_TRUE(hydrogens.err.contains(QLatin1String("DA_H61 (given 1.6 A); "))) << hydrogens.err.toStdString();
 
     const sToolResult hetero = run({ "--hetatm" }, QStringLiteral("hetero"));
     EXPECT_EQ(hetero.exitCode, 0) << hetero.err.toStdString();
-    EXPECT_TRUE(hetero.err.contains(QLatin1String("radii file: NA_NA; \n"))) << hetero.err.toStdString();
+    EXPECT_TRUE(hetero.err.contains(QLatin1String("radii file: NA_NA (given 2.27 A); \n"))) << hetero.err.toStdString();
     EXPECT_FALSE(hetero.err.contains(QLatin1String("HOH"))) << hetero.err.toStdString();
 
     const QString table = QStringLiteral("/1lcd_") + stamp + QStringLiteral("_bound.tbl");

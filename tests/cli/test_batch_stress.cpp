@@ -216,7 +216,8 @@ TEST(BatchStress, MixedListOfFiveHundredFiles)
             const bool isError = line.startsWith("Could not open file ")
                 || line.startsWith("There was an error in PDB file ")
                 || line.startsWith("There are no ATOM records in PDB file ")
-                || line.endsWith(" is neither a PDB nor an mmCIF file");
+                || (line.startsWith("File ")
+                    && (line.contains(" is neither a PDB nor an mmCIF file") || line.endsWith(" is empty")));
             // The path ends the "Could not open" line or is followed by the reason, " at line" or a blank.
             if (isError && (line.endsWith(path) || line.contains(path + ' ') || line.contains(path + ':')))
                 ++count;

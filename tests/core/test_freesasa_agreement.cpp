@@ -2,9 +2,11 @@
 // Total and per-residue areas against FreeSASA's Lee & Richards implementation on real entries,
 // with the same radii given to both programs. The test is skipped when freesasa is not installed.
 #include "chain_interfaces.h"
+#include "mmcif_reader.h"
 #include "structure_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -211,6 +212,140 @@ TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
             reference.total, 100 * (total - reference.total) / reference.total, agreeing, compared);
         EXPECT_EQ(compared, reference.residues.size()) << name;
         EXPECT_GE(agreeing, 0.95 * compared) << name << ": " << agreeing << " of " << compared;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// An entry as the batch tool reads it with --hetatm: HETATM residues other than water, parents
+// of modified residues from the file or the bundled table, element radii for the rest.
+std::unique_ptr<cPdbPeptide> loadWithHetero(const std::string& name)
+{
+    const std::string text = gunzipped(fixtures::entryPath(name));
+    auto structure = std::make_unique<cPdbPeptide>();
+    std::set<std::string> missing;
+    sReadingOptions options;
+    options.heteroAsAtoms = true;
+    if (name.find(".cif") != std::string::npos) {
+        cMmcifFile file;
+        sStructureReadError error;
+        EXPECT_TRUE(file.parse(text, error)) << name << ": " << error.message;
+        EXPECT_TRUE(file.loadModel(0, *structure, fixtures::bundledRadii(), missing, error, options)) << name;
+    } else {
+        std::istringstream input(text);
+        EXPECT_EQ(structure->loadFromStream(input, fixtures::bundledRadii(), missing, options), 0u) << name;
+    }
+    return structure;
+}
+
+// The atoms as read, each with its radius in the occupancy column, for freesasa's
+// --radius-from-occupancy: both programs then see the same spheres.
+double freesasaTotalWithTheSameRadii(const cPdbPeptide& structure, const std::filesystem::path& pdb)
+{
+    {
+        std::ofstream output(pdb);
+        unsigned serial = 0;
+        for (const cProteinChain& chain : structure.chains) {
+            for (unsigned r = 0; r < chain.residueCount; ++r) {
+                const cChainResidue& residue = chain.residues[r];
+                for (unsigned a = 0; a < residue.atomCount; ++a) {
+                    const cResidueAtom& atom = residue.atoms[a];
+                    char line[96];
+                    std::snprintf(line, sizeof line, "ATOM  %5u %-4s %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f\n",
+                        ++serial % 100000, atom.atomName.substr(0, 4).c_str(), residue.residueName.substr(0, 3).c_str(),
+                        chain.chainId[0], std::atoi(residue.residueId.c_str()) % 10000, atom.x, atom.y, atom.z,
+                        atom.radius, 0.0);
+                    output << line;
+                }
+            }
+        }
+        output << "END\n";
+    }
+    const std::string command = std::string(freesasaProgram)
+        + " --lee-richards --resolution=27 --probe-radius=1.4 --n-threads=1 --radius-from-occupancy " + pdb.string()
+        + " 2>/dev/null";
+    double total = 0;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return total;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::istringstream fields(buffer);
+        std::string tag, colon;
+        if (fields >> tag >> colon >> total && tag == "Total")
+            break;
+    }
+    pclose(pipe);
+    return total;
+}
+
+} // namespace
+
+// Modified residues (MSE of 1A8O by MODRES, HYP of 1AS5 by the mmCIF table, SEP and PCA by the
+// bundled table) and a ligand (NAG) read with the hetero records: every residue has its area,
+// the totals of both modes count every atom read, and they agree with freesasa on the same
+// spheres.
+TEST(FreesasaAgreement, ModifiedResiduesAndLigandsCountInBothModes)
+{
+    if (access(freesasaProgram, X_OK) != 0)
+        GTEST_SKIP() << "freesasa is not installed";
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("zelkon-freesasa-hetero-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+
+    struct sCase {
+        const char* name;
+        const char* modified;
+        eResidueType kind;
+        const char* parent;
+        // Biopython's test file holds duplicated atoms on purpose, which the two programs treat
+        // apart; its residues serve the kinds and the sums only.
+        bool compared = true;
+    };
+    for (const sCase& entry :
+        { sCase { "1a8o.pdb.gz", "MSE", RT_AMINO_ACID, "MET" }, sCase { "1as5.cif.gz", "HYP", RT_AMINO_ACID, "PRO" },
+            sCase { "sep_pca_nag.pdb.gz", "SEP", RT_AMINO_ACID, "SER", false },
+            sCase { "sep_pca_nag.pdb.gz", "PCA", RT_AMINO_ACID, "GLU", false },
+            sCase { "sep_pca_nag.pdb.gz", "NAG", RT_LIGAND, "", false } }) {
+        SCOPED_TRACE(std::string(entry.name) + " " + entry.modified);
+        auto structure = loadWithHetero(entry.name);
+        unsigned found = 0;
+        for (const cChainResidue& residue : structure->residues) {
+            if (residue.residueName != entry.modified)
+                continue;
+            ++found;
+            EXPECT_EQ(residue.residueType, entry.kind);
+            EXPECT_EQ(residue.standardName, entry.parent);
+        }
+        EXPECT_GT(found, 0u);
+
+        const sSliceParameters slicing { .probeRadius = 1.4, .sliceThickness = 0.25 };
+        structure->setAccessibleSurfaceArea(slicing);
+        double atomSum = 0;
+        for (const cResidueAtom& atom : structure->atoms)
+            atomSum += atom.asa;
+        double residueSum = 0;
+        for (const cChainResidue& residue : structure->residues) {
+            EXPECT_GE(residue.asaTotal, 0) << residue.residueName << " " << residue.residueId;
+            residueSum += residue.asaTotal;
+        }
+        EXPECT_NEAR(structure->asaTotal, atomSum, 1e-6 * atomSum);
+        EXPECT_NEAR(residueSum, atomSum, 1e-6 * atomSum);
+        const double bound = structure->asaTotal;
+        if (entry.compared) {
+            const double reference = freesasaTotalWithTheSameRadii(*structure, folder / "atoms.pdb");
+            std::printf("%s: bound %.2f, freesasa %.2f (%+.2f %%)\n", entry.name, bound, reference,
+                100 * (bound - reference) / reference);
+            EXPECT_NEAR(bound, reference, 0.01 * reference);
+        }
+
+        // A single chain has the same totals alone as in the structure.
+        structure->setAccessibleSurfaceAreaUnbound(slicing);
+        if (structure->chains.size() == 1)
+            EXPECT_DOUBLE_EQ(structure->asaTotal, bound);
+        else
+            EXPECT_GE(structure->asaTotal, bound);
     }
     std::filesystem::remove_all(folder);
 }

@@ -164,7 +164,7 @@ TEST(MmcifReader, MapsTheAuthorColumnsOntoTheRecords)
     ASSERT_EQ(peptide.chains.size(), 2u);
     EXPECT_EQ(peptide.chains[0].chainId, "ABCD");
     EXPECT_EQ(peptide.chains[1].chainId, "*");
-    EXPECT_TRUE(read.radiiNotFound.count("DA_O5'"));
+    EXPECT_TRUE(read.radiiNotFound.count("DA_O5' 1.6"));
 
     // Without auth_* columns the label_* ones serve.
     const std::string labelsOnly = "data_x\nloop_\n_atom_site.label_atom_id\n_atom_site.label_comp_id\n"
@@ -450,6 +450,8 @@ TEST(StructureFormat, ToldByContent)
         { "data block after comments and blank lines", "# written by hand\n\n  \ndata_1abc\n",
             eStructureFormat::mmcif },
         { "data block in upper case", "DATA_1ABC\n_entry.id 1ABC\n", eStructureFormat::mmcif },
+        { "global block", "global_\n_cell.length_a 1\nATOM      1  N\n", eStructureFormat::mmcif },
+        { "word that starts like a global block", "global_ish\nATOM      1  N\n", eStructureFormat::pdb },
         { "PDB entry", pdbfixture::headerLine("1ABC") + pdbfixture::atomLine(1, "N", "ALA", 'A', "1"),
             eStructureFormat::pdb },
         { "PDB file of ATOM lines only", pdbfixture::atomLine(1, "N", "ALA", 'A', "1"), eStructureFormat::pdb },
@@ -466,3 +468,33 @@ TEST(StructureFormat, ToldByContent)
 }
 
 } // namespace
+
+// The parents of modified residues come from _pdbx_struct_mod_residue wherever it stands, after
+// the atoms as in archive files, as a loop or as the single items of a one-row table.
+TEST(MmcifReader, ModifiedResidueParentsAfterTheAtoms)
+{
+    const std::string atoms = atomSiteLoop({ "HETATM 1 N N . AGM A 1 ? 0 0 0 1 AGM A N 1",
+        "HETATM 2 C CX . AGM A 1 ? 1.5 0 0 1 AGM A CX 1", "HETATM 3 C C1 . ZZZ A 2 ? 5 0 0 2 ZZZ A C1 1" });
+    const std::string asLoop = atoms
+        + "loop_\n_pdbx_struct_mod_residue.id\n_pdbx_struct_mod_residue.auth_comp_id\n"
+          "_pdbx_struct_mod_residue.parent_comp_id\n1 AGM ARG\n2 ZZZ NOTSTANDARD\n#\n";
+    const std::string asItems = atoms
+        + "_pdbx_struct_mod_residue.id 1\n_pdbx_struct_mod_residue.label_comp_id AGM\n"
+          "_pdbx_struct_mod_residue.parent_comp_id ARG\n#\n";
+    for (const std::string& text : { asLoop, asItems }) {
+        cPdbPeptide peptide;
+        sReadingOptions options;
+        options.heteroAsAtoms = true;
+        const sMmcifRead read = readMmcif(peptide, text, 0, { { "ARG_N", 1.64 } }, options);
+        ASSERT_TRUE(read.parsed && read.loaded) << read.error.message;
+        ASSERT_EQ(peptide.residues.size(), 2u);
+        EXPECT_EQ(peptide.residues[0].residueType, RT_AMINO_ACID);
+        EXPECT_EQ(peptide.residues[0].tableName(), "ARG");
+        EXPECT_DOUBLE_EQ(peptide.atoms[0].radius, 1.64);
+        // CX, which arginine lacks, is sized as a carbon; a parent that is no standard residue
+        // is passed over, and ZZZ stays a ligand.
+        EXPECT_DOUBLE_EQ(peptide.atoms[1].radius, 1.88);
+        EXPECT_EQ(peptide.residues[1].residueType, RT_LIGAND);
+        EXPECT_EQ(read.radiiNotFound, (std::set<std::string> { "AGM_CX 1.88", "ZZZ_C1 1.88" }));
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,7 +173,7 @@ TEST(PdbReader, ReadsFieldsRadiiAndCorners)
     EXPECT_EQ(peptide.atoms[2].atomName, "N"); // not the first atom of its chain
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.4);
-    EXPECT_EQ(result.radiiNotFound, (std::set<std::string> { "GLY_N" }));
+    EXPECT_EQ(result.radiiNotFound, (std::set<std::string> { "GLY_N 1.6" }));
 
     EXPECT_EQ(residueIds(peptide), (Ids { "1", "2" }));
     EXPECT_EQ(peptide.residues[0].residueName, "ALA");
@@ -268,7 +269,7 @@ TEST(PdbReader, HydrogensAndMissingRadii)
     EXPECT_DOUBLE_EQ(peptide.atoms[2].radius, 1.6);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.3); // a table entry wins over the OXT fallback
     EXPECT_DOUBLE_EQ(peptide.atoms[4].radius, 1.4);
-    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "ALA_H", "ALA_HA", "EARLIER_KEY" }));
+    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "ALA_H 1.6", "ALA_HA 1.6", "EARLIER_KEY" }));
 }
 
 TEST(PdbReader, ResidueTypes)
@@ -283,7 +284,11 @@ TEST(PdbReader, ResidueTypes)
         types.push_back(residue.residueType);
     EXPECT_EQ(types,
         (std::vector<eResidueType> {
-            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_UNDEFINED, RT_AMINO_ACID, RT_UNDEFINED, RT_NUCLEIC_ACID }));
+            RT_NUCLEIC_ACID, RT_NUCLEIC_ACID, RT_AMINO_ACID, RT_AMINO_ACID, RT_UNDEFINED, RT_NUCLEIC_ACID }));
+    // MSE is a methionine by the bundled table of modified residues and looks its tables up so.
+    EXPECT_EQ(peptide.residues[2].residueName, "MSE");
+    EXPECT_EQ(peptide.residues[2].tableName(), "MET");
+    EXPECT_EQ(peptide.residues[3].tableName(), "TRP");
 }
 
 TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
@@ -299,6 +304,36 @@ TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
     EXPECT_EQ(peptide.chains[0].pdbId, "1ONE");
     EXPECT_EQ(peptide.chains[1].pdbId, " 2  ");
     EXPECT_EQ(peptide.chains[2].pdbId, " 2  ");
+}
+
+// HEADER lines cut short read as if padded with blanks: a bare HEADER, one that ends inside the
+// identifier, and Biopython's ions.pdb, whose two magnesium ions are read with the hetero
+// records and sized as magnesium.
+TEST(PdbReader, ShortHeaderLinesReadAsPadded)
+{
+    const std::string atom = atomLine(1, "CA", "ALA", 'A', "1");
+    const std::pair<std::string, std::string> cases[] = {
+        { "HEADER\n", "    " },
+        { "HEADER    \n", "    " },
+        { headerLine("1ABC").substr(0, 64) + "\n", "1A  " },
+    };
+    for (const auto& [header, id] : cases) {
+        cPdbPeptide peptide;
+        EXPECT_EQ(readText(peptide, header + atom).stoppedAt, 0u) << header;
+        EXPECT_EQ(peptide.pdbId, id) << header;
+        EXPECT_EQ(peptide.atoms.size(), 1u) << header;
+    }
+
+    std::ifstream input(std::string(ZELKON_TEST_DATA_DIR) + "/pdb/ions.pdb");
+    cPdbPeptide ions;
+    std::set<std::string> missing;
+    sReadingOptions options;
+    options.heteroAsAtoms = true;
+    ASSERT_EQ(ions.loadFromStream(input, {}, missing, options), 0u);
+    ASSERT_EQ(ions.atoms.size(), 2u);
+    EXPECT_DOUBLE_EQ(ions.atoms[0].radius, 1.73);
+    EXPECT_EQ(ions.residues[0].residueType, RT_LIGAND);
+    EXPECT_EQ(missing, (std::set<std::string> { "MG_MG 1.73" }));
 }
 
 // Lines that stop reading, with the number of the rejected line. The counter counts every line
@@ -325,7 +360,6 @@ TEST(PdbReader, RejectedLinesAndTheirNumbers)
             7 },
         { "ATOM line of 53 characters", atom + atom.substr(0, 53) + "\n", 2 },
         { "HETATM line of 53 characters", atom + "HETATM" + std::string(47, ' ') + "\n", 2 },
-        { "HEADER line of 65 characters", headerLine("1ABC").substr(0, 65) + "\n", 1 },
     };
     for (const sCase& c : cases) {
         cPdbPeptide peptide;
@@ -437,7 +471,8 @@ TEST(PdbReaderCopy, RebuildsWindowsResetsResiduesKeepsAtoms)
         EXPECT_DOUBLE_EQ(residue.asaTotal, -1);
         EXPECT_DOUBLE_EQ(residue.relativeAsaPolar, -1);
         EXPECT_DOUBLE_EQ(residue.depthIndexMax, -1);
-        EXPECT_DOUBLE_EQ(residue.hydrophobicity, 0);
+        EXPECT_DOUBLE_EQ(residue.hydrophobicity, -1);
+        EXPECT_EQ(residue.tableName(), source.residues[r].tableName());
         EXPECT_FALSE(residue.bindingStatus);
     }
     EXPECT_EQ(chainIds(copy), (Ids { "A", "B" }));

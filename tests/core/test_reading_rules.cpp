@@ -158,14 +158,14 @@ TEST(ReadingRules, KeptHydrogensGetTheDefaultRadius)
     std::set<std::string> radiiNotFound;
     ASSERT_EQ(peptide.loadFromStream(input, { { "GLY_CA", 1.88 } }, radiiNotFound, withHydrogens()), 0u);
     EXPECT_DOUBLE_EQ(peptide.atoms[1].radius, 1.6);
-    EXPECT_TRUE(radiiNotFound.count("GLY_H"));
-    EXPECT_TRUE(radiiNotFound.count("GLY_1HA"));
+    EXPECT_TRUE(radiiNotFound.count("GLY_H 1.6"));
+    EXPECT_TRUE(radiiNotFound.count("GLY_1HA 1.6"));
 
     std::istringstream again(hydrogens);
     cPdbPeptide heavy;
     std::set<std::string> heavyNotFound;
     ASSERT_EQ(heavy.loadFromStream(again, { { "GLY_CA", 1.88 } }, heavyNotFound), 0u);
-    EXPECT_EQ(heavyNotFound, (std::set<std::string> { "GLY_C", "GLY_N" }));
+    EXPECT_EQ(heavyNotFound, (std::set<std::string> { "GLY_C 1.6", "GLY_N 1.6" }));
 }
 
 // Force-field names of molecular dynamics snapshots are analysed as their standard residue
@@ -187,7 +187,7 @@ TEST(ReadingRules, AliasesAreAnalysedAsTheirStandardResidue)
     EXPECT_EQ(peptide.residues[2].residueType, RT_UNDEFINED);
     EXPECT_DOUBLE_EQ(peptide.atoms[1].radius, 1.88);
     EXPECT_DOUBLE_EQ(peptide.atoms[3].radius, 1.87);
-    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "XYZ_CA", "XYZ_N" }));
+    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "XYZ_CA 1.6", "XYZ_N 1.6" }));
 
     cChainResidue& histidine = peptide.residues[0];
     histidine.asaTotal = histidine.asaBackbone = histidine.asaSideChain = 50;
@@ -278,3 +278,35 @@ TEST(ReadingRules, MmcifFollowsTheSameRules)
 }
 
 } // namespace
+
+// A modified residue takes its parent from the file's MODRES records before the bundled table;
+// atoms the parent lacks, and those of ligands, are sized by their element and reported with
+// that radius.
+TEST(ReadingRules, ModifiedResiduesAndLigandsTakeParentAndElementRadii)
+{
+    const std::string text = "MODRES 1XYZ AGM A    2  ARG  MODIFIED ARGININE\n"
+        + atom(" N  ", ' ', "AGM", 'A', "2", 0, "N") + atom(" CX ", ' ', "AGM", 'A', "2", 1.5, "C")
+        + record("HETATM", " SE ", ' ', "MSE", 'A', "3", 4, "SE") + record("HETATM", "ZN  ", ' ', "ZN", 'A', "4", 9, "")
+        + record("HETATM", " C1 ", ' ', "LIG", 'A', "5", 14, "C");
+    std::istringstream input(text);
+    cPdbPeptide peptide;
+    std::set<std::string> radiiNotFound;
+    sReadingOptions options;
+    options.heteroAsAtoms = true;
+    ASSERT_EQ(peptide.loadFromStream(input, { { "ARG_N", 1.64 } }, radiiNotFound, options), 0u);
+    ASSERT_EQ(peptide.residues.size(), 4u);
+    const std::vector<eResidueType> kinds { RT_AMINO_ACID, RT_AMINO_ACID, RT_LIGAND, RT_LIGAND };
+    const std::vector<std::string> parents { "ARG", "MET", "", "" };
+    for (std::size_t r = 0; r < kinds.size(); ++r) {
+        EXPECT_EQ(peptide.residues[r].residueType, kinds[r]) << r;
+        EXPECT_EQ(peptide.residues[r].standardName, parents[r]) << r;
+    }
+    const std::vector<double> radii { 1.64, 1.88, 1.90, 1.39, 1.88 };
+    ASSERT_EQ(peptide.atoms.size(), radii.size());
+    for (std::size_t a = 0; a < radii.size(); ++a) {
+        EXPECT_DOUBLE_EQ(peptide.atoms[a].radius, radii[a]) << a;
+        EXPECT_DOUBLE_EQ(peptide.atoms[a].zTop, peptide.atoms[a].z + radii[a]) << a;
+    }
+    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "AGM_CX 1.88", "LIG_C1 1.88", "MSE_SE 1.9", "ZN_ZN 1.39" }));
+    EXPECT_EQ(residueKindText(peptide.residues[2].residueType), std::string("ligand"));
+}

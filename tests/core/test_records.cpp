@@ -26,7 +26,8 @@ void expectNothingComputed(const cChainResidue& residue)
         residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation };
     for (double value : values)
         EXPECT_EQ(value, -1);
-    EXPECT_EQ(residue.hydrophobicity, 0);
+    EXPECT_EQ(residue.hydrophobicity, -1);
+    EXPECT_FALSE(residue.hasHydrophobicity);
     EXPECT_FALSE(residue.bindingStatus);
 }
 

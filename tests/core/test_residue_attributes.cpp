@@ -99,7 +99,9 @@ TEST(ResidueAttributes, RelativeAreasAndHydrophobicity)
     glycine.setHydrophobicity(scale);
     unknown.setHydrophobicity(scale);
     EXPECT_EQ(glycine.hydrophobicity, -0.4);
-    EXPECT_EQ(unknown.hydrophobicity, 0);
+    EXPECT_TRUE(glycine.hasHydrophobicity);
+    EXPECT_EQ(unknown.hydrophobicity, -1);
+    EXPECT_FALSE(unknown.hasHydrophobicity);
 }
 
 TEST(ResidueAttributes, IndexStatistics)
@@ -179,33 +181,38 @@ std::unique_ptr<cPdbPeptide> twoChains()
 
 } // namespace
 
-TEST(StructureAttributes, BoundSkipsUntypedResiduesAndSumsChains)
+TEST(StructureAttributes, BoundAreasOfEveryResidueMakeTheTotals)
 {
     auto structure = twoChains();
     structure->setAccessibleSurfaceArea({ .probeRadius = 1.4, .sliceThickness = 0.25 });
-    const cChainResidue& unknown = structure->residues[1];
-    EXPECT_EQ(unknown.asaTotal, -1);
-    EXPECT_GT(structure->atoms[5].asa, 0);
-    double typedSum = structure->residues[0].asaTotal + structure->residues[2].asaTotal;
-    EXPECT_DOUBLE_EQ(structure->asaTotal, typedSum);
+    // A residue of no known kind shields its neighbours, has its areas and counts in the totals:
+    // the totals are those of every atom read.
+    const cChainResidue& unknown = structure->residues[3];
+    ASSERT_EQ(unknown.residueName, "UNK");
+    EXPECT_GT(unknown.asaTotal, 0);
+    double atomSum = 0;
+    for (const cResidueAtom& atom : structure->atoms)
+        atomSum += atom.asa;
+    EXPECT_NEAR(structure->asaTotal, atomSum, 1e-9);
     EXPECT_DOUBLE_EQ(structure->chains[0].asaTotal + structure->chains[1].asaTotal, structure->asaTotal);
     EXPECT_DOUBLE_EQ(structure->asaPolar + structure->asaNonPolar, structure->asaTotal);
     EXPECT_DOUBLE_EQ(structure->asaBackbone + structure->asaSideChain, structure->asaTotal);
 
     structure->setDepthIndex();
     structure->setProtrusionIndex(10, 20.1);
-    EXPECT_EQ(unknown.depthIndexAverage, -1);
-    EXPECT_EQ(unknown.protrusionIndexMax, -1);
-    EXPECT_GE(structure->residues[0].depthIndexAverage, 0);
-    EXPECT_GT(structure->residues[0].protrusionIndexMin, 0);
+    EXPECT_GE(unknown.depthIndexAverage, 0);
+    EXPECT_GT(unknown.protrusionIndexMax, 0);
 
+    // Standard areas and the scale serve only residues of a standard kind, even where the
+    // tables have the name.
     tStandardAsaTable table;
     table["ALA"] = { 100, 50, 50, 50, 50 };
     table["UNK"] = { 100, 50, 50, 50, 50 };
     structure->setRelativeAccessibleSurfaceArea(table);
     structure->setHydrophobicity({ { "ALA", 1.8 }, { "UNK", 9 } });
     EXPECT_EQ(unknown.relativeAsaTotal, -1);
-    EXPECT_EQ(unknown.hydrophobicity, 0);
+    EXPECT_EQ(unknown.hydrophobicity, -1);
+    EXPECT_FALSE(unknown.hasHydrophobicity);
     EXPECT_DOUBLE_EQ(structure->residues[0].relativeAsaTotal, structure->residues[0].asaTotal);
     EXPECT_EQ(structure->residues[2].hydrophobicity, 1.8);
 }
