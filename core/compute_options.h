@@ -11,6 +11,9 @@ struct sComputeOptions {
     // Polled every few thousand atoms; when it returns true the computation returns
     // promptly and leaves the remaining atoms as they were. Empty: never cancelled.
     std::function<bool()> cancelRequested;
+    // Called on the calling thread now and then with the share of the work done (0 to 1); empty:
+    // not reported. The PDB reader reports the share of a file of known size that it has read.
+    std::function<void(double share)> progressed;
 
     bool isCancelled() const { return cancelRequested && cancelRequested(); }
 };

@@ -329,6 +329,9 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
             }
         }
         linesBefore += parsed.lineCount;
+        if (compute.progressed && knownBytes > 0)
+            compute.progressed(std::min(
+                1.0, static_cast<double>(block.firstByte + block.text.size()) / static_cast<double>(knownBytes)));
         return true;
     };
     // Each parser thread keeps its own radius lookup.
@@ -350,6 +353,9 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
         return rejectedLine;
     }
     builder.finish();
+    // Reading ends at an END record too, before the end of the file.
+    if (compute.progressed && knownBytes > 0)
+        compute.progressed(1.0);
     return 0;
 }
 

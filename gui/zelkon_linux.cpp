@@ -62,6 +62,13 @@ void showProgress(QProgressBar* bar, QLabel* label, int filesDone, int filesTota
     label->setToolTip(currentPath);
 }
 
+// While a large file is read, its name says how much of it has been: "big.pdb: read 40 %".
+void showReading(QLabel* label, const QString& path, double share)
+{
+    const QString name = QFileInfo(path).fileName();
+    label->setText(share < 1 ? QObject::tr("%1: read %2 %").arg(name).arg(qRound(share * 100)) : name);
+}
+
 } // namespace
 
 zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
@@ -108,12 +115,14 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
     connect(runQOR, &QThread::finished, this, &zelkon::qorFinished);
     connect(runQOR, &cRunQOR::sendStatusMessage, this, &zelkon::receiveQORStatusMessage, Qt::DirectConnection);
     connect(runQOR, &cRunQOR::progressChanged, this, &zelkon::qorProgressChanged);
+    connect(runQOR, &cRunQOR::readingProgressed, this, &zelkon::qorReadingProgressed);
 
     runVEX = new cRunVEX(this);
     connect(runVEX, &QThread::started, this, &zelkon::vexStarted);
     connect(runVEX, &QThread::finished, this, &zelkon::vexFinished);
     connect(runVEX, &cRunVEX::sendStatusMessage, this, &zelkon::receiveVEXStatusMessage, Qt::DirectConnection);
     connect(runVEX, &cRunVEX::progressChanged, this, &zelkon::vexProgressChanged);
+    connect(runVEX, &cRunVEX::readingProgressed, this, &zelkon::vexReadingProgressed);
 
     qorProgress = new QProgressBar(this);
     qorProgress->setObjectName(QStringLiteral("progressBarQOR"));
@@ -288,3 +297,7 @@ void zelkon::vexProgressChanged(int filesDone, int filesTotal, QString currentPa
 {
     showProgress(vexProgress, vexProgressFile, filesDone, filesTotal, currentPath);
 }
+
+void zelkon::qorReadingProgressed(QString path, double share) { showReading(qorProgressFile, path, share); }
+
+void zelkon::vexReadingProgressed(QString path, double share) { showReading(vexProgressFile, path, share); }

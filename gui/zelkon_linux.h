@@ -116,6 +116,8 @@ private slots:
 
     void qorProgressChanged(int filesDone, int filesTotal, QString currentPath);
     void vexProgressChanged(int filesDone, int filesTotal, QString currentPath);
+    void qorReadingProgressed(QString path, double share);
+    void vexReadingProgressed(QString path, double share);
 
 private:
     void saveQORSettings();

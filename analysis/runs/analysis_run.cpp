@@ -317,6 +317,7 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
 
     sStructureReadOptions reading = readOptions;
     reading.compute = options;
+    reading.compute.progressed = [this, &path](double share) { emit readingProgressed(path, share); };
     sStructureModels read = readInput(
         path, radiiTable(), [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); }, reading);
     if (read.models.empty() && stopRequested())

@@ -106,6 +106,8 @@ signals:
     void sendStatusMessage(cStatusMessage& message);
     // filesDone of filesTotal are complete; currentPath is being analysed (empty at the end).
     void progressChanged(int filesDone, int filesTotal, QString currentPath);
+    // The share (0 to 1) of the input at path read so far, sent while a large file is read.
+    void readingProgressed(QString path, double share);
     // Sent once per input as soon as it is done, failed or stopped (from the run's thread).
     void inputFinished(const sInputOutcome& outcome);
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -253,6 +254,28 @@ TEST(ParallelPdbReading, StoppedReadLeavesNoAtoms)
     EXPECT_TRUE(structure.atoms.empty());
     EXPECT_TRUE(structure.residues.empty());
     EXPECT_TRUE(structure.chains.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParallelPdbReading, ReportsTheShareReadAfterEachBlock)
+{
+    for (unsigned threads : { 1u, 4u }) {
+        std::istringstream input(severalEntries());
+        sComputeOptions options;
+        options.threadCount = threads;
+        std::vector<double> shares;
+        options.progressed = [&](double share) { shares.push_back(share); };
+        cPdbPeptide structure;
+        std::set<std::string> missing;
+        ASSERT_EQ(structure.loadFromStream(input, fixtures::bundledRadii(), missing, {}, 0, 0, nullptr, options), 0u);
+        ASSERT_GE(shares.size(), 3u) << threads; // after two of the three blocks, and at the END record
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        EXPECT_GT(shares.front(), 0);
+        EXPECT_EQ(shares.back(), 1);
+    }
 }
 
 } // namespace
