@@ -25,16 +25,24 @@ done
 # and stb headers it includes.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev
     zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev)
+# The Python module: pybind11 over Debian's interpreter, numpy for its arrays and pandas for its
+# tables.
+packages+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas)
 if [ "$with_tests" = 1 ]; then
     packages+=(freesasa libxml2-utils parallel clang-14 clang-format-14 libclang-rt-14-dev python3 python3-gemmi)
     # The workflow tests: Snakemake, a single-node Slurm, and real entries from the test data of
     # Biopython and PyMOL.
     packages+=(snakemake slurm-wlm munge python-biopython-doc pymol-data)
+    # The Python module's tests: pytest, trajectories written and read by MDAnalysis and mdtraj,
+    # FreeSASA's module as a reference, matplotlib for the README's plot.
+    packages+=(python3-pytest python3-mdanalysis python3-mdtraj python3-freesasa python3-matplotlib)
 fi
 if [ "$with_bench" = ON ]; then
     packages+=(libbenchmark-dev)
     # The whole-process benchmarks time commands with hyperfine and GNU time beside freesasa.
     packages+=(hyperfine time freesasa python3)
+    # The Python benchmark against FreeSASA's module and mdtraj.
+    packages+=(python3-freesasa python3-mdtraj python3-mdanalysis)
 fi
 
 missing=()

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
+constexpr int csvSignificantDigits = 15;
+
 void addHeader(cCsvRow& row, std::initializer_list<const char*> names)
 {
     for (const char* name : names)
@@ -88,10 +90,12 @@ void cCsvRow::addNumber(double value)
         line += value > 0 ? "inf" : "-inf";
         return;
     }
-    // Shortest round-trip form: at least the six significant digits of the XML documents, and
-    // every digit that tells this double from its neighbours.
+    // Fifteen significant digits, as many as every decimal of that length keeps through a
+    // double: a value computed to four decimals (the slice areas) and summed prints as that
+    // decimal (55.9803), not as the binary noise of the sum (55.98029999999999).
     char digits[32];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+    const std::to_chars_result result
+        = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, csvSignificantDigits);
     line.append(digits, result.ptr);
 }
 

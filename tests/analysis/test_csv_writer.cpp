@@ -220,7 +220,9 @@ TEST(StructureCsv, UntypedResidueHasOnlyItsAtomValues)
     EXPECT_EQ(untyped, 1);
 }
 
-TEST(CsvRow, NumbersReadBackToTheSameDouble)
+// Numbers are the decimal of fifteen significant digits: a sum of four-decimal areas prints as
+// that decimal, and every number reads back within a unit of its fifteenth digit.
+TEST(CsvRow, NumbersAreTheRoundedDecimal)
 {
     struct sCase {
         double value;
@@ -230,10 +232,12 @@ TEST(CsvRow, NumbersReadBackToTheSameDouble)
         { 0.25, "0.25" },
         { -1.5, "-1.5" },
         { 4, "4" },
-        { 0.1 + 0.2, "0.30000000000000004" },
+        { 0.1 + 0.2, "0.3" },
+        { 19.9447 + 36.0356, "55.9803" },
         { 2.5e6, "2500000" },
         { 1e-7, "1e-07" },
         { 123.456789012345, "123.456789012345" },
+        { 28.144947209653086, "28.1449472096531" },
         { std::numeric_limits<double>::infinity(), "inf" },
         { -std::numeric_limits<double>::infinity(), "-inf" },
         { std::numeric_limits<double>::quiet_NaN(), "" },
@@ -243,7 +247,7 @@ TEST(CsvRow, NumbersReadBackToTheSameDouble)
         csv.addNumber(row.value);
         EXPECT_EQ(csv.text(), row.text);
         if (std::isfinite(row.value)) {
-            EXPECT_EQ(std::strtod(csv.text().c_str(), nullptr), row.value) << row.text;
+            EXPECT_NEAR(std::strtod(csv.text().c_str(), nullptr), row.value, 1e-14 * std::fabs(row.value)) << row.text;
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -305,6 +306,36 @@ TEST(PdbReader, HeaderIdentifierAndChainsTakeItWhenClosed)
     EXPECT_EQ(peptide.chains[2].pdbId, " 2  ");
 }
 
+// HEADER lines cut short read as if padded with blanks: a bare HEADER, one that ends inside the
+// identifier, and Biopython's ions.pdb, whose two magnesium ions are read with the hetero
+// records and sized as magnesium.
+TEST(PdbReader, ShortHeaderLinesReadAsPadded)
+{
+    const std::string atom = atomLine(1, "CA", "ALA", 'A', "1");
+    const std::pair<std::string, std::string> cases[] = {
+        { "HEADER\n", "    " },
+        { "HEADER    \n", "    " },
+        { headerLine("1ABC").substr(0, 64) + "\n", "1A  " },
+    };
+    for (const auto& [header, id] : cases) {
+        cPdbPeptide peptide;
+        EXPECT_EQ(readText(peptide, header + atom).stoppedAt, 0u) << header;
+        EXPECT_EQ(peptide.pdbId, id) << header;
+        EXPECT_EQ(peptide.atoms.size(), 1u) << header;
+    }
+
+    std::ifstream input(std::string(ZELKON_TEST_DATA_DIR) + "/pdb/ions.pdb");
+    cPdbPeptide ions;
+    std::set<std::string> missing;
+    sReadingOptions options;
+    options.heteroAsAtoms = true;
+    ASSERT_EQ(ions.loadFromStream(input, {}, missing, options), 0u);
+    ASSERT_EQ(ions.atoms.size(), 2u);
+    EXPECT_DOUBLE_EQ(ions.atoms[0].radius, 1.73);
+    EXPECT_EQ(ions.residues[0].residueType, RT_LIGAND);
+    EXPECT_EQ(missing, (std::set<std::string> { "MG_MG 1.73" }));
+}
+
 // Lines that stop reading, with the number of the rejected line. The counter counts every line
 // before it: blank lines, short lines and records of other types included.
 TEST(PdbReader, RejectedLinesAndTheirNumbers)
@@ -329,7 +360,6 @@ TEST(PdbReader, RejectedLinesAndTheirNumbers)
             7 },
         { "ATOM line of 53 characters", atom + atom.substr(0, 53) + "\n", 2 },
         { "HETATM line of 53 characters", atom + "HETATM" + std::string(47, ' ') + "\n", 2 },
-        { "HEADER line of 65 characters", headerLine("1ABC").substr(0, 65) + "\n", 1 },
     };
     for (const sCase& c : cases) {
         cPdbPeptide peptide;

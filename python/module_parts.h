@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the parts of the Python module share: the structure as Python holds it, the thread count
+// a call asks for, and the way a long computation runs with the interpreter free and stops on
+// Ctrl-C.
+#pragma once
+
+// Python's headers name a member `slots`, which Qt's headers define as a macro: they come first.
+#include <pybind11/pybind11.h>
+
+#include "compute_options.h"
+#include "pdb_peptide.h"
+#include "structure_format.h"
+#include "structure_input.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace py = pybind11;
+
+// One model of a structure file, or a structure built from arrays, with how it was made: an
+// analysis that needs other radii reads the same model again.
+struct sPyStructure {
+    std::shared_ptr<cPdbPeptide> peptide;
+    // The file as given to read(), as the file system's bytes; empty for a structure built from arrays.
+    std::string path;
+    eStructureFormat format = eStructureFormat::unknown;
+    // The radii file the atoms' radii came from; empty when the caller gave every radius.
+    std::string radiiFile;
+    sStructureReadOptions readOptions;
+    // The model's place in the file, from 0.
+    std::size_t modelIndex = 0;
+    std::set<std::string> radiiNotFound;
+};
+
+// The threads a call uses: 0 means what the process may use (its CPU affinity and cgroup quota,
+// as the batch tool counts them). Negative counts are refused.
+unsigned resolveThreadCount(long threads);
+
+// Runs work(options) on a thread of its own while the calling thread, holding the GIL now and
+// then, looks for pending signals: a KeyboardInterrupt (or any exception a signal handler raises)
+// cancels the work through its options, waits for it to return, and is raised. Small work runs
+// inline, GIL released, as the thread would cost more than it saves. An exception of the work is
+// raised in the caller.
+void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small);
+
+// The bundled parameter file of this name, or a ValueError when there is none.
+std::string bundledParameterFile(const char* fileName);
+
+// Raises OSError with the message (the caller holds the GIL).
+[[noreturn]] void raiseOSError(const std::string& message);
+
+// The file system's bytes of a str, bytes or os.PathLike argument.
+std::string pathArgument(const py::object& path);
+
+void bindStructures(py::module_& module);
+void bindAreas(py::module_& module);
+void bindAnalyses(py::module_& module);
