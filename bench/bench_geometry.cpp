@@ -2,7 +2,9 @@
 // Speed and memory of the surface geometry against FreeSASA's Lee & Richards, side by side.
 //
 //   build/bench/bench_geometry [--repeat N]
-//   build/bench/bench_geometry --write-tiled OUT.pdb   (only writes the tiled entry, for scripts)
+//   build/bench/bench_geometry --write-tiled OUT.pdb [ATOMS]   (only writes the tiled entry, for
+//       scripts: at least ATOMS atoms, 100 000 by default; OUT.cif writes it as mmCIF, each chain
+//       of each copy with an id of its own, up to four characters)
 //   build/bench/bench_geometry --kernels [PDB]         (one-thread ASA with each area kernel)
 //
 // For real entries and for one entry tiled into a lattice of at least 100 000 atoms, it times the
@@ -84,8 +86,9 @@ void writeRecords(const std::string& path, const std::vector<std::string>& recor
 }
 
 // Copies of the entry on a cubic lattice, each translated by whole box widths plus a gap, until
-// they hold tiledMinimumAtoms atoms; each copy gets its own chain letter.
-std::vector<std::string> tiledRecords(const std::vector<std::string>& records)
+// they hold minimumAtoms atoms; each copy gets its own chain letter.
+std::vector<std::string> tiledRecords(
+    const std::vector<std::string>& records, std::size_t minimumAtoms = tiledMinimumAtoms)
 {
     double low[3] = { 1e30, 1e30, 1e30 };
     double high[3] = { -1e30, -1e30, -1e30 };
@@ -96,7 +99,7 @@ std::vector<std::string> tiledRecords(const std::vector<std::string>& records)
             high[axis] = std::max(high[axis], value);
         }
     }
-    const std::size_t copies = (tiledMinimumAtoms + records.size() - 1) / records.size();
+    const std::size_t copies = (minimumAtoms + records.size() - 1) / records.size();
     int perAxis = 1;
     while (std::size_t(perAxis) * perAxis * perAxis < copies)
         ++perAxis;
@@ -118,6 +121,49 @@ std::vector<std::string> tiledRecords(const std::vector<std::string>& records)
         }
     }
     return tiled;
+}
+
+std::string trimmedColumns(const std::string& record, std::size_t first, std::size_t count)
+{
+    std::string text = record.size() > first ? record.substr(first, count) : std::string();
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The tiled entry as an mmCIF atom_site table: the coordinates of tiledRecords, and each chain of
+// each copy named by its chain letter and the copy's number in base 36 (up to four characters, as
+// the chains of large assemblies are).
+void writeTiledMmcif(const std::string& path, const std::vector<std::string>& records, std::size_t minimumAtoms)
+{
+    const std::vector<std::string> tiled = tiledRecords(records, minimumAtoms);
+    std::ofstream output(path);
+    output << "data_TILE\n_entry.id TILE\nloop_\n";
+    for (const char* tag : { "group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+             "label_asym_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y", "Cartn_z", "occupancy",
+             "B_iso_or_equiv", "auth_seq_id", "auth_asym_id", "pdbx_PDB_model_num" })
+        output << "_atom_site." << tag << '\n';
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string line;
+    for (std::size_t i = 0; i < tiled.size(); ++i) {
+        const std::string& record = tiled[i];
+        std::string chain(1, records[i % records.size()][21]);
+        std::string copyNumber;
+        for (std::size_t copy = i / records.size(); copyNumber.empty() || copy > 0; copy /= 36)
+            copyNumber.insert(copyNumber.begin(), digits[copy % 36]);
+        chain += copyNumber;
+        auto orDot = [](std::string text) { return text.empty() ? std::string(".") : text; };
+        const std::string residueNumber = trimmedColumns(record, 22, 4);
+        line = "ATOM " + std::to_string(i + 1) + ' ' + orDot(trimmedColumns(record, 76, 2)) + ' '
+            + trimmedColumns(record, 12, 4) + ' ' + orDot(trimmedColumns(record, 16, 1)) + ' '
+            + trimmedColumns(record, 17, 3) + ' ' + chain + ' ' + residueNumber + ' '
+            + orDot(trimmedColumns(record, 26, 1)) + ' ' + trimmedColumns(record, 30, 8) + ' '
+            + trimmedColumns(record, 38, 8) + ' ' + trimmedColumns(record, 46, 8) + ' '
+            + orDot(trimmedColumns(record, 54, 6)) + ' ' + orDot(trimmedColumns(record, 60, 6)) + ' ' + residueNumber
+            + ' ' + chain + " 1\n";
+        output << line;
+    }
+    output << "#\n";
 }
 
 // Child mode: read the entry, compute, print "read asa dpx cx" in seconds.
@@ -288,8 +334,14 @@ int main(int argc, char** argv)
     if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--kernels") == 0)
         return compareKernels(
             argc == 3 ? argv[2] : std::string(ZELKON_BENCH_DATA_DIR) + "/1tii.pdb", ZELKON_BENCH_RADII);
-    if (argc == 3 && std::strcmp(argv[1], "--write-tiled") == 0) {
-        writeRecords(argv[2], tiledRecords(atomRecords(std::string(ZELKON_BENCH_DATA_DIR) + "/1tii.pdb")));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-tiled") == 0) {
+        const std::string path = argv[2];
+        const std::size_t atoms = argc == 4 ? std::size_t(std::stoull(argv[3])) : tiledMinimumAtoms;
+        const std::vector<std::string> records = atomRecords(std::string(ZELKON_BENCH_DATA_DIR) + "/1tii.pdb");
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".cif") == 0)
+            writeTiledMmcif(path, records, atoms);
+        else
+            writeRecords(path, tiledRecords(records, atoms));
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--single") == 0) {

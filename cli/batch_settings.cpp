@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
 QString commandName(eBatchCommand command)
@@ -47,6 +49,203 @@ bool readInputList(const QString& path, QStringList& files, QString& reason)
         path, [&files](QString&& entry) { files << std::move(entry); }, reason);
 }
 
+namespace {
+
+// What the parser gathers beside the invocation until the whole command line is read.
+struct sParsing {
+    sBatchInvocation& invocation;
+    QString configPath;
+    QStringList listPaths;
+};
+
+// One option of the batch tool beside the configuration keys: its names as the help shows them,
+// the name of its value (none: a switch), the section of the help that lists it (none: listed
+// with the keys of its analysis), its help text (a line break continues in the help's column)
+// and what it does with its value. The parser and the help both walk the table.
+struct sBatchOption {
+    const char* names; // "--config", or "-j, --jobs"
+    const char* value;
+    const char* section;
+    const char* help;
+    bool (*apply)(sParsing& parsing, const QString& value, QString& error);
+    // The analysis the option belongs to; another one does not know it.
+    std::optional<eBatchCommand> only = std::nullopt;
+};
+
+bool setReadingRule(sParsing& parsing, bool sReadingOptions::*rule)
+{
+    parsing.invocation.readOptions.rules.*rule = true;
+    return true;
+}
+
+bool setFileName(QString& target, const char* option, const QString& value, QString& error)
+{
+    if (value.isEmpty()) {
+        error = QStringLiteral("option %1 needs a file name").arg(QLatin1String(option));
+        return false;
+    }
+    target = value;
+    return true;
+}
+
+const sBatchOption batchOptions[] = {
+    { "--config", "FILE", "General options",
+        "read the settings from a configuration file written by the\nwindow's \"Create Config File\"; options "
+        "override it",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            if (!parsing.configPath.isEmpty()) {
+                error = QStringLiteral("option --config given twice");
+                return false;
+            }
+            parsing.configPath = value;
+            return true;
+        } },
+    { "--list", "FILE", "General options",
+        "read input paths from a list file (.fls), one per line;\n- reads standard input, and a pipe is read to "
+        "its end",
+        [](sParsing& parsing, const QString& value, QString&) {
+            parsing.listPaths << value;
+            return true;
+        } },
+    { "--timestamp", "STAMP", "General options", "time stamp of the result names, yyyyMMddhhmm (default: now)",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            if (!isValidTimeStamp(value)) {
+                error = QStringLiteral("option --timestamp: \"%1\" is not a date and time as yyyyMMddhhmm").arg(value);
+                return false;
+            }
+            parsing.invocation.timeStamp = value;
+            return true;
+        } },
+    { "--timestamp-file", "FILE", "General options",
+        "read the stamp from FILE; when FILE does not exist, write the\nstamp of this run there, so that every "
+        "shard and retry shares it",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            return setFileName(parsing.invocation.timeStampFile, "--timestamp-file", value, error);
+        } },
+    { "-j, --jobs", "N", "General options",
+        "files analysed at once (default: the CPUs this process may use,\nafter its CPU affinity and cgroup quota)",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            if (!parsePositiveCount(value, parsing.invocation.jobs)) {
+                error = QStringLiteral("option --jobs: \"%1\" is not a number of threads (1 or more)").arg(value);
+                return false;
+            }
+            return true;
+        } },
+    { "--models", "all|first", "General options",
+        "analyse every model of an ensemble, each model's result\nnames ending in _m1, _m2, ... before the suffix "
+        "(default:\nthe first model only)",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            if (value != QLatin1String("all") && value != QLatin1String("first")) {
+                error = QStringLiteral("option --models: \"%1\" is neither all nor first").arg(value);
+                return false;
+            }
+            parsing.invocation.readOptions.allModels = value == QLatin1String("all");
+            return true;
+        } },
+    { "--shard", "K/N", "Many machines",
+        "analyse only part K of N of the inputs (1 <= K <= N); parts\nare interleaved: entry i (from 0) is in part "
+        "i mod N + 1",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            parsing.invocation.shard = parseInputShard(value);
+            if (!parsing.invocation.shard) {
+                error = QStringLiteral("option --shard: \"%1\" is not K/N with 1 <= K <= N").arg(value);
+                return false;
+            }
+            return true;
+        } },
+    { "--skip-existing", nullptr, "Many machines",
+        "skip an input whose result files for these settings and this\nstamp all exist (with --models all, every "
+        "model's)",
+        [](sParsing& parsing, const QString&, QString&) {
+            parsing.invocation.skipExisting = true;
+            return true;
+        } },
+    { "--status-file", "FILE", "Many machines",
+        "write a tab-separated row per input: path, status (ok,\nfailed, skipped), reason, atoms, seconds",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            return setFileName(parsing.invocation.statusFile, "--status-file", value, error);
+        } },
+    { "--failed-list", "FILE", "Many machines", "write the failed inputs as a list file (retry: --list FILE)",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            return setFileName(parsing.invocation.failedList, "--failed-list", value, error);
+        } },
+    { "--output-layout", "L", "Many machines",
+        "flat (default); divided: results in subfolders by the entry id,\na PDB id's middle two characters "
+        "(pdb1ubq.ent.gz, 1UBQ.cif.gz:\nub/), else two levels of its MD5 (AF-P69905-F1-model_v4: "
+        "84/69/);\ndivided-legacy: the 2nd and 3rd characters of the name as given",
+        [](sParsing& parsing, const QString& value, QString& error) {
+            const std::optional<eOutputLayout> layout = parseOutputLayout(value);
+            if (!layout) {
+                error = QStringLiteral("option --output-layout: \"%1\" is not flat, divided or divided-legacy")
+                            .arg(value);
+                return false;
+            }
+            parsing.invocation.outputLayout = *layout;
+            return true;
+        } },
+    { "-q, --quiet", nullptr, "Many machines", "print only errors",
+        [](sParsing& parsing, const QString&, QString&) {
+            parsing.invocation.quiet = true;
+            return true;
+        } },
+    { "--all-altlocs", nullptr, "Reading structures",
+        "keep every alternate location (default: the first one met in\neach residue, and every atom without one)",
+        [](sParsing& parsing, const QString&, QString&) {
+            return setReadingRule(parsing, &sReadingOptions::allAlternateLocations);
+        } },
+    { "--keep-hydrogens", nullptr, "Reading structures", "keep hydrogen and deuterium atoms (default: left out)",
+        [](sParsing& parsing, const QString&, QString&) {
+            return setReadingRule(parsing, &sReadingOptions::keepHydrogens);
+        } },
+    { "--hetatm", nullptr, "Reading structures",
+        "read HETATM records other than water as ATOM records\n(default: skipped)",
+        [](sParsing& parsing, const QString&, QString&) {
+            return setReadingRule(parsing, &sReadingOptions::heteroAsAtoms);
+        } },
+    { "-h, --help", nullptr, "Reading structures", "show this help",
+        [](sParsing& parsing, const QString&, QString&) {
+            parsing.invocation.help = true;
+            return true;
+        } },
+    { "--version", nullptr, "Reading structures", "show the version",
+        [](sParsing& parsing, const QString&, QString&) {
+            parsing.invocation.version = true;
+            return true;
+        } },
+    { "--contact-table", "FILE", nullptr,
+        "atom-pair contact table of criterion 4\ndefault aa_contacts.txt in the working directory, else the "
+        "bundled one",
+        [](sParsing& parsing, const QString& value, QString&) {
+            parsing.invocation.contactTable = value;
+            return true;
+        },
+        eBatchCommand::interaction },
+};
+
+// The option of that name ("--jobs" or "-j") for the command; null when there is none.
+const sBatchOption* findBatchOption(const QString& name, eBatchCommand command)
+{
+    for (const sBatchOption& option : batchOptions) {
+        if (option.only && *option.only != command)
+            continue;
+        for (const QString& each : QString::fromLatin1(option.names).split(QStringLiteral(", "))) {
+            if (each == name)
+                return &option;
+        }
+    }
+    return nullptr;
+}
+
+// The help's lines of one option or key: its names and value, then the help text in the column.
+QString optionHelp(const QString& names, const QString& help, int column)
+{
+    const QString indent = QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+    return (QStringLiteral("  ") + names).leftJustified(column - 1) + QLatin1Char(' ')
+        + QString(help).replace(QLatin1Char('\n'), indent) + QLatin1Char('\n');
+}
+
+} // namespace
+
 std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& arguments, QString& error)
 {
     sBatchInvocation invocation;
@@ -73,8 +272,7 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
     }
     const eBatchCommand command = invocation.command;
 
-    QString configPath;
-    QStringList listPaths;
+    sParsing parsing { invocation, {}, {} };
     tRawValues optionValues;
     bool onlyFiles = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -103,136 +301,16 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
             return arguments[++i];
         };
 
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            invocation.help = true;
-            return invocation;
-        }
-        if (name == QLatin1String("--version")) {
-            invocation.version = true;
-            return invocation;
-        }
-        if (name == QLatin1String("--quiet") || name == QLatin1String("-q")) {
-            invocation.quiet = true;
-            continue;
-        }
-        if (name == QLatin1String("--config")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            if (!configPath.isEmpty()) {
-                error = QStringLiteral("option --config given twice");
+        if (const sBatchOption* option = findBatchOption(name, command)) {
+            if (!option->value && attached) {
+                error = QStringLiteral("option %1 takes no value").arg(name);
                 return std::nullopt;
             }
-            configPath = *value;
-            continue;
-        }
-        if (name == QLatin1String("--list")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
+            std::optional<QString> value = option->value ? takeValue() : QString();
+            if (!value || !option->apply(parsing, *value, error))
                 return std::nullopt;
-            listPaths << *value;
-            continue;
-        }
-        if (name == QLatin1String("--timestamp")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            if (!isValidTimeStamp(*value)) {
-                error = QStringLiteral("option --timestamp: \"%1\" is not a date and time as yyyyMMddhhmm").arg(*value);
-                return std::nullopt;
-            }
-            invocation.timeStamp = *value;
-            continue;
-        }
-        if (name == QLatin1String("--timestamp-file")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            if (value->isEmpty()) {
-                error = QStringLiteral("option --timestamp-file needs a file name");
-                return std::nullopt;
-            }
-            invocation.timeStampFile = *value;
-            continue;
-        }
-        if (name == QLatin1String("--shard")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            invocation.shard = parseInputShard(*value);
-            if (!invocation.shard) {
-                error = QStringLiteral("option --shard: \"%1\" is not K/N with 1 <= K <= N").arg(*value);
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (name == QLatin1String("--output-layout")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            const std::optional<eOutputLayout> layout = parseOutputLayout(*value);
-            if (!layout) {
-                error = QStringLiteral("option --output-layout: \"%1\" is not flat, divided or divided-legacy")
-                            .arg(*value);
-                return std::nullopt;
-            }
-            invocation.outputLayout = *layout;
-            continue;
-        }
-        if (!attached) {
-            bool sReadingOptions::*readingRule = nullptr;
-            if (name == QLatin1String("--all-altlocs"))
-                readingRule = &sReadingOptions::allAlternateLocations;
-            else if (name == QLatin1String("--keep-hydrogens"))
-                readingRule = &sReadingOptions::keepHydrogens;
-            else if (name == QLatin1String("--hetatm"))
-                readingRule = &sReadingOptions::heteroAsAtoms;
-            if (readingRule) {
-                invocation.readOptions.rules.*readingRule = true;
-                continue;
-            }
-        }
-        if (name == QLatin1String("--skip-existing") && !attached) {
-            invocation.skipExisting = true;
-            continue;
-        }
-        if (name == QLatin1String("--status-file") || name == QLatin1String("--failed-list")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            if (value->isEmpty()) {
-                error = QStringLiteral("option %1 needs a file name").arg(name);
-                return std::nullopt;
-            }
-            (name == QLatin1String("--status-file") ? invocation.statusFile : invocation.failedList) = *value;
-            continue;
-        }
-        if (name == QLatin1String("--jobs") || name == QLatin1String("-j")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            if (!parsePositiveCount(*value, invocation.jobs)) {
-                error = QStringLiteral("option --jobs: \"%1\" is not a number of threads (1 or more)").arg(*value);
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (name == QLatin1String("--models")) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            if (*value != QLatin1String("all") && *value != QLatin1String("first")) {
-                error = QStringLiteral("option --models: \"%1\" is neither all nor first").arg(*value);
-                return std::nullopt;
-            }
-            invocation.readOptions.allModels = *value == QLatin1String("all");
-            continue;
-        }
-        if (name == QLatin1String("--contact-table") && command == eBatchCommand::interaction) {
-            const std::optional<QString> value = takeValue();
-            if (!value)
-                return std::nullopt;
-            invocation.contactTable = *value;
+            if (invocation.help || invocation.version)
+                return invocation;
             continue;
         }
 
@@ -273,7 +351,7 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
     }
 
     tRawValues values;
-    if (!configPath.isEmpty() && !readConfigurationFile(command, configPath, values, error))
+    if (!parsing.configPath.isEmpty() && !readConfigurationFile(command, parsing.configPath, values, error))
         return std::nullopt;
     for (const auto& [key, value] : optionValues)
         values[key] = value;
@@ -289,7 +367,7 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
         return std::nullopt;
     }
     // A shard keeps only its own entries while the lists are read.
-    if (!gatherInputs(invocation.inputFiles, listPaths, invocation.shard, invocation.wholeInputCount, error))
+    if (!gatherInputs(invocation.inputFiles, parsing.listPaths, invocation.shard, invocation.wholeInputCount, error))
         return std::nullopt;
     return invocation;
 }
@@ -302,53 +380,30 @@ QString batchUsage()
                          "\n"
                          "Analyses PDB and mmCIF files (also .pdb.gz, .ent.gz, .cif.gz and .mmcif.gz) without the\n"
                          "window and writes the same result files; the format is told by the content. FILE\n"
-                         "arguments come first, then the entries of every --list.\n"
-                         "\n"
-                         "General options:\n"
-                         "  --config FILE          read the settings from a configuration file written by the\n"
-                         "                         window's \"Create Config File\"; options override it\n"
-                         "  --list FILE            read input paths from a list file (.fls), one per line;\n"
-                         "                         - reads standard input, and a pipe is read to its end\n"
-                         "  --timestamp STAMP      time stamp of the result names, yyyyMMddhhmm (default: now)\n"
-                         "  --timestamp-file FILE  read the stamp from FILE; when FILE does not exist, write the\n"
-                         "                         stamp of this run there, so that every shard and retry shares it\n"
-                         "  -j, --jobs N           files analysed at once (default: the CPUs this process may use,\n"
-                         "                         after its CPU affinity and cgroup quota)\n"
-                         "  --models all|first     analyse every model of an ensemble, each model's result\n"
-                         "                         names ending in _m1, _m2, ... before the suffix (default:\n"
-                         "                         the first model only)\n"
-                         "\n"
-                         "Many machines:\n"
-                         "  --shard K/N            analyse only part K of N of the inputs (1 <= K <= N); parts\n"
-                         "                         are interleaved: entry i (from 0) is in part i mod N + 1\n"
-                         "  --skip-existing        skip an input whose result files for these settings and this\n"
-                         "                         stamp all exist (with --models all, every model's)\n"
-                         "  --status-file FILE     write a tab-separated row per input: path, status (ok,\n"
-                         "                         failed, skipped), reason, atoms, seconds\n"
-                         "  --failed-list FILE     write the failed inputs as a list file (retry: --list FILE)\n"
-                         "  --output-layout L      flat (default); divided: results in subfolders by the entry id,\n"
-                         "                         a PDB id's middle two characters (pdb1ubq.ent.gz, 1UBQ.cif.gz:\n"
-                         "                         ub/), else two levels of its MD5 (AF-P69905-F1-model_v4: 84/69/);\n"
-                         "                         divided-legacy: the 2nd and 3rd characters of the name as given\n"
-                         "  -q, --quiet            print only errors\n"
-                         "\n"
-                         "Reading structures:\n"
-                         "  --all-altlocs          keep every alternate location (default: the first one met in\n"
-                         "                         each residue, and every atom without one)\n"
-                         "  --keep-hydrogens       keep hydrogen and deuterium atoms (default: left out)\n"
-                         "  --hetatm               read HETATM records other than water as ATOM records\n"
-                         "                         (default: skipped)\n"
-                         "  -h, --help             show this help\n"
-                         "  --version              show the version\n"
-                         "\n"
-                         "Flags take an optional 1 or 0 (--calc-asa, --calc-asa 0, --calc-asa=1, --no-calc-asa).\n"
-                         "An empty parameter-file path means the bundled file of that kind.\n");
+                         "arguments come first, then the entries of every --list.\n");
+    constexpr int optionColumn = 25;
+    constexpr int keyColumn = 31;
+    const char* section = nullptr;
+    for (const sBatchOption& option : batchOptions) {
+        if (!option.section)
+            continue;
+        if (!section || std::strcmp(section, option.section) != 0) {
+            section = option.section;
+            text += QStringLiteral("\n%1:\n").arg(QLatin1String(section));
+        }
+        const QString names
+            = QLatin1String(option.names) + (option.value ? QLatin1Char(' ') + QLatin1String(option.value) : QString());
+        text += optionHelp(names, QLatin1String(option.help), optionColumn);
+    }
+    text += QStringLiteral("\n"
+                           "Flags take an optional 1 or 0 (--calc-asa, --calc-asa 0, --calc-asa=1, --no-calc-asa).\n"
+                           "An empty parameter-file path means the bundled file of that kind.\n");
     auto describe = [&](eBatchCommand command) {
         text += QStringLiteral("\n%1 options (configuration key in brackets):\n")
                     .arg(command == eBatchCommand::structure ? QStringLiteral("Structure")
                                                              : QStringLiteral("Interaction"));
         for (const sSettingKey& descriptor : settingKeys(command)) {
-            QString option = QStringLiteral("  ") + optionName(descriptor.key);
+            QString option = optionName(descriptor.key);
             if (descriptor.kind == eValueKind::number || descriptor.kind == eValueKind::integer)
                 option += QStringLiteral(" N");
             else if (descriptor.kind == eValueKind::path)
@@ -358,21 +413,18 @@ QString batchUsage()
                 option += QStringLiteral(" VALUE");
             else if (descriptor.kind == eValueKind::text)
                 option += QStringLiteral(" SIDE:SIDE");
-            // A help text of several lines keeps the column.
-            const QString help = QString::fromLatin1(descriptor.help)
-                                     .replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(31, QLatin1Char(' ')));
-            QString line = option.leftJustified(30) + QStringLiteral(" ") + help;
             QString detail = QStringLiteral("[%1] default %2")
                                  .arg(QString::fromLatin1(descriptor.key), defaultValueText(command, descriptor));
             if (descriptor.kind == eValueKind::number && descriptor.maximum != descriptor.minimum)
                 detail += QStringLiteral(", %1 to %2")
                               .arg(settingNumberText(descriptor.minimum), settingNumberText(descriptor.maximum));
-            text += line + QLatin1Char('\n') + QString(31, QLatin1Char(' ')) + detail + QLatin1Char('\n');
+            text += optionHelp(option, QString::fromLatin1(descriptor.help) + QLatin1Char('\n') + detail, keyColumn);
         }
-        if (command == eBatchCommand::interaction) {
-            text += QStringLiteral("  --contact-table FILE").leftJustified(30)
-                + QStringLiteral(" atom-pair contact table of criterion 4\n") + QString(31, QLatin1Char(' '))
-                + QStringLiteral("default aa_contacts.txt in the working directory, else the bundled one\n");
+        // The options of this analysis alone that are no configuration keys.
+        for (const sBatchOption& option : batchOptions) {
+            if (option.only == command)
+                text += optionHelp(QLatin1String(option.names) + QLatin1Char(' ') + QLatin1String(option.value),
+                    QLatin1String(option.help), keyColumn);
         }
     };
     describe(eBatchCommand::structure);

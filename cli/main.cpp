@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zelkon-batch: the structure and interaction analyses from the command line.
+#include "archive_collect.h"
 #include "batch_pool.h"
 #include "batch_run.h"
 #include "batch_settings.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     const QStringList arguments = argumentsAsBytes(argc, argv);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("check-list"))
         return runListCheckCommand(arguments.mid(1));
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("collect"))
+        return runCollectCommand(arguments.mid(1));
 
     QString error;
     const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);

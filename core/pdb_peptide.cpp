@@ -3,72 +3,17 @@
 // and hands the atom records to the shared record builder.
 #include "pdb_peptide.h"
 
+#include "line_blocks.h"
 #include "string_operation.h"
 #include "structure_builder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
-
-// Hands out the lines of a stream one by one, without their line feed (a carriage return before
-// it stays). A line lies in the read buffer, or in an overflow text when it crosses the end of
-// the buffer, so reading allocates nothing per line.
-class cLineReader {
-public:
-    // sizeHint, when known and small, keeps a short stream from costing a whole chunk.
-    cLineReader(std::istream& input, std::streamoff sizeHint)
-        : input(input)
-        , buffer(sizeHint >= 0 && std::size_t(sizeHint) < chunkSize ? std::size_t(sizeHint) + 1 : chunkSize)
-    {
-    }
-
-    // False at the end of input; a last line without a line feed is still handed out.
-    bool next(std::string_view& line)
-    {
-        overflow.clear();
-        bool overflowing = false;
-        for (;;) {
-            if (begin < end) {
-                const char* start = buffer.data() + begin;
-                const std::size_t available = end - begin;
-                if (const void* lineFeed = std::memchr(start, '\n', available)) {
-                    const std::size_t length = static_cast<const char*>(lineFeed) - start;
-                    begin += length + 1;
-                    if (overflowing) {
-                        overflow.append(start, length);
-                        line = overflow;
-                    } else {
-                        line = std::string_view(start, length);
-                    }
-                    return true;
-                }
-                overflow.append(start, available);
-                overflowing = true;
-                begin = end;
-            }
-            if (exhausted) {
-                line = overflow;
-                return overflowing;
-            }
-            input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            begin = 0;
-            end = static_cast<std::size_t>(input.gcount());
-            exhausted = end == 0;
-        }
-    }
-
-private:
-    static constexpr std::size_t chunkSize = 1 << 16;
-
-    std::istream& input;
-    std::vector<char> buffer;
-    std::string overflow;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool exhausted = false;
-};
 
 bool startsWith(std::string_view line, std::string_view prefix)
 {
@@ -125,10 +70,180 @@ std::string_view elementColumns(std::string_view line)
     return element;
 }
 
+// The text of a coordinate of an atom record, x, y or z.
+std::string_view coordinateField(std::string_view line, std::size_t axis)
+{
+    return trimmed(columns(line, 31 + 8 * axis, 38 + 8 * axis));
+}
+
+// Why an atom record's coordinates cannot be read ("x coordinate `abc.de` is not a number").
+std::string coordinateProblem(std::string_view line)
+{
+    double value = 0;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const std::string_view field = coordinateField(line, axis);
+        if (const eNumberRead read = readDecimalNumber(field, value); read != eNumberRead::ok)
+            return std::string(1, char('x' + axis)) + " coordinate " + numberProblemText(field, read);
+    }
+    return {};
+}
+
+// What a parser found on one line that the sequential pass must see, in file order.
+enum class ePdbLine : unsigned char {
+    // An ATOM or HETATM record that can become an atom (see sPdbAtom).
+    atom,
+    // An ATOM or HETATM record too short to hold its coordinates.
+    shortRecord,
+    // An ATOM or HETATM record with a coordinate that is not a number.
+    badNumber,
+    model,
+    endModel,
+    // END or any record starting so other than ENDMDL: the file ends.
+    end,
+    header,
+    // A MODRES record, in any model.
+    modifiedResidue
+};
+
+struct sPdbEvent {
+    ePdbLine kind;
+    // The line's place in its block, from 0, where its text starts (for an atom: the atom's
+    // place in sParsedPdbBlock::atoms) and, for a HEADER or MODRES record or a coordinate that is
+    // not a number, its length.
+    std::uint32_t line;
+    std::uint32_t start;
+    std::uint32_t length = 0;
+};
+
+// The fields of an atom record as offsets into its line, the coordinates read and the radius
+// looked up: the work of a record that needs no earlier line, done on the parser threads.
+struct sPdbAtom {
+    enum eField : unsigned char {
+        atomId,
+        atomName,
+        alternateLocation,
+        residueName,
+        chainId,
+        residueId,
+        element,
+        fieldCount
+    };
+    std::uint32_t lineStart;
+    std::uint8_t fieldStart[fieldCount];
+    std::uint8_t fieldLength[fieldCount];
+    bool hetero;
+    bool radiusFound;
+    double x;
+    double y;
+    double z;
+    double radius;
+};
+
+struct sParsedPdbBlock {
+    std::vector<sPdbEvent> events;
+    std::vector<sPdbAtom> atoms;
+    std::uint64_t lineCount = 0;
+};
+
+// Parses the lines of one block. Every test here reads the line alone; which model a record
+// belongs to, and everything that follows from the records before it, is left to the
+// sequential pass.
+class cPdbBlockParser {
+public:
+    cPdbBlockParser(const tRadiiTable& radii, const sReadingOptions& options)
+        : radii(radii)
+        , options(options)
+    {
+    }
+
+    void parse(const sLineBlock& block, sParsedPdbBlock& parsed)
+    {
+        parsed.events.clear();
+        parsed.atoms.clear();
+        const char* const text = block.text.data();
+        const std::size_t size = block.text.size();
+        std::uint32_t lineIndex = 0;
+        for (std::size_t start = 0; start < size; ++lineIndex) {
+            const void* lineFeed = std::memchr(text + start, '\n', size - start);
+            const std::size_t end
+                = lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - text) : size;
+            parseLine(
+                std::string_view(text + start, end - start), lineIndex, static_cast<std::uint32_t>(start), parsed);
+            start = end + 1;
+        }
+        parsed.lineCount = lineIndex;
+    }
+
+private:
+    void parseLine(std::string_view line, std::uint32_t lineIndex, std::uint32_t start, sParsedPdbBlock& parsed)
+    {
+        if (startsWith(line, "END")) {
+            parsed.events.push_back(
+                { startsWith(line, "ENDMDL") ? ePdbLine::endModel : ePdbLine::end, lineIndex, start });
+            return;
+        }
+        if (line.size() <= longestSkippedLine)
+            return;
+        if (startsWith(line, "MODEL ")) {
+            parsed.events.push_back({ ePdbLine::model, lineIndex, start });
+            return;
+        }
+        const bool atomRecord = startsWith(line, "ATOM");
+        const bool heteroRecord = !atomRecord && startsWith(line, "HETATM");
+        if (atomRecord || heteroRecord) {
+            if (line.size() < shortestCoordinateRecord) {
+                parsed.events.push_back({ ePdbLine::shortRecord, lineIndex, start });
+                return;
+            }
+            const std::string_view residueName = trimmed(columns(line, 18, 20));
+            if (!readsRecord(heteroRecord, residueName))
+                return;
+            sPdbAtom atom;
+            atom.lineStart = start;
+            atom.hetero = heteroRecord;
+            const std::string_view fields[sPdbAtom::fieldCount]
+                = { trimmed(columns(line, 7, 11)), trimmed(columns(line, 13, 16)), columns(line, 17, 17), residueName,
+                      columns(line, 22, 22), trimmed(columns(line, 23, 27)), elementColumns(line) };
+            for (int field = 0; field < sPdbAtom::fieldCount; ++field) {
+                atom.fieldStart[field] = static_cast<std::uint8_t>(fields[field].data() - line.data());
+                atom.fieldLength[field] = static_cast<std::uint8_t>(fields[field].size());
+            }
+            double* coordinates[3] = { &atom.x, &atom.y, &atom.z };
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                if (readDecimalNumber(coordinateField(line, axis), *coordinates[axis]) != eNumberRead::ok) {
+                    parsed.events.push_back(
+                        { ePdbLine::badNumber, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
+                    return;
+                }
+            }
+            atom.radius = 0;
+            atom.radiusFound = radii.findRadius(residueName, fields[sPdbAtom::atomName], atom.radius);
+            parsed.events.push_back({ ePdbLine::atom, lineIndex, static_cast<std::uint32_t>(parsed.atoms.size()) });
+            parsed.atoms.push_back(atom);
+        } else if (startsWith(line, "MODRES")) {
+            parsed.events.push_back(
+                { ePdbLine::modifiedResidue, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
+        } else if (startsWith(line, "HEADER")) {
+            parsed.events.push_back({ ePdbLine::header, lineIndex, start, static_cast<std::uint32_t>(line.size()) });
+        }
+    }
+
+    // As cStructureBuilder::readsRecord.
+    bool readsRecord(bool hetero, std::string_view residueName) const
+    {
+        return !hetero
+            || (options.heteroAsAtoms && residueName != "HOH" && residueName != "DOD" && residueName != "WAT");
+    }
+
+    cRadiusResolver radii;
+    sReadingOptions options;
+};
+
 } // namespace
 
 unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason)
+    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason,
+    const sComputeOptions& compute)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options);
 
@@ -142,77 +257,98 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     if (knownBytes > 0)
         builder.reserveAtoms(std::min(knownBytes / typicalLineBytes, largestReservedAtoms));
 
-    unsigned lineNumber = 0;
-    auto stopAt = [&](unsigned rejectedLine) {
-        builder.abandon();
-        return rejectedLine;
-    };
-
-    cLineReader reader(input, streamSize);
-    std::string_view line;
-    sAtomRecord record;
     // Records before the first MODEL record belong to the first model; model n (from 0) starts
-    // at the (n+1)-th MODEL record.
+    // at the (n+1)-th MODEL record. END ends the file, and the ENDMDL of the wanted model ends its
+    // atoms; the ENDMDL of an earlier model is passed over.
     std::size_t modelsOpened = 0;
     bool inWantedModel = modelIndex == 0;
-    while (reader.next(line)) {
-        // END ends the file, and the ENDMDL of the wanted model ends its atoms; the ENDMDL of an
-        // earlier model is passed over (and counted, so that line numbers stay the file's).
-        if (startsWith(line, "END")) {
-            if (inWantedModel || !startsWith(line, "ENDMDL"))
+    std::uint64_t linesBefore = 0;
+    unsigned rejectedLine = 0;
+    sAtomRecord record;
+    record.radiusGiven = true;
+    auto consume = [&](const sLineBlock& block, const sParsedPdbBlock& parsed) {
+        const char* const text = block.text.data();
+        for (const sPdbEvent& event : parsed.events) {
+            switch (event.kind) {
+            case ePdbLine::end:
+                return false;
+            case ePdbLine::endModel:
+                if (inWantedModel)
+                    return false;
                 break;
-            ++lineNumber;
-            continue;
-        }
-        ++lineNumber;
-        if (line.size() <= longestSkippedLine)
-            continue;
-        if (startsWith(line, "MODEL ")) {
-            ++modelsOpened;
-            inWantedModel = modelsOpened == modelIndex + 1;
-            continue;
-        }
-
-        const bool atomRecord = startsWith(line, "ATOM");
-        const bool heteroRecord = !atomRecord && startsWith(line, "HETATM");
-        if ((atomRecord || heteroRecord) && !inWantedModel)
-            continue;
-        if (atomRecord || heteroRecord) {
-            if (line.size() < shortestCoordinateRecord)
-                return stopAt(lineNumber);
-            record.residueName = trimmed(columns(line, 18, 20));
-            if (!builder.readsRecord(heteroRecord, record.residueName))
-                continue;
-            record.hetero = heteroRecord;
-            record.atomId = trimmed(columns(line, 7, 11));
-            record.atomName = trimmed(columns(line, 13, 16));
-            record.alternateLocation = columns(line, 17, 17);
-            record.chainId = columns(line, 22, 22);
-            record.residueId = trimmed(columns(line, 23, 27));
-            record.element = elementColumns(line);
-            double* coordinates[3] = { &record.x, &record.y, &record.z };
-            for (std::size_t axis = 0; axis < 3; ++axis) {
-                const std::string_view field = trimmed(columns(line, 31 + 8 * axis, 38 + 8 * axis));
-                const eNumberRead read = readDecimalNumber(field, *coordinates[axis]);
-                if (read != eNumberRead::ok) {
-                    if (reason)
-                        *reason = std::string(1, char('x' + axis)) + " coordinate " + numberProblemText(field, read);
-                    return stopAt(lineNumber);
+            case ePdbLine::model:
+                ++modelsOpened;
+                inWantedModel = modelsOpened == modelIndex + 1;
+                break;
+            case ePdbLine::shortRecord:
+            case ePdbLine::badNumber:
+                if (inWantedModel) {
+                    rejectedLine = static_cast<unsigned>(linesBefore + event.line + 1);
+                    if (event.kind == ePdbLine::badNumber && reason)
+                        *reason = coordinateProblem(std::string_view(text + event.start, event.length));
+                    return false;
                 }
+                break;
+            case ePdbLine::header:
+                // A HEADER cut short (a bare HEADER, or one without the identifier columns) reads
+                // as if padded with blanks.
+                pdbId = paddedColumns(std::string_view(text + event.start, event.length), 63, 66);
+                pdbId.resize(4, ' ');
+                break;
+            case ePdbLine::modifiedResidue: {
+                // The standard parent of a modified residue: its name in columns 13-15, the
+                // parent's in 25-27.
+                const std::string_view line(text + event.start, event.length);
+                builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
+                break;
             }
-            builder.addAtom(record);
-        } else if (startsWith(line, "MODRES")) {
-            // The standard parent of a modified residue: its name in columns 13-15, the parent's
-            // in 25-27.
-            builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
-        } else if (startsWith(line, "HEADER")) {
-            // A HEADER cut short (a bare HEADER, or one without the identifier columns) reads as
-            // if padded with blanks.
-            pdbId = paddedColumns(line, 63, 66);
-            pdbId.resize(4, ' ');
+            case ePdbLine::atom: {
+                if (!inWantedModel)
+                    break;
+                const sPdbAtom& atom = parsed.atoms[event.start];
+                const char* line = text + atom.lineStart;
+                auto field = [&](int which) {
+                    return std::string_view(line + atom.fieldStart[which], atom.fieldLength[which]);
+                };
+                record.hetero = atom.hetero;
+                record.atomId = field(sPdbAtom::atomId);
+                record.atomName = field(sPdbAtom::atomName);
+                record.alternateLocation = field(sPdbAtom::alternateLocation);
+                record.residueName = field(sPdbAtom::residueName);
+                record.chainId = field(sPdbAtom::chainId);
+                record.residueId = field(sPdbAtom::residueId);
+                record.element = field(sPdbAtom::element);
+                record.x = atom.x;
+                record.y = atom.y;
+                record.z = atom.z;
+                record.radius = atom.radius;
+                record.radiusFound = atom.radiusFound;
+                builder.addAtom(record);
+                break;
+            }
+            }
         }
+        linesBefore += parsed.lineCount;
+        return true;
+    };
+    // Each parser thread keeps its own radius lookup.
+    auto makeParser = [&] { return cPdbBlockParser(radii, options); };
+    auto parse = [](const sLineBlock& block, sParsedPdbBlock& parsed, cPdbBlockParser& parser) {
+        parser.parse(block, parsed);
+    };
+    const eLineBlocksEnd end = forEachLineBlock<sParsedPdbBlock>(input, compute, makeParser, parse, consume);
+    if (end == eLineBlocksEnd::cancelled) {
+        // Nothing of a stopped read may pass for a smaller structure.
+        builder.abandon();
+        atoms.clear();
+        residues.clear();
+        chains.clear();
+        return 0;
     }
-
+    if (rejectedLine != 0) {
+        builder.abandon();
+        return rejectedLine;
+    }
     builder.finish();
     return 0;
 }

@@ -30,11 +30,15 @@ public:
     // (n+1)-th MODEL record); 0 when the input was read to its end, otherwise the number of the
     // line that stopped reading.
     // expectedBytes, the size of the text when the caller knows it and the stream cannot tell
+    // expectedBytes, the size of the text when the caller knows it and the stream cannot tell
     // (0: unknown), only sets aside room. `reason`, when given, receives why a line stopped
     // reading where the line alone does not say it ("x coordinate `abc.de` is not a number").
+    // A large text is read ahead on a thread of its own and parsed on compute's threads, with the
+    // same structure for every thread count; a cancel request of compute stops reading between
+    // blocks of lines and leaves the structure without atoms.
     unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
         const sReadingOptions& options = {}, std::size_t modelIndex = 0, std::size_t expectedBytes = 0,
-        std::string* reason = nullptr);
+        std::string* reason = nullptr, const sComputeOptions& compute = {});
 
     // Whole structure (bound) and chain by chain (unbound).
     void setAccessibleSurfaceArea(const sSliceParameters& slicing, const sComputeOptions& options = {});

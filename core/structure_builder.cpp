@@ -18,10 +18,6 @@ namespace {
 constexpr double defaultRadiusA = 1.6;
 constexpr double terminalOxygenRadiusA = 1.4;
 
-// Residue name, "_" and atom name fit this buffer for every PDB record; longer keys (possible
-// in mmCIF) are built in a string.
-constexpr std::size_t shortRadiusKey = 16;
-
 // About eight atoms per residue, to size the residue array with the atom array.
 constexpr std::size_t typicalResidueAtoms = 8;
 
@@ -76,10 +72,59 @@ bool cRadiusLookup::find(std::string_view key, double& radius)
     return found->second.inTable;
 }
 
+cRadiusResolver::cRadiusResolver(const tRadiiTable& radii)
+    : lookup(radii)
+{
+}
+
+std::string_view cRadiusResolver::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
+{
+    const std::size_t keyLength = residueName.size() + 1 + atomName.size();
+    if (keyLength > shortKeyLength) {
+        longKey.assign(residueName);
+        longKey += '_';
+        longKey.append(atomName);
+        return longKey;
+    }
+    std::size_t length = 0;
+    for (char c : residueName)
+        shortKey[length++] = c;
+    shortKey[length++] = '_';
+    for (char c : atomName)
+        shortKey[length++] = c;
+    return std::string_view(shortKey, length);
+}
+
+bool cRadiusResolver::findRadius(std::string_view residueName, std::string_view atomName, double& radius)
+{
+    char shortKey[shortKeyLength];
+    if (lookup.find(radiusKey(residueName, atomName, shortKey), radius))
+        return true;
+    // A variant such as HID takes the radii of its standard residue unless the table has its own.
+    const std::string_view standardName = standardResidueName(residueName);
+    if (standardName != residueName) {
+        char standardKey[shortKeyLength];
+        if (lookup.find(radiusKey(standardName, atomName, standardKey), radius))
+            return true;
+    }
+    // A radii file of the older spelling names the sugar atoms C1*, not C1'.
+    if (atomName.find('\'') != std::string_view::npos) {
+        std::string asteriskName(atomName);
+        for (char& c : asteriskName) {
+            if (c == '\'')
+                c = '*';
+        }
+        char asteriskKey[shortKeyLength];
+        if (lookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
+            return true;
+    }
+    return false;
+}
+
 cStructureBuilder::cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii,
     std::set<std::string>& radiiNotFound, const sReadingOptions& options)
     : structure(structure)
-    , radiusLookup(radii)
+    , radiusResolver(radii)
     , radiiNotFound(radiiNotFound)
     , options(options)
 {
@@ -99,50 +144,6 @@ void cStructureBuilder::reserveAtoms(std::size_t expectedAtoms)
 bool cStructureBuilder::readsRecord(bool hetero, std::string_view residueName) const
 {
     return !hetero || (options.heteroAsAtoms && !isWater(residueName));
-}
-
-std::string_view cStructureBuilder::radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey)
-{
-    const std::size_t keyLength = residueName.size() + 1 + atomName.size();
-    if (keyLength > shortRadiusKey) {
-        longKey.assign(residueName);
-        longKey += '_';
-        longKey.append(atomName);
-        return longKey;
-    }
-    std::size_t length = 0;
-    for (char c : residueName)
-        shortKey[length++] = c;
-    shortKey[length++] = '_';
-    for (char c : atomName)
-        shortKey[length++] = c;
-    return std::string_view(shortKey, length);
-}
-
-bool cStructureBuilder::findRadius(std::string_view residueName, std::string_view atomName, double& radius)
-{
-    char shortKey[shortRadiusKey];
-    if (radiusLookup.find(radiusKey(residueName, atomName, shortKey), radius))
-        return true;
-    // A variant such as HID takes the radii of its standard residue unless the table has its own.
-    const std::string_view standardName = standardResidueName(residueName);
-    if (standardName != residueName) {
-        char standardKey[shortRadiusKey];
-        if (radiusLookup.find(radiusKey(standardName, atomName, standardKey), radius))
-            return true;
-    }
-    // A radii file of the older spelling names the sugar atoms C1*, not C1'.
-    if (atomName.find('\'') != std::string_view::npos) {
-        std::string asteriskName(atomName);
-        for (char& c : asteriskName) {
-            if (c == '\'')
-                c = '*';
-        }
-        char asteriskKey[shortRadiusKey];
-        if (radiusLookup.find(radiusKey(standardName, asteriskName, asteriskKey), radius))
-            return true;
-    }
-    return false;
 }
 
 std::string_view cStructureBuilder::standardParent(std::string_view residueName) const
@@ -183,7 +184,7 @@ void cStructureBuilder::resolvePendingRadii()
         const std::string_view residueName = pending.residueName;
         const std::string_view parent = standardParent(residueName);
         double radius = 0;
-        if (!parent.empty() && parent != residueName && findRadius(parent, pending.atomName, radius)) {
+        if (!parent.empty() && parent != residueName && radiusResolver.findRadius(parent, pending.atomName, radius)) {
             setRadius(atom, radius);
             continue;
         }
@@ -202,10 +203,11 @@ void cStructureBuilder::resolvePendingRadii()
                 radius = byElement;
         }
         setRadius(atom, radius);
-        char shortKey[shortRadiusKey];
+        char shortKey[cRadiusResolver::shortKeyLength];
         char radiusText[32];
         std::snprintf(radiusText, sizeof radiusText, " %g", radius);
-        radiiNotFound.emplace(std::string(radiusKey(residueName, pending.atomName, shortKey)) + radiusText);
+        radiiNotFound.emplace(
+            std::string(radiusResolver.radiusKey(residueName, pending.atomName, shortKey)) + radiusText);
     }
     pendingRadii.clear();
 }
@@ -258,8 +260,10 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     // The radius belongs to the name as read, before a leading N becomes NXT. An atom the table
     // lacks under its residue's name or its variant's waits for the parents that the file may
     // still name.
-    double radius = 0;
-    const bool radiusFound = findRadius(record.residueName, record.atomName, radius);
+    double radius = record.radius;
+    const bool radiusFound = record.radiusGiven
+        ? record.radiusFound
+        : radiusResolver.findRadius(record.residueName, record.atomName, radius);
 
     std::vector<cResidueAtom>& atoms = structure.atoms;
     static const std::string noText;

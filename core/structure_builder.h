@@ -38,6 +38,11 @@ struct sAtomRecord {
     double x = 0;
     double y = 0;
     double z = 0;
+    // A reader that looked the radius up already (on another thread, see cRadiusResolver) gives
+    // it here, and whether the table had it.
+    bool radiusGiven = false;
+    bool radiusFound = false;
+    double radius = 0;
 };
 
 // The radii table as a hash map that also remembers the keys it lacks: a structure asks for
@@ -60,6 +65,26 @@ private:
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
     };
     std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
+};
+
+// The radius of an atom in the radii table by its residue and atom name as read: the key
+// "RES_NAME", else that of the standard residue of a variant, else the older spelling of sugar
+// atoms. One per thread: the lookup remembers the keys it met.
+class cRadiusResolver {
+public:
+    explicit cRadiusResolver(const tRadiiTable& radii);
+
+    // False, with radius 0, when the table has none of the keys.
+    bool findRadius(std::string_view residueName, std::string_view atomName, double& radius);
+    // The table's key of the name: in shortKey (of shortKeyLength) when it fits, as residue
+    // name, "_" and atom name do for every PDB record, else in a text the resolver keeps until the
+    // next call (longer keys are possible in mmCIF).
+    static constexpr std::size_t shortKeyLength = 16;
+    std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
+
+private:
+    cRadiusLookup lookup;
+    std::string longKey;
 };
 
 class cStructureBuilder {
@@ -110,8 +135,6 @@ private:
         bool hetero;
     };
 
-    std::string_view radiusKey(std::string_view residueName, std::string_view atomName, char* shortKey);
-    bool findRadius(std::string_view residueName, std::string_view atomName, double& radius);
     // The standard residue whose tables serve this name: itself when it is one, the standard
     // residue of a variant, the parent the file gives, the bundled parent; empty when none.
     std::string_view standardParent(std::string_view residueName) const;
@@ -122,7 +145,7 @@ private:
     void linkWindows();
 
     cPdbPeptide& structure;
-    cRadiusLookup radiusLookup;
+    cRadiusResolver radiusResolver;
     std::set<std::string>& radiiNotFound;
     sReadingOptions options;
     std::set<std::string> nucleicAcidNames;
@@ -138,7 +161,6 @@ private:
     std::size_t chainFirstResidue = 0;
     bool firstAtom = true;
     std::vector<sClosedChain> closedChains;
-    std::string longKey;
     std::unordered_map<std::string, std::string> fileParents;
     std::vector<sPendingRadius> pendingRadii;
     // Per residue closed: whether its first atom came from a HETATM record.

@@ -2,6 +2,7 @@
 // The "Results" tab's widgets and what its buttons do.
 #include "results_tab.h"
 
+#include "interface_view.h"
 #include "profile_chart_view.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -107,11 +109,22 @@ cResultsTab::cResultsTab(QWidget* parent)
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
 
+    // One page for residue results, one for an interface summary.
+    auto* residuePage = new QWidget;
+    auto* residueLayout = new QVBoxLayout(residuePage);
+    residueLayout->setContentsMargins(0, 0, 0, 0);
+    residueLayout->addLayout(controls);
+    residueLayout->addWidget(splitter, 1);
+    interfaces = new cInterfaceView;
+    interfaces->setObjectName(QStringLiteral("interfaceViewResults"));
+    pages = new QStackedWidget;
+    pages->addWidget(residuePage);
+    pages->addWidget(interfaces);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(warningsLabel);
-    layout->addLayout(controls);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(pages, 1);
 
     connect(attributeBox, &QComboBox::currentIndexChanged, this, &cResultsTab::showChosenAttribute);
     connect(exportPngButton, &QPushButton::clicked, this, &cResultsTab::exportPng);
@@ -124,9 +137,27 @@ cResultsTab::cResultsTab(QWidget* parent)
 
 bool cResultsTab::openResults(const QString& path, QString* error)
 {
+    if (cInterfaceResults::isInterfaceDocument(path)) {
+        cInterfaceResults loaded;
+        if (!loaded.load(path, error))
+            return false;
+        interfaces->setResults(loaded);
+        pages->setCurrentWidget(interfaces);
+        shownFile = loaded.openedFile();
+        const QString structure = loaded.pdbId().isEmpty() ? tr("(no id)") : loaded.pdbId();
+        title->setText(tr("%1 — %2: %n pair(s) of chains", nullptr, static_cast<int>(loaded.pairs().size()))
+                           .arg(structure, QFileInfo(shownFile).fileName()));
+        title->setToolTip(QFileInfo(shownFile).absolutePath());
+        warningsLabel->hide();
+        emit resultsOpened(shownFile);
+        return true;
+    }
     cResultSet loaded;
     if (!loaded.load(path, error))
         return false;
+    loaded.setInterfaceMinDelta(interfaceMinDelta);
+    pages->setCurrentIndex(0);
+    shownFile = loaded.openedFile();
 
     const QVariant previous = attributeBox->currentData();
     tableModel->setResults(loaded);
@@ -161,7 +192,20 @@ bool cResultsTab::openResults(const QString& path, QString* error)
 
 QString cResultsTab::resultsFolder() const
 {
-    return results().isEmpty() ? QString() : QFileInfo(results().openedFile()).absolutePath();
+    return shownFile.isEmpty() ? QString() : QFileInfo(shownFile).absolutePath();
+}
+
+bool cResultsTab::showsInterfaces() const { return pages->currentWidget() == interfaces; }
+
+void cResultsTab::setInterfaceMinDelta(double delta)
+{
+    interfaceMinDelta = delta;
+    if (results().isEmpty())
+        return;
+    cResultSet shown = results();
+    shown.setInterfaceMinDelta(delta);
+    tableModel->setResults(shown);
+    showChosenAttribute();
 }
 
 void cResultsTab::showChosenAttribute()

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "file_dialogs.h"
+#include "interface_results.h"
 #include "residue_table_model.h"
 #include "result_set.h"
 
 #include <QWidget>
 
 class QComboBox;
+class QStackedWidget;
+class cInterfaceView;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -25,15 +28,21 @@ public:
     // The dialogs that ask where to export (the window's, which tests replace).
     void setFileDialogs(const sFileDialogs* dialogs) { fileDialogs = dialogs; }
 
-    // Shows the result document at `path` with its companions. On failure the tab stays as it
-    // was and the message names the file and the fault.
+    // Shows the result document at `path` with its companions, or the interface summary
+    // document at `path`. On failure the tab stays as it was and the message names the file and
+    // the fault.
     bool openResults(const QString& path, QString* error);
+    // The threshold of the red marks of interface residues, in square angstrom.
+    void setInterfaceMinDelta(double delta);
 
     const cResultSet& results() const { return tableModel->results(); }
     // The folder of the document shown, or empty.
     QString resultsFolder() const;
 
     cProfileChartView* chartView() const { return chart; }
+    cInterfaceView* interfaceView() const { return interfaces; }
+    // Whether an interface summary is shown (rather than residue results).
+    bool showsInterfaces() const;
     QTableView* tableView() const { return table; }
     cResidueTableModel* model() const { return tableModel; }
     QSortFilterProxyModel* sortedModel() const { return sorted; }
@@ -69,4 +78,8 @@ private:
     cResidueTableModel* tableModel = nullptr;
     QSortFilterProxyModel* sorted = nullptr;
     QString lastExportFolder;
+    QStackedWidget* pages = nullptr;
+    cInterfaceView* interfaces = nullptr;
+    QString shownFile;
+    double interfaceMinDelta = 1.0;
 };

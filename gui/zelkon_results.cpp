@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -38,6 +39,10 @@ void zelkon::setUpResultsView()
     resultsTab = new cResultsTab(ui.tabWidgetModuleChoice);
     resultsTab->setFileDialogs(&dialogs);
     ui.tabWidgetModuleChoice->addTab(resultsTab, tr("Results"));
+    // The red marks follow the interface summary's threshold.
+    resultsTab->setInterfaceMinDelta(ui.doubleSpinBoxVEXInterfaceMinDelta->value());
+    connect(ui.doubleSpinBoxVEXInterfaceMinDelta, &QDoubleSpinBox::valueChanged, resultsTab,
+        &cResultsTab::setInterfaceMinDelta);
 
     openResultsAction = new QAction(tr("&Open Results..."), this);
     openResultsAction->setObjectName(QStringLiteral("actionOpenResults"));
@@ -71,7 +76,8 @@ void zelkon::setUpResultsView()
     });
     connect(runVEX, &QThread::finished, this, [this] {
         showLatestRunResult(vexRunStart.inputs, vexRunStart.folder, vexRunStart.time,
-            resultDocumentSuffixes(eAnalysisKind::interaction), ui.textBrowserVEXDisplay);
+            QStringList { QStringLiteral("_interfaces.xml") } + resultDocumentSuffixes(eAnalysisKind::interaction),
+            ui.textBrowserVEXDisplay);
     });
 }
 

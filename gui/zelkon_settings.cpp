@@ -26,6 +26,9 @@ const QString qorCsvOutputKey = QStringLiteral("structure/csv_output");
 const QString qorStructureOutputKey = QStringLiteral("structure/structure_output");
 const QString qorStructureValueKey = QStringLiteral("structure/structure_value");
 const QString vexCsvOutputKey = QStringLiteral("interaction/csv_output");
+const QString vexInterfacesKey = QStringLiteral("interaction/interface_summary");
+const QString vexPartnersKey = QStringLiteral("interaction/partners");
+const QString vexInterfaceMinDeltaKey = QStringLiteral("interaction/interface_min_delta");
 
 QString flag(const QAbstractButton* button) { return settingsFlagText(button->isChecked()); }
 
@@ -259,6 +262,10 @@ void zelkon::loadOutputPreferences()
         = structureValueFromText(preferences->value(qorStructureValueKey).toString().toStdString());
     ui.comboBoxQORStructureValue->setCurrentIndex(static_cast<int>(value.value_or(eStructureValue::asa)));
     ui.checkBoxVEXCsvOutput->setChecked(preferences->value(vexCsvOutputKey, false).toBool());
+    ui.checkBoxVEXInterfaceSummary->setChecked(preferences->value(vexInterfacesKey, false).toBool());
+    ui.lineEditVEXPartners->setText(preferences->value(vexPartnersKey).toString());
+    ui.doubleSpinBoxVEXInterfaceMinDelta->setValue(
+        preferences->value(vexInterfaceMinDeltaKey, sInteractionSettings().interfaceMinDelta).toDouble());
 }
 
 void zelkon::saveOutputPreferences() const
@@ -269,6 +276,9 @@ void zelkon::saveOutputPreferences() const
     const auto value = static_cast<eStructureValue>(ui.comboBoxQORStructureValue->currentIndex());
     preferences->setValue(qorStructureValueKey, QLatin1String(structureValueText(value).data()));
     preferences->setValue(vexCsvOutputKey, ui.checkBoxVEXCsvOutput->isChecked());
+    preferences->setValue(vexInterfacesKey, ui.checkBoxVEXInterfaceSummary->isChecked());
+    preferences->setValue(vexPartnersKey, ui.lineEditVEXPartners->text().trimmed());
+    preferences->setValue(vexInterfaceMinDeltaKey, ui.doubleSpinBoxVEXInterfaceMinDelta->value());
 }
 
 QStringList zelkon::qorConfigLines() const { return configurationLines(structureSettings()); }
@@ -289,6 +299,8 @@ void zelkon::applySettingRanges()
             interaction.slice.sliceThickness },
         { ui.doubleSpinBoxHalvikRSolvent, settingKey(eAnalysisKind::interaction, "r_solvent"),
             interaction.slice.probeRadius },
+        { ui.doubleSpinBoxVEXInterfaceMinDelta, settingKey(eAnalysisKind::interaction, "interface_min_delta"),
+            interaction.interfaceMinDelta },
     };
     for (const auto& [box, key, value] : boxes) {
         box->setRange(key.minimum, key.maximum);

@@ -90,6 +90,9 @@ sInteractionSettings zelkon::interactionSettings() const
     settings.writeTable = ui.checkBoxVEXTableOutput->isChecked();
     settings.outputDir = ui.lineEditVEXOutputDir->text();
     settings.writeCsv = ui.checkBoxVEXCsvOutput->isChecked();
+    settings.writeInterfaces = ui.checkBoxVEXInterfaceSummary->isChecked();
+    settings.partners = ui.lineEditVEXPartners->text().trimmed();
+    settings.interfaceMinDelta = ui.doubleSpinBoxVEXInterfaceMinDelta->value();
     return settings;
 }
 

@@ -95,7 +95,24 @@ std::unique_ptr<cPdbPeptide> workingCopy(
     return std::move(read.models[structure.modelIndex]);
 }
 
-std::string printableProblem(const sRunProblem& problem) { return printableText(problem.text()).toStdString(); }
+// A structure the settings do not fit (partners it lacks): the batch tool fails the input with
+// this line.
+void refuseIfAsked(const sAnalysisStage& stage)
+{
+    if (!stage.refusal)
+        return;
+    if (const QString refusal = stage.refusal(); !refusal.isEmpty())
+        throw py::value_error(printableText(refusal).toStdString());
+}
+
+// A parameter file that cannot be opened is an OSError, every other problem a ValueError.
+[[noreturn]] void raiseProblem(const sRunProblem& problem)
+{
+    const std::string text = printableText(problem.text()).toStdString();
+    if (!problem.openFailure.isEmpty())
+        raiseOSError(text);
+    throw py::value_error(text);
+}
 
 // The per-atom, per-chain and whole-structure values of one mode, taken before the next mode
 // overwrites them.
@@ -194,7 +211,7 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
     settings.outputDir = QDir::tempPath();
     sConfiguredStructureRun configured;
     if (const std::optional<sRunProblem> problem = configureStructureRun(settings, 1, configured))
-        throw py::value_error(printableProblem(*problem));
+        raiseProblem(*problem);
 
     std::unique_ptr<cPdbPeptide> peptide
         = workingCopy(*structure, settings.radiiFilename, configured.radii, radiiGiven);
@@ -213,6 +230,7 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
                 stages[s].compute(*peptide, options);
                 if (options.isCancelled())
                     return;
+                refuseIfAsked(stages[s]);
                 sModeValues& values = modes.emplace_back();
                 values.analysisType = bound && s == 0 ? "bound" : "unbound";
                 for (const sResultFile& file : stages[s].resultFiles) {
@@ -288,13 +306,15 @@ int criterionNumber(const py::object& criterion)
     throw py::value_error("criterion must be a name or a number from 1 to 4");
 }
 
-py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::object& criterion,
-    const py::object& threshold, double deltaAsa, double probe, double slice, const py::object& radiiObject,
-    const py::object& contactTable, long threads)
+py::dict interaction(const std::shared_ptr<sPyStructure>& structure, const std::string& tables,
+    const py::object& criterion, const py::object& threshold, double deltaAsa, double probe, double slice,
+    const py::object& radiiObject, const py::object& contactTable, const py::object& partners, double interfaceMinDelta,
+    long threads)
 {
+    const bool interfaces = tables == "interfaces";
     const unsigned threadCount = resolveThreadCount(threads);
     const int number = criterionNumber(criterion);
-    sKeywordValues keywords { "contacts", {} };
+    sKeywordValues keywords { interfaces ? "interfaces" : "contacts", {} };
     keywords.add("contact_criterion", "criterion", QString::number(number));
     if (!threshold.is_none())
         keywords.number("threshold", "threshold", threshold.cast<double>());
@@ -302,10 +322,16 @@ py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::obje
     keywords.number("r_solvent", "probe", probe);
     keywords.number("z_slice", "slice", slice);
     keywords.path("radii_filename", "radii", radiiObject);
-    keywords.flag("write_contacts", "", true);
-    keywords.flag("write_binding_residues", "", true);
-    keywords.flag("write_binding_state", "", true);
+    keywords.flag("write_contacts", "", !interfaces);
+    keywords.flag("write_binding_residues", "", !interfaces);
+    keywords.flag("write_binding_state", "", !interfaces);
     keywords.flag("write_csv", "", true);
+    if (interfaces) {
+        keywords.flag("write_interfaces", "", true);
+        keywords.number("interface_min_delta", "min_delta", interfaceMinDelta);
+        if (!partners.is_none())
+            keywords.add("partners", "partners", QString::fromStdString(py::str(partners).cast<std::string>()));
+    }
 
     sInteractionSettings settings;
     QString error;
@@ -320,7 +346,7 @@ py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::obje
     settings.outputDir = QDir::tempPath();
     sConfiguredInteractionRun configured;
     if (const std::optional<sRunProblem> problem = configureInteractionRun(settings, 1, contactPath, configured))
-        throw py::value_error(printableProblem(*problem));
+        raiseProblem(*problem);
 
     std::unique_ptr<cPdbPeptide> peptide
         = workingCopy(*structure, settings.radiiFilename, configured.radii, radiiGiven);
@@ -330,7 +356,7 @@ py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::obje
     run.setInputFiles({ sourcePath });
     run.setComputeThreadCount(threadCount);
 
-    std::vector<std::pair<std::string, std::string>> tables;
+    std::vector<std::pair<std::string, std::string>> texts;
     const sInputSource source { sourcePath, structure->format };
     runInterruptibly(
         [&](const sComputeOptions& options) {
@@ -338,20 +364,21 @@ py::dict contacts(const std::shared_ptr<sPyStructure>& structure, const py::obje
                 stage.compute(*peptide, options);
                 if (options.isCancelled())
                     return;
+                refuseIfAsked(stage);
                 for (const sResultFile& file : stage.resultFiles) {
                     std::ostringstream text;
                     file.write(text);
                     // "_contacts.csv" and the like: the table's name.
                     QString name = file.fileName.mid(1);
                     name.chop(4);
-                    tables.emplace_back(name.toStdString(), std::move(text).str());
+                    texts.emplace_back(name.toStdString(), std::move(text).str());
                 }
             }
         },
         threadCount, peptide->atoms.size() < 2000);
 
     py::dict result;
-    for (const auto& [name, text] : tables)
+    for (const auto& [name, text] : texts)
         result[py::str(name)] = py::bytes(text);
     result["criterion"] = number;
     return result;
@@ -364,20 +391,22 @@ void bindAnalyses(py::module_& module)
     // The defaults of the settings structs, which the package's signatures show.
     module.def("_defaults", [] {
         const sStructureSettings structure;
-        const sInteractionSettings interaction;
+        const sInteractionSettings interactionSettings;
         py::dict defaults;
         defaults["probe"] = structure.slice.probeRadius;
         defaults["slice"] = structure.slice.sliceThickness;
         defaults["cx_threshold"] = structure.cxThreshold;
         defaults["cx_volume"] = structure.cxVolume;
-        defaults["delta_asa"] = interaction.deltaAsa;
+        defaults["delta_asa"] = interactionSettings.deltaAsa;
+        defaults["interface_min_delta"] = interactionSettings.interfaceMinDelta;
         return defaults;
     });
     module.def("_analyse", &analyse, py::arg("structure"), py::kw_only(), py::arg("asa"), py::arg("rasa"),
         py::arg("dpx"), py::arg("cx"), py::arg("hydrophobicity"), py::arg("bound"), py::arg("unbound"),
         py::arg("probe"), py::arg("slice"), py::arg("cx_threshold"), py::arg("cx_volume"), py::arg("radii"),
         py::arg("standard_asa"), py::arg("hydrophobicity_scale"), py::arg("threads"));
-    module.def("_contacts", &contacts, py::arg("structure"), py::kw_only(), py::arg("criterion"), py::arg("threshold"),
-        py::arg("delta_asa"), py::arg("probe"), py::arg("slice"), py::arg("radii"), py::arg("contact_table"),
+    module.def("_interaction", &interaction, py::arg("structure"), py::kw_only(), py::arg("tables"),
+        py::arg("criterion"), py::arg("threshold"), py::arg("delta_asa"), py::arg("probe"), py::arg("slice"),
+        py::arg("radii"), py::arg("contact_table"), py::arg("partners"), py::arg("interface_min_delta"),
         py::arg("threads"));
 }

@@ -24,7 +24,8 @@ done
 # gemmi reads mmCIF and writes the structure files; Debian's gemmi-dev does not pull in the PEGTL
 # and stb headers it includes.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libxkbcommon-dev libgl-dev
-    zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev)
+    zlib1g-dev libgtest-dev fonts-dejavu-core gemmi-dev tao-pegtl-dev libstb-dev
+    libsqlite3-dev)
 # The Python module: pybind11 over Debian's interpreter, numpy for its arrays and pandas for its
 # tables.
 packages+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas)

@@ -18,13 +18,16 @@ if [ ! -s "$failed" ]; then
     echo "retry-failed: $failed is empty: nothing to retry" >&2
     exit 0
 fi
+# The layout the workflow recorded; outputs from before it was recorded used the earlier rule.
+layout=divided-legacy
+[ -f "$outdir/layout" ] && layout=$(cat "$outdir/layout")
 command=structure
 grep -q '^[[:space:]]*contact_criterion' "$config" && command=interaction
 mkdir -p "$outdir/status"
 stamp=$(date +%Y%m%d%H%M%S)
 status=0
 "$batch" "$command" --config "$config" --list "$failed" --output-dir "$outdir" \
-    --timestamp-file "$outdir/timestamp" --output-layout divided \
+    --timestamp-file "$outdir/timestamp" --output-layout "$layout" \
     --status-file "$outdir/status/retry-$stamp.tsv" --failed-list "$failed.new" "$@" || status=$?
 if [ "$status" -le 1 ]; then
     mv "$failed.new" "$failed"

@@ -58,6 +58,11 @@ void writeInterfacesXml(cXmlWriter& writer, const cPdbPeptide& peptide, const sI
     const std::string partners = interfacePartnersText(head.settings.side1, head.settings.side2);
     if (!partners.empty())
         writer.writeElement("partners", partners, 2);
+    // The chains in file order, the rows and columns of a matrix of the pairs.
+    writer.writeStart("chains", 2);
+    for (const cProteinChain& chain : peptide.chains)
+        writer.writeElement("chain_id", chain.chainId, 4);
+    writer.writeEnd("chains", 2, true);
     writer.writeStart("interfaces", 2);
     for (const sChainInterface& pair : summary.pairs) {
         writer.writeStart("interface", 4);

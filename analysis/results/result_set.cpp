@@ -388,7 +388,11 @@ bool cResultSet::isInterface(const sResultResidue& residue) const
             continue;
         const sResultValue& bound = residue.value(attribute, eResultMode::bound);
         const sResultValue& unbound = residue.value(attribute, eResultMode::unbound);
-        return bound.defined() && unbound.defined() && bound.number != unbound.number;
+        if (!bound.defined() || !unbound.defined())
+            return false;
+        if (attribute == eResultAttribute::asaTotal)
+            return unbound.number - bound.number > interfaceMinDelta;
+        return bound.number != unbound.number;
     }
     return false;
 }

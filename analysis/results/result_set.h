@@ -101,10 +101,12 @@ public:
     // Chain ids in order of first appearance.
     QStringList chains() const;
 
-    // An interface residue: its total area (or, where the documents hold no areas, its relative
-    // area) differs between the two modes, as the partner chains cover part of it; or an
-    // interaction document marks it as binding.
+    // An interface residue: its total area drops by more than the interface threshold between
+    // the two modes, as the partner chains cover part of it (where the documents hold no areas,
+    // its relative area differs at all); or an interaction document marks it as binding.
     bool isInterface(const sResultResidue& residue) const;
+    // The interface threshold in square angstrom, that of the interface summary (1 by default).
+    void setInterfaceMinDelta(double delta) { interfaceMinDelta = delta; }
     // unbound − bound total area, NaN where one of them is missing.
     double asaChange(const sResultResidue& residue) const;
 
@@ -132,6 +134,7 @@ private:
     std::array<bool, resultAttributeCount> attributes {};
     std::array<std::array<bool, resultAttributeCount>, resultModeCount> modeAttributes {};
     bool interaction = false;
+    double interfaceMinDelta = 1.0;
     std::vector<sResultResidue> residueList;
     QHash<QString, std::size_t> residueRows;
 };

@@ -315,9 +315,12 @@ sInputOutcome cAnalysisRun::analyseInput(const QString& path, const QString& tim
         return outcome;
     };
 
+    sStructureReadOptions reading = readOptions;
+    reading.compute = options;
     sStructureModels read = readInput(
-        path, radiiTable(), [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); },
-        readOptions);
+        path, radiiTable(), [&] { sendStatus(Qt::black, analysingPrefix + path + QStringLiteral("...")); }, reading);
+    if (read.models.empty() && stopRequested())
+        return settle(eInputStatus::stopped);
     if (read.models.empty()) {
         if (appendSystemReasons && !read.reason.isEmpty())
             read.error += QStringLiteral(": ") + read.reason;

@@ -78,7 +78,7 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
         = structure->loadFromStream(source, radii, read.radiiNotFound, options.rules, modelIndex,
             static_cast<std::size_t>(
                 std::min<std::uint64_t>(options.expectedBytes, std::numeric_limits<std::size_t>::max())),
-            &reason);
+            &reason, options.compute);
         errorLine != 0) {
         read.error = pdbErrorText(path, errorLine);
         if (!reason.empty())
@@ -87,7 +87,8 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
         return false;
     }
     if (structure->atoms.empty()) {
-        read.error = noAtomsText(path);
+        // A stopped read leaves no atoms; the run says that it was stopped.
+        read.error = options.compute.isCancelled() ? QString() : noAtomsText(path);
         read.models.clear();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "structure_format.h"
 
 #include "addition.h"
+#include "compute_options.h"
 #include "input_stream.h"
 #include "pdb_peptide.h"
 #include "reading_options.h"
@@ -31,6 +32,9 @@ struct sStructureReadOptions {
     // The size of the text when known and the stream cannot tell it (0: not known), to set aside
     // room for its atoms.
     std::uint64_t expectedBytes = 0;
+    // The threads that parse a large file, and the stop request that ends reading between blocks
+    // of lines (a stopped read gives no models).
+    sComputeOptions compute;
 };
 
 struct sStructureModels {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "configured_run.h"
 
+#include "chain_interfaces.h"
 #include "data_location.h"
 #include "path_bytes.h"
 
@@ -199,6 +200,13 @@ std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& s
     if (auto found = checkOutputDirectory(settings.outputDir,
             QStringLiteral("The output directory path is invalid! Please specify a valid directory!")))
         return found;
+    if (settings.writeInterfaces && !settings.partners.isEmpty()) {
+        std::vector<std::string> side1;
+        std::vector<std::string> side2;
+        std::string reason;
+        if (!parseInterfacePartners(settings.partners.toStdString(), side1, side2, reason))
+            return problem(QStringLiteral("The partners are not two sides: ") + QString::fromStdString(reason));
+    }
 
     configured = sConfiguredInteractionRun();
     configured.settings = settings;

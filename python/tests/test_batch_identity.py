@@ -110,3 +110,23 @@ def test_contact_tables_equal_the_batch_tool(criterion, data_dir, tmp_path):
         for table, frame in tables.items():
             assert_frame_matches_file(frame, written["%s_%s.csv" % (base, table)])
         assert len(found.binding_residues) > 0, path.name
+
+
+PARTNERS = {
+    "every pair of chains": ([], {}),
+    "two sides": (["--partners", "D,E:H", "--interface-min-delta", "0.5"], dict(partners="D,E:H", min_delta=0.5)),
+}
+
+
+@pytest.mark.parametrize("partners", PARTNERS, ids=list(PARTNERS))
+def test_interface_tables_equal_the_batch_tool(partners, data_dir, tmp_path):
+    arguments, keywords = PARTNERS[partners]
+    entries = ["1tii.pdb"] if keywords else ["1tii.pdb", "1a0q.pdb", "1lcd.cif.gz"]
+    for index, entry in enumerate(entries):
+        path = data_dir / entry
+        written = run_batch("interaction", arguments + ["--write-interfaces"], [path], tmp_path / str(index))
+        found = zelkon.interfaces(zelkon.read(str(path)), **keywords)
+        base = "%s_%s" % (path.name.split(".")[0], STAMP)
+        assert_frame_matches_file(found.interfaces, written[base + "_interfaces.csv"])
+        assert_frame_matches_file(found.residues, written[base + "_interface_residues.csv"])
+        assert len(found.interfaces) > 0

@@ -62,7 +62,7 @@ def real_parameters(function):
         return names[:star], names[star + 1:]
 
 
-@pytest.mark.parametrize("name", ["read", "from_arrays", "atom_areas", "analyse", "contacts"])
+@pytest.mark.parametrize("name", ["read", "from_arrays", "atom_areas", "analyse", "contacts", "interfaces"])
 def test_stub_matches_the_signatures(name):
     assert stub_functions()[name] == real_parameters(getattr(zelkon, name))
 

@@ -30,6 +30,8 @@ __all__ = [
     "atom_areas",
     "contacts",
     "from_arrays",
+    "Interfaces",
+    "interfaces",
     "read",
 ]
 
@@ -49,8 +51,18 @@ _TEXT_COLUMNS = {
     "residue_name_2",
     "criterion",
     "contact_types",
+    "partner",
 }
-_INTEGER_COLUMNS = {"binding_status"}
+_INTEGER_COLUMNS = {
+    "binding_status",
+    "interface_residues_1",
+    "interface_residues_2",
+    "residue_contacts",
+    "ionic_pairs",
+    "polar_pairs",
+    "hydrophobic_pairs",
+    "interface",
+}
 
 # The batch tool's defaults, from its settings.
 _DEFAULTS = _zelkon._defaults()
@@ -228,8 +240,9 @@ def contacts(
     defaults to the file the structure was read with. Every value equals what the batch tool
     writes into its CSV tables for the same file and settings.
     """
-    raw = _zelkon._contacts(
+    raw = _zelkon._interaction(
         structure,
+        tables="contacts",
         criterion=criterion,
         threshold=threshold,
         delta_asa=delta_asa,
@@ -237,6 +250,8 @@ def contacts(
         slice=slice,
         radii=radii,
         contact_table=contact_table,
+        partners=None,
+        interface_min_delta=_DEFAULTS["interface_min_delta"],
         threads=threads,
     )
     found = raw.get("contacts")
@@ -245,3 +260,52 @@ def contacts(
         _table(raw["binding_residues"]),
         _table(raw["binding_status"]),
     )
+
+
+class Interfaces:
+    """The interface summary of interfaces(), as pandas DataFrames with the columns of the batch
+    tool's CSV tables: interfaces (one row per pair of chains or sides) and residues (the
+    interface residues of every pair)."""
+
+    def __init__(self, interfaces, residues):
+        self.interfaces = interfaces
+        self.residues = residues
+
+    def __repr__(self):
+        return "<zelkon.Interfaces: %d pairs, %d residue rows>" % (len(self.interfaces), len(self.residues))
+
+
+def interfaces(
+    structure,
+    partners=None,
+    *,
+    min_delta=_DEFAULTS["interface_min_delta"],
+    probe=_DEFAULTS["probe"],
+    slice=_DEFAULTS["slice"],
+    radii=None,
+    contact_table=None,
+    threads=0,
+):
+    """Runs the batch tool's interface summary on a structure and returns an Interfaces.
+
+    partners None summarises every pair of chains; "H,L:A" the two sides H+L and A. A residue
+    whose area drops by more than min_delta A^2 in the complex is at the interface; probe and
+    slice are those of the areas, and contact_table the atom pairs that count as bonds (the
+    bundled table by default). Every value equals what the batch tool writes into its CSV tables
+    for the same file and settings.
+    """
+    raw = _zelkon._interaction(
+        structure,
+        tables="interfaces",
+        criterion="distance",
+        threshold=None,
+        delta_asa=_DEFAULTS["delta_asa"],
+        probe=probe,
+        slice=slice,
+        radii=radii,
+        contact_table=contact_table,
+        partners=partners,
+        interface_min_delta=min_delta,
+        threads=threads,
+    )
+    return Interfaces(_table(raw["interfaces"]), _table(raw["interface_residues"]))

@@ -151,3 +151,19 @@ def contacts(
     contact_table: Optional[_Path] = ...,
     threads: int = ...,
 ) -> Contacts: ...
+
+class Interfaces:
+    interfaces: pandas.DataFrame
+    residues: pandas.DataFrame
+
+def interfaces(
+    structure: Structure,
+    partners: Optional[str] = ...,
+    *,
+    min_delta: float = ...,
+    probe: float = ...,
+    slice: float = ...,
+    radii: Optional[_Path] = ...,
+    contact_table: Optional[_Path] = ...,
+    threads: int = ...,
+) -> Interfaces: ...

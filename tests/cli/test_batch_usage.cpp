@@ -82,6 +82,10 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BatchRejects,
         // An interaction key is no structure option.
         sRejectedCase { "option_of_the_other_analysis", plus(structureRun, { "--threshold", "4" }), {},
             "unknown option --threshold" },
+        sRejectedCase { "tool_option_of_the_other_analysis", plus(structureRun, { "--contact-table", "t.txt" }), {},
+            "unknown option --contact-table" },
+        sRejectedCase { "switch_given_a_value", plus(structureRun, { "--skip-existing=1" }), {},
+            "option --skip-existing takes no value" },
         sRejectedCase {
             "option_without_value", plus(structureRun, { "--z-slice" }), {}, "option --z-slice needs a value" },
         sRejectedCase { "number_that_does_not_parse", plus(structureRun, { "--r-solvent", "1,4" }), {},

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -49,7 +50,7 @@ std::map<QString, QByteArray> resultTree(const QString& root)
         const QString& name = file.first;
         return name.startsWith(QLatin1String("status/")) || name.startsWith(QLatin1String("logs/"))
             || name == QLatin1String("timestamp") || name == QLatin1String("manifest.tsv")
-            || name == QLatin1String("failed.fls");
+            || name == QLatin1String("failed.fls") || name == QLatin1String("layout") || name == QLatin1String("array");
     });
     return files;
 }
@@ -306,26 +307,59 @@ TEST_F(Workflows, SlurmArrayAndSnakemakeProfileOnASingleNode)
     environment.insert(QStringLiteral("SLURM_CONF"), cluster.state + QStringLiteral("/slurm.conf"));
 
     // The array template: three tasks for seven shards, so tasks take several shards.
-    const sCommandResult array = runCommand(QStringLiteral("sbatch"),
-        { "--wait", "--array=0-2", "--cpus-per-task=2", "--output=" + work() + "/slurm-%A_%a.out",
-            "--export=ALL,ZELKON_LIST=" + work() + "/all.fls,ZELKON_CONFIG=" + work()
-                + "/qor.cfg,ZELKON_OUTDIR=" + work() + "/array,ZELKON_SHARDS=7,ZELKON_BATCH=" ZELKON_BATCH_TOOL,
-            ZELKON_SOURCE_DIR "/workflow/zelkon-array.sbatch" },
-        work(), environment);
-    ASSERT_TRUE(array.finished) << array.output.toStdString();
     const QString arrayRoot = work() + QStringLiteral("/array");
+    auto submitArray = [&](const QString& indexes) {
+        return runCommand(QStringLiteral("sbatch"),
+            { "--wait", "--array=" + indexes, "--cpus-per-task=2", "--output=" + work() + "/slurm-%A_%a.out",
+                "--export=ALL,ZELKON_LIST=" + work() + "/all.fls,ZELKON_CONFIG=" + work()
+                    + "/qor.cfg,ZELKON_OUTDIR=" + arrayRoot + ",ZELKON_SHARDS=7,ZELKON_BATCH=" ZELKON_BATCH_TOOL,
+                ZELKON_SOURCE_DIR "/workflow/zelkon-array.sbatch" },
+            work(), environment);
+    };
+    const sCommandResult array = submitArray(QStringLiteral("0-2"));
+    ASSERT_TRUE(array.finished) << array.output.toStdString();
     EXPECT_EQ(QDir(arrayRoot + QStringLiteral("/status")).entryList(QDir::Files).size(), 7);
+    EXPECT_EQ(readWholeFile(arrayRoot + QStringLiteral("/array")), QByteArray("tasks=3 shards=7\n"));
     // The stamp came from the first shard to start, so the names differ from the single run's
     // by it alone.
     const QByteArray arrayStamp = readWholeFile(arrayRoot + QStringLiteral("/timestamp")).trimmed();
-    std::map<QString, QByteArray> renamed;
-    for (const auto& [name, bytes] : resultTree(arrayRoot)) {
-        QString original = name;
-        QByteArray content = bytes;
-        renamed[original.replace(QString::fromLatin1(arrayStamp), stamp)] = content;
+    auto arrayResults = [&] {
+        std::map<QString, QByteArray> renamed;
+        for (const auto& [name, bytes] : resultTree(arrayRoot)) {
+            QString original = name;
+            renamed[original.replace(QString::fromLatin1(arrayStamp), stamp)] = bytes;
+        }
+        return renamed;
+    };
+    EXPECT_TRUE(arrayResults() == expected) << "the array's results differ from the single run's\n"
+                                            << array.output.toStdString();
+
+    // Task 1 alone again, as Slurm's retry of chosen indexes submits it: it runs its own shards
+    // 2 and 5 (with their one-shard-per-task stride kept from the first submission), no others.
+    const std::map<QString, QDateTime> before = modificationTimes(arrayRoot + QStringLiteral("/status"));
+    for (const auto& [name, bytes] : resultTree(arrayRoot))
+        QFile::remove(arrayRoot + QLatin1Char('/') + name);
+    const sCommandResult retry = submitArray(QStringLiteral("1"));
+    ASSERT_TRUE(retry.finished) << retry.output.toStdString();
+    for (const auto& [name, time] : modificationTimes(arrayRoot + QStringLiteral("/status"))) {
+        const bool rerun = name == QLatin1String("shard-2-of-7.tsv") || name == QLatin1String("shard-5-of-7.tsv");
+        EXPECT_EQ(time != before.at(name), rerun) << name.toStdString();
     }
-    EXPECT_TRUE(renamed == expected) << "the array's results differ from the single run's\n"
-                                     << array.output.toStdString();
+    // The results are those of the entries of shards 2 and 5, each as the single run wrote it.
+    const QList<QByteArray> entries = readWholeFile(work() + QStringLiteral("/all.fls")).trimmed().split('\n');
+    std::set<QString> wantedNames;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i % 7 == 1 || i % 7 == 4)
+            wantedNames.insert(QFileInfo(QString::fromLatin1(entries[i])).fileName().section(QLatin1Char('.'), 0, 0));
+    }
+    std::set<QString> retriedNames;
+    for (const auto& [name, bytes] : arrayResults()) {
+        retriedNames.insert(QFileInfo(name).fileName().section(QLatin1Char('_') + stamp, 0, 0));
+        EXPECT_TRUE(expected.count(name) && expected.at(name) == bytes) << name.toStdString();
+    }
+    for (const QString& bad : badEntries)
+        wantedNames.erase(QFileInfo(bad).fileName().section(QLatin1Char('.'), 0, 0));
+    EXPECT_EQ(retriedNames, wantedNames);
 
     const QString snakemake = QStandardPaths::findExecutable(QStringLiteral("snakemake"));
     if (snakemake.isEmpty())

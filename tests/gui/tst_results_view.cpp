@@ -227,6 +227,7 @@ void tst_ResultsView::interfaceAndBindingMarks()
     QCOMPARE(binding.size(), 198);
 
     int changed = 0;
+    int smallChanges = 0;
     for (const sResultResidue& residue : set.residues()) {
         const QString key = residue.chainId + QLatin1Char(':') + residue.residueId;
         QVERIFY2(binding.contains(key), qPrintable(key));
@@ -237,9 +238,16 @@ void tst_ResultsView::interfaceAndBindingMarks()
         const double change = set.asaChange(residue);
         QVERIFY(!std::isnan(change));
         changed += change != 0;
-        QCOMPARE(set.isInterface(residue), residue.binding || change != 0);
+        // The interface threshold (1 A^2 by default) decides, not any change at all.
+        QCOMPARE(set.isInterface(residue), residue.binding || change > 1.0);
+        smallChanges += change > 0 && change <= 1.0;
     }
     QVERIFY(changed > 20);
+    QVERIFY(smallChanges > 0);
+    cResultSet strict = set;
+    strict.setInterfaceMinDelta(0);
+    for (const sResultResidue& residue : strict.residues())
+        QCOMPARE(strict.isInterface(residue), residue.binding || set.asaChange(residue) > 0);
 }
 
 // A small pair of documents written by hand: a value not computed (−1) is an empty cell that

@@ -67,9 +67,10 @@ void tst_Window::initialState()
     QVERIFY(ui.pushButtonQORRUN->isEnabled());
     QVERIFY(ui.pushButtonVEXRun->isEnabled());
 
-    // The form's fifteen and the three of the CSV tables and structure files.
+    // The form's fifteen, the three of the CSV tables and structure files, and the interface
+    // summary's.
     const QList<QCheckBox*> checkBoxes = window.findChildren<QCheckBox*>();
-    QCOMPARE(checkBoxes.size(), 18);
+    QCOMPARE(checkBoxes.size(), 19);
     for (const QCheckBox* checkBox : checkBoxes)
         QVERIFY2(!checkBox->isChecked(), qPrintable(checkBox->objectName()));
     QVERIFY(!ui.comboBoxQORStructureValue->isEnabled());

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Results tab's interface view on interface summaries the batch tool writes: the matrix and
+// the pair table against the document, the pair chosen in either shown in the profile with its
+// interface residues marked, Copy, and a matrix of 62 chains.
+#include "interface_view.h"
+#include "results_tab.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineSeries>
+#include <QProcess>
+#include <QScatterSeries>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+// The interface summary of the inputs, written by the batch tool into folder; its path.
+QString writeInterfaces(const QString& folder, const QStringList& inputs)
+{
+    QProcess batch;
+    batch.start(QStringLiteral(ZELKON_BATCH_TOOL),
+        QStringList { QStringLiteral("interaction"), QStringLiteral("--quiet"), QStringLiteral("--write-interfaces"),
+            QStringLiteral("--write-xml"), QStringLiteral("--output-dir"), folder, QStringLiteral("--timestamp"),
+            QStringLiteral("202612181200") }
+            + inputs);
+    batch.waitForFinished(120000);
+    if (batch.exitCode() != 0)
+        return {};
+    return folder + QLatin1Char('/') + QFileInfo(inputs.last()).completeBaseName()
+        + QStringLiteral("_202612181200_interfaces.xml");
+}
+
+// 1hpv's two chains copied onto 31 cells of a lattice 2 A apart, each copy's chains with ids of
+// their own: 62 chains.
+QString writeLattice(const QString& path)
+{
+    QFile entry(QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb"));
+    entry.open(QIODevice::ReadOnly);
+    QStringList records;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromLatin1(entry.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("END")))
+            break;
+        if (line.startsWith(QLatin1String("ATOM")))
+            records << line;
+    }
+    double low[3] = { 1e30, 1e30, 1e30 };
+    double high[3] = { -1e30, -1e30, -1e30 };
+    for (const QString& record : records) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const double value = record.mid(30 + 8 * axis, 8).toDouble();
+            low[axis] = std::min(low[axis], value);
+            high[axis] = std::max(high[axis], value);
+        }
+    }
+    const QString ids = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    QTextStream text(&out);
+    for (int copy = 0; copy < 31; ++copy) {
+        const int cell[3] = { copy % 4, copy / 4 % 4, copy / 16 };
+        for (const QString& record : records) {
+            QString shifted = record;
+            for (int axis = 0; axis < 3; ++axis) {
+                const double value
+                    = record.mid(30 + 8 * axis, 8).toDouble() + cell[axis] * (high[axis] - low[axis] + 2);
+                shifted.replace(30 + 8 * axis, 8, QStringLiteral("%1").arg(value, 8, 'f', 3));
+            }
+            shifted[21] = ids.at(2 * copy + (record.at(21) == QLatin1Char('A') ? 0 : 1));
+            text << shifted << '\n';
+        }
+    }
+    text << "END\n";
+    return path;
+}
+
+} // namespace
+
+class tst_InterfaceView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matrixAndTableShowTheDocument();
+    void chosenPairShowsItsResidues();
+    void manyChainsStayReadable();
+};
+
+void tst_InterfaceView::matrixAndTableShowTheDocument()
+{
+    QTemporaryDir folder;
+    const QString document = writeInterfaces(folder.path(), { QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb") });
+    QVERIFY(!document.isEmpty());
+    cResultsTab tab;
+    tab.resize(1100, 800);
+    tab.show();
+    QString error;
+    QVERIFY2(tab.openResults(document, &error), qPrintable(error));
+    QVERIFY(tab.showsInterfaces());
+    cInterfaceView& view = *tab.interfaceView();
+    const cInterfaceResults& results = view.results();
+    QCOMPARE(results.bodies(),
+        QStringList({ QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"), QStringLiteral("G"),
+            QStringLiteral("H"), QStringLiteral("A"), QStringLiteral("C") }));
+    QCOMPARE(static_cast<int>(results.pairs().size()), 14);
+
+    // Every cell of the matrix names its pair and its buried area; the pointer over it shows it.
+    cInterfaceMatrixView& matrix = *view.matrixView();
+    for (int row = 0; row < results.bodies().size(); ++row) {
+        for (int column = 0; column < results.bodies().size(); ++column) {
+            if (row == column)
+                continue;
+            const QPoint centre = matrix.cellRect(row, column).center();
+            const int pair = matrix.pairAt(centre);
+            QCOMPARE(pair, results.pairIndex(results.bodies().at(row), results.bodies().at(column)));
+            const QString text = matrix.cellText(row, column);
+            if (pair >= 0)
+                QVERIFY2(text.contains(QString::number(results.pairs()[pair].bsaTotal, 'f', 2)), qPrintable(text));
+            else
+                QVERIFY2(text.contains(QStringLiteral("no buried area")), qPrintable(text));
+        }
+    }
+    const int de = results.pairIndex(QStringLiteral("D"), QStringLiteral("E"));
+    QVERIFY(de >= 0);
+    QTest::mouseMove(&matrix, matrix.cellRect(1, 0).center());
+    QVERIFY2(
+        view.hoverLabel()->text().startsWith(QStringLiteral("D – E: buried")), qPrintable(view.hoverLabel()->text()));
+
+    // The table sorts by the number; Copy gives the titles and the rows as shown.
+    QTableView& table = *view.pairTable();
+    QCOMPARE(table.model()->rowCount(), 14);
+    table.sortByColumn(4, Qt::DescendingOrder);
+    double previous = 1e30;
+    for (int row = 0; row < 14; ++row) {
+        const double total = table.model()->index(row, 4).data(Qt::UserRole).toDouble();
+        QVERIFY(total <= previous);
+        previous = total;
+    }
+    table.clearSelection();
+    view.copyPairs();
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 15);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("chain_1\tchain_2\tbsa_1")));
+    QVERIFY2(lines.at(1).contains(QStringLiteral("\t2389.91\t")), qPrintable(lines.at(1)));
+}
+
+void tst_InterfaceView::chosenPairShowsItsResidues()
+{
+    QTemporaryDir folder;
+    const QString document = writeInterfaces(folder.path(), { QStringLiteral(ZELKON_TEST_DATA_DIR "/1lcd.pdb") });
+    cResultsTab tab;
+    tab.resize(1000, 700);
+    tab.show();
+    QString error;
+    QVERIFY2(tab.openResults(document, &error), qPrintable(error));
+    cInterfaceView& view = *tab.interfaceView();
+    const cInterfaceResults& results = view.results();
+    QCOMPARE(static_cast<int>(results.pairs().size()), 3);
+
+    for (int pair = 0; pair < 3; ++pair) {
+        // Chosen by a click on its cell, or in the table.
+        if (pair == 1) {
+            const int row = static_cast<int>(results.bodies().indexOf(results.pairs()[pair].side1));
+            const int column = static_cast<int>(results.bodies().indexOf(results.pairs()[pair].side2));
+            QTest::mouseClick(view.matrixView(), Qt::LeftButton, {}, view.matrixView()->cellRect(row, column).center());
+        } else {
+            view.choosePair(pair);
+        }
+        QCOMPARE(view.chosenPair(), pair);
+        const sInterfacePairRow& row = results.pairs()[pair];
+        QCOMPARE(view.pairTable()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(
+            view.sortedPairs()->mapToSource(view.pairTable()->selectionModel()->selectedRows().first()).row(), pair);
+        const qsizetype drawn = view.dropSeries(0)->count() + view.dropSeries(1)->count();
+        QCOMPARE(drawn, static_cast<qsizetype>(row.residues.size()));
+        // The red marks are the residues whose drop passes the document's threshold.
+        QCOMPARE(view.interfaceSeries()->count(), row.interfaceResidues1 + row.interfaceResidues2);
+        for (const QPointF& mark : view.interfaceSeries()->points())
+            QVERIFY(mark.y() > results.interfaceMinDelta());
+    }
+}
+
+void tst_InterfaceView::manyChainsStayReadable()
+{
+    QTemporaryDir folder;
+    const QString document
+        = writeInterfaces(folder.path(), { writeLattice(folder.filePath(QStringLiteral("lattice.pdb"))) });
+    QVERIFY(!document.isEmpty());
+    cResultsTab tab;
+    tab.resize(900, 700);
+    tab.show();
+    QString error;
+    QVERIFY2(tab.openResults(document, &error), qPrintable(error));
+    const cInterfaceView& view = *tab.interfaceView();
+    QCOMPARE(view.results().bodies().size(), 62);
+    QVERIFY(view.results().pairs().size() > 60);
+    // Cells keep a size the pointer can hit, the matrix scrolls instead, and every cell still
+    // names its pair.
+    const cInterfaceMatrixView& matrix = *view.matrixView();
+    QVERIFY(matrix.cellSize() >= 7);
+    QVERIFY(matrix.sizeHint().width() >= 62 * matrix.cellSize());
+    const sInterfacePairRow& first = view.results().pairs().front();
+    const int row = static_cast<int>(view.results().bodies().indexOf(first.side1));
+    const int column = static_cast<int>(view.results().bodies().indexOf(first.side2));
+    QCOMPARE(matrix.pairAt(matrix.cellRect(row, column).center()), 0);
+    QVERIFY(matrix.cellText(row, column).contains(QString::number(first.bsaTotal, 'f', 2)));
+}
+
+QTEST_MAIN(tst_InterfaceView)
+#include "tst_interface_view.moc"
