@@ -145,12 +145,6 @@ unsigned cAtomGrid::getGridIndex(double x, double y, double z) const
     return (ix * cellsY + iy) * cellsZ + iz;
 }
 
-void cAtomGrid::insertAtom(const cResidueAtom& atom)
-{
-    storedAtoms.push_back(atom);
-    sortIntoCells(storedAtoms.data(), static_cast<unsigned>(storedAtoms.size()));
-}
-
 void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
 {
     const std::size_t storageCount = std::size_t(storageX) * storageY * storageZ;
