@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -51,9 +52,14 @@ cResultsTab::cResultsTab(QWidget* parent)
     copyButton->setObjectName(QStringLiteral("pushButtonResultsCopy"));
     copyButton->setToolTip(tr("Copy the selected rows (or all rows) as tab-separated text"));
 
+    resetButton = new QPushButton(tr("Reset View"));
+    resetButton->setObjectName(QStringLiteral("pushButtonResultsResetView"));
+    resetButton->setToolTip(tr("Show every residue again (the wheel zooms along the axis, a drag pans)"));
+
     auto* controls = new QHBoxLayout;
     controls->addWidget(attributeLabel);
     controls->addWidget(attributeBox);
+    controls->addWidget(resetButton);
     controls->addStretch(1);
     controls->addWidget(exportPngButton);
     controls->addWidget(exportSvgButton);
@@ -98,10 +104,29 @@ cResultsTab::cResultsTab(QWidget* parent)
     table->addAction(copyAction);
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    // The chain list stands for the legend: it scrolls, so that no name is cut, and its boxes
+    // choose the chains shown.
+    chains = new QListWidget;
+    chains->setObjectName(QStringLiteral("listWidgetResultsChains"));
+    chains->setToolTip(tr("Solid: bound, dashed: unbound, red points: interface residues. Untick a chain to hide it."));
+    chains->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    chains->setMaximumWidth(160);
+    connect(chains, &QListWidget::itemChanged, this, [this] {
+        QStringList shown;
+        for (int row = 0; row < chains->count(); ++row) {
+            if (chains->item(row)->checkState() == Qt::Checked)
+                shown << chains->item(row)->data(Qt::UserRole).toString();
+        }
+        chart->setShownChains(shown);
+    });
+    auto* chartRow = new QHBoxLayout;
+    chartRow->setContentsMargins(0, 0, 0, 0);
+    chartRow->addWidget(chart, 1);
+    chartRow->addWidget(chains);
     auto* upper = new QWidget;
     auto* upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->addWidget(chart, 1);
+    upperLayout->addLayout(chartRow, 1);
     upperLayout->addWidget(hover);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(upper);
@@ -130,8 +155,10 @@ cResultsTab::cResultsTab(QWidget* parent)
     connect(exportPngButton, &QPushButton::clicked, this, &cResultsTab::exportPng);
     connect(exportSvgButton, &QPushButton::clicked, this, &cResultsTab::exportSvg);
     connect(copyButton, &QPushButton::clicked, this, &cResultsTab::copyTable);
+    connect(resetButton, &QPushButton::clicked, chart, &cProfileChartView::resetView);
     for (QWidget* widget : { static_cast<QWidget*>(attributeBox), static_cast<QWidget*>(exportPngButton),
-             static_cast<QWidget*>(exportSvgButton), static_cast<QWidget*>(copyButton) })
+             static_cast<QWidget*>(exportSvgButton), static_cast<QWidget*>(copyButton),
+             static_cast<QWidget*>(resetButton) })
         widget->setEnabled(false);
 }
 
@@ -210,11 +237,32 @@ void cResultsTab::setInterfaceMinDelta(double delta)
 
 void cResultsTab::showChosenAttribute()
 {
-    if (attributeBox->currentIndex() < 0) {
+    // The chains hidden stay hidden while the same structure is shown.
+    const QStringList before = chart->chainIds();
+    const QStringList shown = chart->shownChains();
+    if (attributeBox->currentIndex() < 0)
         chart->showProfile(cResultSet(), eResultAttribute::asaTotal);
-        return;
+    else
+        chart->showProfile(results(), static_cast<eResultAttribute>(attributeBox->currentData().toInt()));
+    if (chart->chainIds() == before && shown != before)
+        chart->setShownChains(shown);
+    fillChainList();
+}
+
+void cResultsTab::fillChainList()
+{
+    const QSignalBlocker blocker(chains);
+    chains->clear();
+    const QStringList ids = chart->chainIds();
+    for (qsizetype index = 0; index < ids.size(); ++index) {
+        QPixmap swatch(12, 12);
+        swatch.fill(cProfileChartView::chainColour(static_cast<int>(index)));
+        auto* item = new QListWidgetItem(QIcon(swatch), tr("Chain %1").arg(ids.at(index)), chains);
+        item->setData(Qt::UserRole, ids.at(index));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(chart->shownChains().contains(ids.at(index)) ? Qt::Checked : Qt::Unchecked);
     }
-    chart->showProfile(results(), static_cast<eResultAttribute>(attributeBox->currentData().toInt()));
+    resetButton->setEnabled(!ids.isEmpty());
 }
 
 void cResultsTab::copyTable()
