@@ -34,8 +34,9 @@ printf 'analyze_bound:\t1\nanalyze_unbound:\t1\ncalc_asa:\t1\nz_slice:\t0.5\nr_s
 seconds() { local start=$1; echo "$(($(date +%s%N) - start))" | awk '{printf "%.1f", $1 / 1e9}'; }
 
 start=$(date +%s%N)
+stamp=202612181200
 "$batch" structure --config "$work/qor.cfg" --list "$work/all.fls" --output-dir "$work/single" \
-    --output-layout divided --jobs "$cpus" --quiet
+    --output-layout divided --jobs "$cpus" --quiet --timestamp "$stamp"
 echo "one process, $cpus threads: $(seconds "$start") s for $entries entries"
 
 database_figures() {
@@ -58,7 +59,7 @@ PY
         find "$work/single" -name "${base}_*" -delete
     done
     "$batch" structure --config "$work/qor.cfg" --list "$work/all.fls" --output-dir "$work/single" \
-        --output-layout divided --jobs "$cpus" --quiet --skip-existing
+        --output-layout divided --jobs "$cpus" --quiet --skip-existing --timestamp "$stamp"
     start=$(date +%s%N)
     "$batch" collect "$work/single" --into "$work/archive.sqlite"
     echo "second collect after 100 entries recomputed: $(seconds "$start") s"
