@@ -6,62 +6,111 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
 namespace {
 
-const sSettingKey structureKeys[] = {
-    { "analyze_bound", eValueKind::flag, 0, 0, 0, "analyse each structure as a whole (bound)" },
-    { "analyze_unbound", eValueKind::flag, 0, 0, 0, "analyse each chain as if it were alone (unbound)" },
-    { "calc_asa", eValueKind::flag, 0, 0, 0, "compute accessible surface areas" },
-    { "z_slice", eValueKind::number, 0.1, 1.0, 0.05, "slice thickness of the ASA computation, A" },
-    { "r_solvent", eValueKind::number, 0.0, 2.0, 0.1, "solvent probe radius, A" },
-    { "write_asa", eValueKind::flag, 0, 0, 0, "write the ASA values into the result files" },
-    { "calc_rasa", eValueKind::flag, 0, 0, 0, "compute relative ASA (implies --calc-asa)" },
-    { "standard_asa", eValueKind::path, 0, 0, 0, "standard ASA file" },
-    { "calc_dpx", eValueKind::flag, 0, 0, 0, "compute depth indices (implies --calc-asa)" },
-    { "calc_cx", eValueKind::flag, 0, 0, 0, "compute protrusion indices" },
-    { "cx_threshold", eValueKind::number, 5.0, 15.0, 0.5, "sphere radius of the protrusion index, A" },
-    { "cx_volume", eValueKind::number, 15.0, 25.0, 0.1, "mean atom volume of the protrusion index, A^3" },
-    { "calc_hydro", eValueKind::flag, 0, 0, 0, "assign residue hydrophobicity" },
-    { "hydro_file", eValueKind::path, 0, 0, 0, "hydrophobicity file" },
-    { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
-    { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" },
-    { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
-    { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
-    { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
-    { "write_structure", eValueKind::flag, 0, 0, 0,
-        "write the structure with a value in the B-factor column\n(.pdb from PDB input, .cif from mmCIF input)" },
-    { "structure_value", eValueKind::choice, 0, 0, 0,
-        "the value of those structure files: asa (per atom, A^2),\nrasa (per residue, %), dpx or cx (per atom), "
-        "hydrophobicity\n(per residue); its attribute must be computed",
-        structureValueNames },
+// Where the value of a key lives in the settings of its analysis: exactly one member is set.
+template <typename tSettings> struct sKeyPlace {
+    bool tSettings::*flag = nullptr;
+    double tSettings::*number = nullptr;
+    int tSettings::*integer = nullptr;
+    QString tSettings::*text = nullptr; // a path or a text
+    double sSliceParameters::*slice = nullptr; // one of the slice parameters
+    eStructureValue tSettings::*value = nullptr; // the value of the structure files
+};
+
+// A key of the configuration files and its place: the configuration writer, the reader and the
+// batch tool's options all walk these tables.
+template <typename tSettings> struct sKeyEntry {
+    sSettingKey key;
+    sKeyPlace<tSettings> place;
+};
+
+const sKeyEntry<sStructureSettings> structureEntries[] = {
+    { { "analyze_bound", eValueKind::flag, 0, 0, 0, "analyse each structure as a whole (bound)" },
+        { .flag = &sStructureSettings::analyzeBound } },
+    { { "analyze_unbound", eValueKind::flag, 0, 0, 0, "analyse each chain as if it were alone (unbound)" },
+        { .flag = &sStructureSettings::analyzeUnbound } },
+    { { "calc_asa", eValueKind::flag, 0, 0, 0, "compute accessible surface areas" },
+        { .flag = &sStructureSettings::calcAsa } },
+    { { "z_slice", eValueKind::number, 0.1, 1.0, 0.05, "slice thickness of the ASA computation, A" },
+        { .slice = &sSliceParameters::sliceThickness } },
+    { { "r_solvent", eValueKind::number, 0.0, 2.0, 0.1, "solvent probe radius, A" },
+        { .slice = &sSliceParameters::probeRadius } },
+    { { "write_asa", eValueKind::flag, 0, 0, 0, "write the ASA values into the result files" },
+        { .flag = &sStructureSettings::writeAsa } },
+    { { "calc_rasa", eValueKind::flag, 0, 0, 0, "compute relative ASA (implies --calc-asa)" },
+        { .flag = &sStructureSettings::calcRasa } },
+    { { "standard_asa", eValueKind::path, 0, 0, 0, "standard ASA file" },
+        { .text = &sStructureSettings::standardAsa } },
+    { { "calc_dpx", eValueKind::flag, 0, 0, 0, "compute depth indices (implies --calc-asa)" },
+        { .flag = &sStructureSettings::calcDpx } },
+    { { "calc_cx", eValueKind::flag, 0, 0, 0, "compute protrusion indices" }, { .flag = &sStructureSettings::calcCx } },
+    { { "cx_threshold", eValueKind::number, 5.0, 15.0, 0.5, "sphere radius of the protrusion index, A" },
+        { .number = &sStructureSettings::cxThreshold } },
+    { { "cx_volume", eValueKind::number, 15.0, 25.0, 0.1, "mean atom volume of the protrusion index, A^3" },
+        { .number = &sStructureSettings::cxVolume } },
+    { { "calc_hydro", eValueKind::flag, 0, 0, 0, "assign residue hydrophobicity" },
+        { .flag = &sStructureSettings::calcHydro } },
+    { { "hydro_file", eValueKind::path, 0, 0, 0, "hydrophobicity file" }, { .text = &sStructureSettings::hydroFile } },
+    { { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
+        { .text = &sStructureSettings::radiiFilename } },
+    { { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" }, { .flag = &sStructureSettings::writeXml } },
+    { { "write_table", eValueKind::flag, 0, 0, 0, "write tables" }, { .flag = &sStructureSettings::writeTable } },
+    { { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
+        { .text = &sStructureSettings::outputDir } },
+    { { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
+        { .flag = &sStructureSettings::writeCsv } },
+    { { "write_structure", eValueKind::flag, 0, 0, 0,
+          "write the structure with a value in the B-factor column\n(.pdb from PDB input, .cif from mmCIF input)" },
+        { .flag = &sStructureSettings::writeStructure } },
+    { { "structure_value", eValueKind::choice, 0, 0, 0,
+          "the value of those structure files: asa (per atom, A^2),\nrasa (per residue, %), dpx or cx (per atom), "
+          "hydrophobicity\n(per residue); its attribute must be computed",
+          structureValueNames },
+        { .value = &sStructureSettings::structureValue } },
 };
 
 // The threshold's range depends on the criterion and is checked once that is known.
-const sSettingKey interactionKeys[] = {
-    { "contact_criterion", eValueKind::integer, 1, 4, 1,
-        "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table" },
-    { "threshold", eValueKind::number, 0, 0, 0.05, "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A" },
-    { "delta_asa", eValueKind::number, 0.05, 100.0, 0.05, "ASA change that makes a contact (criterion 3), A^2" },
-    { "z_slice", eValueKind::number, 0.1, 1.0, 0.05,
-        "slice thickness of the ASA computation (criterion 3, interfaces), A" },
-    { "r_solvent", eValueKind::number, 0.0, 2.0, 0.05, "solvent probe radius (criterion 3, interfaces), A" },
-    { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
-    { "write_contacts", eValueKind::flag, 0, 0, 0, "write the contacts (not with criterion 3)" },
-    { "write_binding_residues", eValueKind::flag, 0, 0, 0, "write the binding residues" },
-    { "write_binding_state", eValueKind::flag, 0, 0, 0, "write the binding status of every residue" },
-    { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" },
-    { "write_table", eValueKind::flag, 0, 0, 0, "write tables" },
-    { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
-    { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
-    { "write_interfaces", eValueKind::flag, 0, 0, 0,
-        "write the interface summary: buried area, residues and bonds\nof every pair of chains" },
-    { "partners", eValueKind::text, 0, 0, 0,
-        "one pair of two sides instead, each a comma-separated list\nof chain ids taken as one body (H,L:A)" },
-    { "interface_min_delta", eValueKind::number, 0.0, 100.0, 0.1,
-        "area drop that puts a residue at an interface, A^2" },
+const sKeyEntry<sInteractionSettings> interactionEntries[] = {
+    { { "contact_criterion", eValueKind::integer, 1, 4, 1,
+          "1 maximum distance, 2 van der Waals distance, 3 ASA change, 4 atom-pair table" },
+        { .integer = &sInteractionSettings::contactCriterion } },
+    { { "threshold", eValueKind::number, 0, 0, 0.05, "distance threshold of criteria 1 (0 to 10) and 2 (0 to 5), A" },
+        { .number = &sInteractionSettings::threshold } },
+    { { "delta_asa", eValueKind::number, 0.05, 100.0, 0.05, "ASA change that makes a contact (criterion 3), A^2" },
+        { .number = &sInteractionSettings::deltaAsa } },
+    { { "z_slice", eValueKind::number, 0.1, 1.0, 0.05,
+          "slice thickness of the ASA computation (criterion 3, interfaces), A" },
+        { .slice = &sSliceParameters::sliceThickness } },
+    { { "r_solvent", eValueKind::number, 0.0, 2.0, 0.05, "solvent probe radius (criterion 3, interfaces), A" },
+        { .slice = &sSliceParameters::probeRadius } },
+    { { "radii_filename", eValueKind::path, 0, 0, 0, "van der Waals radii file" },
+        { .text = &sInteractionSettings::radiiFilename } },
+    { { "write_contacts", eValueKind::flag, 0, 0, 0, "write the contacts (not with criterion 3)" },
+        { .flag = &sInteractionSettings::writeContacts } },
+    { { "write_binding_residues", eValueKind::flag, 0, 0, 0, "write the binding residues" },
+        { .flag = &sInteractionSettings::writeBindingResidues } },
+    { { "write_binding_state", eValueKind::flag, 0, 0, 0, "write the binding status of every residue" },
+        { .flag = &sInteractionSettings::writeBindingState } },
+    { { "write_xml", eValueKind::flag, 0, 0, 0, "write XML documents" }, { .flag = &sInteractionSettings::writeXml } },
+    { { "write_table", eValueKind::flag, 0, 0, 0, "write tables" }, { .flag = &sInteractionSettings::writeTable } },
+    { { "output_dir", eValueKind::path, 0, 0, 0, "existing directory for the result files" },
+        { .text = &sInteractionSettings::outputDir } },
+    { { "write_csv", eValueKind::flag, 0, 0, 0, "write comma-separated tables (.csv)" },
+        { .flag = &sInteractionSettings::writeCsv } },
+    { { "write_interfaces", eValueKind::flag, 0, 0, 0,
+          "write the interface summary: buried area, residues and bonds\nof every pair of chains" },
+        { .flag = &sInteractionSettings::writeInterfaces } },
+    { { "partners", eValueKind::text, 0, 0, 0,
+          "one pair of two sides instead, each a comma-separated list\nof chain ids taken as one body (H,L:A)" },
+        { .text = &sInteractionSettings::partners } },
+    { { "interface_min_delta", eValueKind::number, 0.0, 100.0, 0.1,
+          "area drop that puts a residue at an interface, A^2" },
+        { .number = &sInteractionSettings::interfaceMinDelta } },
 };
 
 QString analysisName(eAnalysisKind kind)
@@ -182,10 +231,60 @@ template <typename T> void assignIfGiven(const std::map<QString, T>& values, con
         target = it->second;
 }
 
+// The keys of one table without their places, for the callers that only read about them.
+template <typename tSettings, std::size_t count>
+std::array<sSettingKey, count> keysOf(const sKeyEntry<tSettings> (&entries)[count])
+{
+    std::array<sSettingKey, count> keys;
+    for (std::size_t k = 0; k < count; ++k)
+        keys[k] = entries[k].key;
+    return keys;
+}
+
+// The value at the key's place, as the configuration files write it.
+template <typename tSettings> QString valueText(const tSettings& settings, const sKeyPlace<tSettings>& place)
+{
+    if (place.flag)
+        return flagText(settings.*place.flag);
+    if (place.number)
+        return settingNumberText(settings.*place.number);
+    if (place.integer)
+        return QString::number(settings.*place.integer);
+    if (place.text)
+        return settings.*place.text;
+    if (place.slice)
+        return settingNumberText(settings.slice.*place.slice);
+    return QLatin1String(structureValueText(settings.*place.value).data());
+}
+
+// Puts the key's checked value at its place when the key was given.
+template <typename tSettings>
+void assignGiven(const sTypedValues& typed, const sKeyEntry<tSettings>& entry, tSettings& settings)
+{
+    const sKeyPlace<tSettings>& place = entry.place;
+    const char* key = entry.key.key;
+    if (place.flag) {
+        assignIfGiven(typed.flags, key, settings.*place.flag);
+    } else if (place.number) {
+        assignIfGiven(typed.numbers, key, settings.*place.number);
+    } else if (place.slice) {
+        assignIfGiven(typed.numbers, key, settings.slice.*place.slice);
+    } else if (place.integer) {
+        if (auto it = typed.numbers.find(QLatin1String(key)); it != typed.numbers.end())
+            settings.*place.integer = static_cast<int>(it->second);
+    } else if (place.text) {
+        assignIfGiven(entry.key.kind == eValueKind::path ? typed.paths : typed.texts, key, settings.*place.text);
+    } else if (auto it = typed.choices.find(QLatin1String(key)); it != typed.choices.end()) {
+        settings.*place.value = *structureValueFromText(it->second.toStdString());
+    }
+}
+
 } // namespace
 
 std::span<const sSettingKey> settingKeys(eAnalysisKind kind)
 {
+    static const auto structureKeys = keysOf(structureEntries);
+    static const auto interactionKeys = keysOf(interactionEntries);
     if (kind == eAnalysisKind::structure)
         return structureKeys;
     return interactionKeys;
@@ -251,64 +350,44 @@ QString defaultValueText(eAnalysisKind kind, const sSettingKey& key)
 
 QStringList configurationLines(const sStructureSettings& settings)
 {
-    return {
-        line("analyze_bound", flagText(settings.analyzeBound)),
-        line("analyze_unbound", flagText(settings.analyzeUnbound)),
-        line("calc_asa", flagText(settings.calcAsa)),
-        line("z_slice", settingNumberText(settings.slice.sliceThickness)),
-        line("r_solvent", settingNumberText(settings.slice.probeRadius)),
-        line("write_asa", flagText(settings.writeAsa)),
-        line("calc_rasa", flagText(settings.calcRasa)),
-        line("standard_asa", settings.standardAsa),
-        line("calc_dpx", flagText(settings.calcDpx)),
-        line("calc_cx", flagText(settings.calcCx)),
-        line("cx_threshold", settingNumberText(settings.cxThreshold)),
-        line("cx_volume", settingNumberText(settings.cxVolume)),
-        line("calc_hydro", flagText(settings.calcHydro)),
-        line("hydro_file", settings.hydroFile),
-        line("radii_filename", settings.radiiFilename),
-        line("write_xml", flagText(settings.writeXml)),
-        line("write_table", flagText(settings.writeTable)),
-        line("output_dir", settings.outputDir),
-        line("write_csv", flagText(settings.writeCsv)),
-        line("write_structure", flagText(settings.writeStructure)),
-        line("structure_value", QLatin1String(structureValueText(settings.structureValue).data())),
-    };
+    QStringList lines;
+    for (const auto& entry : structureEntries)
+        lines << line(entry.key.key, valueText(settings, entry.place));
+    return lines;
 }
 
 QStringList configurationLines(const sInteractionSettings& settings)
 {
-    // Only the parameters of the chosen criterion are written.
-    QStringList lines { line("contact_criterion", QString::number(settings.contactCriterion)) };
-    switch (settings.contactCriterion) {
-    case criterionMaximumDistance:
-    case criterionVanDerWaals:
-        lines << line("threshold", settingNumberText(settings.threshold));
-        break;
-    case criterionAsaChange:
-        lines << line("delta_asa", settingNumberText(settings.deltaAsa))
-              << line("z_slice", settingNumberText(settings.slice.sliceThickness))
-              << line("r_solvent", settingNumberText(settings.slice.probeRadius));
-        break;
-    default:
-        break;
+    // Only the parameters of the chosen criterion are written, and the interface keys only when
+    // the interfaces are written, so that the files of other runs keep their lines; the
+    // interfaces take the probe and slices written after them unless the criterion wrote them.
+    sInteractionSettings shown = settings;
+    shown.writeContacts = settings.writeContacts && settings.contactCriterion != criterionAsaChange;
+    const bool distance
+        = settings.contactCriterion == criterionMaximumDistance || settings.contactCriterion == criterionVanDerWaals;
+    const bool asaChange = settings.contactCriterion == criterionAsaChange;
+    auto written = [&](const sKeyEntry<sInteractionSettings>& entry) {
+        const QLatin1String key(entry.key.key);
+        if (key == QLatin1String("threshold"))
+            return distance;
+        if (key == QLatin1String("delta_asa") || entry.place.slice)
+            return asaChange;
+        if (key == QLatin1String("write_interfaces") || key == QLatin1String("interface_min_delta"))
+            return settings.writeInterfaces;
+        if (key == QLatin1String("partners"))
+            return settings.writeInterfaces && !settings.partners.isEmpty();
+        return true;
+    };
+    QStringList lines;
+    for (const auto& entry : interactionEntries) {
+        if (written(entry))
+            lines << line(entry.key.key, valueText(shown, entry.place));
     }
-    lines << line("radii_filename", settings.radiiFilename)
-          << line("write_contacts", flagText(settings.writeContacts && settings.contactCriterion != criterionAsaChange))
-          << line("write_binding_residues", flagText(settings.writeBindingResidues))
-          << line("write_binding_state", flagText(settings.writeBindingState))
-          << line("write_xml", flagText(settings.writeXml)) << line("write_table", flagText(settings.writeTable))
-          << line("output_dir", settings.outputDir) << line("write_csv", flagText(settings.writeCsv));
-    // The interface keys follow, only when the interfaces are written, so that the files of
-    // other runs keep their lines; the areas take the probe and slices written here.
-    if (settings.writeInterfaces) {
-        lines << line("write_interfaces", flagText(true));
-        if (!settings.partners.isEmpty())
-            lines << line("partners", settings.partners);
-        lines << line("interface_min_delta", settingNumberText(settings.interfaceMinDelta));
-        if (settings.contactCriterion != criterionAsaChange)
-            lines << line("z_slice", settingNumberText(settings.slice.sliceThickness))
-                  << line("r_solvent", settingNumberText(settings.slice.probeRadius));
+    if (settings.writeInterfaces && !asaChange) {
+        for (const auto& entry : interactionEntries) {
+            if (entry.place.slice)
+                lines << line(entry.key.key, valueText(shown, entry.place));
+        }
     }
     return lines;
 }
@@ -390,31 +469,8 @@ bool applySettingValues(const tRawValues& values, sStructureSettings& settings, 
     sTypedValues typed;
     if (!typeValues(eAnalysisKind::structure, values, typed, error))
         return false;
-    auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
-    auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
-    auto path = [&](const char* key, QString& target) { assignIfGiven(typed.paths, key, target); };
-    flag("analyze_bound", settings.analyzeBound);
-    flag("analyze_unbound", settings.analyzeUnbound);
-    flag("calc_asa", settings.calcAsa);
-    number("z_slice", settings.slice.sliceThickness);
-    number("r_solvent", settings.slice.probeRadius);
-    flag("write_asa", settings.writeAsa);
-    flag("calc_rasa", settings.calcRasa);
-    path("standard_asa", settings.standardAsa);
-    flag("calc_dpx", settings.calcDpx);
-    flag("calc_cx", settings.calcCx);
-    number("cx_threshold", settings.cxThreshold);
-    number("cx_volume", settings.cxVolume);
-    flag("calc_hydro", settings.calcHydro);
-    path("hydro_file", settings.hydroFile);
-    path("radii_filename", settings.radiiFilename);
-    flag("write_xml", settings.writeXml);
-    flag("write_table", settings.writeTable);
-    path("output_dir", settings.outputDir);
-    flag("write_csv", settings.writeCsv);
-    flag("write_structure", settings.writeStructure);
-    if (auto it = typed.choices.find(QStringLiteral("structure_value")); it != typed.choices.end())
-        settings.structureValue = *structureValueFromText(it->second.toStdString());
+    for (const auto& entry : structureEntries)
+        assignGiven(typed, entry, settings);
     // Relative ASA and the depth index are computed from the atoms' ASA, so the window checks
     // and locks "Accessible Surface Area" while either is on; with ASA alone its "write" box
     // follows the ASA box.
@@ -429,15 +485,11 @@ bool applySettingValues(const tRawValues& values, sInteractionSettings& settings
     sTypedValues typed;
     if (!typeValues(eAnalysisKind::interaction, values, typed, error))
         return false;
-    auto flag = [&](const char* key, bool& target) { assignIfGiven(typed.flags, key, target); };
-    auto number = [&](const char* key, double& target) { assignIfGiven(typed.numbers, key, target); };
-    auto path = [&](const char* key, QString& target) { assignIfGiven(typed.paths, key, target); };
-    double criterion = settings.contactCriterion;
-    number("contact_criterion", criterion);
-    settings.contactCriterion = static_cast<int>(criterion);
+    for (const auto& entry : interactionEntries)
+        assignGiven(typed, entry, settings);
     // The window keeps one threshold per distance criterion.
-    settings.threshold = sInteractionSettings::defaultThreshold(settings.contactCriterion);
-    number("threshold", settings.threshold);
+    if (!typed.numbers.contains(QStringLiteral("threshold")))
+        settings.threshold = sInteractionSettings::defaultThreshold(settings.contactCriterion);
     const double maximumThreshold = sInteractionSettings::maximumThreshold(settings.contactCriterion);
     if (auto it = values.find(QStringLiteral("threshold"));
         it != values.end() && (settings.threshold < 0.0 || settings.threshold > maximumThreshold)) {
@@ -447,19 +499,6 @@ bool applySettingValues(const tRawValues& values, sInteractionSettings& settings
                   .arg(settings.contactCriterion);
         return false;
     }
-    number("delta_asa", settings.deltaAsa);
-    number("z_slice", settings.slice.sliceThickness);
-    number("r_solvent", settings.slice.probeRadius);
-    path("radii_filename", settings.radiiFilename);
-    flag("write_contacts", settings.writeContacts);
-    flag("write_binding_residues", settings.writeBindingResidues);
-    flag("write_binding_state", settings.writeBindingState);
-    flag("write_xml", settings.writeXml);
-    flag("write_table", settings.writeTable);
-    path("output_dir", settings.outputDir);
-    flag("write_csv", settings.writeCsv);
-    flag("write_interfaces", settings.writeInterfaces);
-    number("interface_min_delta", settings.interfaceMinDelta);
     if (auto it = typed.texts.find(QStringLiteral("partners")); it != typed.texts.end()) {
         std::vector<std::string> side1;
         std::vector<std::string> side2;

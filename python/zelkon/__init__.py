@@ -15,6 +15,14 @@ an undefined value is NaN, and names such as NA stay names.
 
 import csv
 import io
+import os
+import pathlib
+
+# A package installed by pip carries the bundled parameter files; the module looks for them there
+# unless told otherwise.
+_PACKAGE_DATA = pathlib.Path(__file__).resolve().parent / "data"
+if (_PACKAGE_DATA / "protor.radii").exists():
+    os.environ.setdefault("ZELKON_DATA_DIR", str(_PACKAGE_DATA))
 
 from ._zelkon import Atom, Chain, Residue, Structure, atom_areas, from_arrays, read
 from . import _zelkon
