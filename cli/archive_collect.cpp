@@ -181,8 +181,8 @@ public:
         // that guard only against a power cut in the middle of a commit, after which the
         // interrupted batch is loaded again anyway.
         QString pragmaError;
-        return execute("PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; PRAGMA synchronous = NORMAL",
-            pragmaError)
+        return execute(
+                   "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; PRAGMA synchronous = NORMAL", pragmaError)
             || (error = pragmaError, false);
     }
 
