@@ -260,7 +260,7 @@ cInterfaceView::cInterfaceView(QWidget* parent)
     profile = new QChartView;
     profile->setObjectName(QStringLiteral("chartViewInterfaceProfile"));
     profile->setRenderHint(QPainter::Antialiasing);
-    profile->setMinimumHeight(200);
+    profile->setMinimumHeight(260);
     profile->chart()->legend()->setAlignment(Qt::AlignBottom);
     profile->chart()->setMargins(QMargins(4, 4, 4, 4));
 
@@ -291,8 +291,8 @@ cInterfaceView::cInterfaceView(QWidget* parent)
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(upper);
     splitter->addWidget(profile);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter, 1);

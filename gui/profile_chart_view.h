@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The profile of one attribute along the chains of a structure: one line per chain and mode
 // (bound solid, unbound dashed in the same colour), the chains one after another along the
-// axis, interface residues marked; the residue under the pointer and its values as a tool tip.
+// axis with their residue numbers, interface residues marked; the residue under the pointer and
+// its values as a tool tip. The wheel zooms along the axis and a drag pans; the chains shown can
+// be chosen.
 #pragma once
 
 #include "result_set.h"
@@ -12,6 +14,7 @@
 
 #include <vector>
 
+class QCategoryAxis;
 class QLineSeries;
 class QScatterSeries;
 
@@ -37,6 +40,24 @@ public:
     // What the pointer last showed (empty when it is over no point).
     QString hoverText() const { return hovered; }
 
+    // The chains in profile order and their colours, for a chain list beside the chart.
+    const QStringList& chainIds() const { return chains; }
+    static QColor chainColour(int chainIndex);
+    // Shows only the lines and marks of these chains (all by default, and after showProfile).
+    void setShownChains(const QStringList& shown);
+    const QStringList& shownChains() const { return visibleChains; }
+
+    // The residue positions along the axis now in view (1 is the first residue), and the whole.
+    std::pair<double, double> visibleRange() const;
+    // Zooms along the axis by factor (below 1: closer) around a position, within the whole.
+    void zoomAround(double position, double factor);
+    // Moves the view along the axis by this many residues, within the whole.
+    void pan(double residues);
+    // Shows every residue again.
+    void resetView();
+    // The labels of the axis now: residue numbers, with the chain where it starts or is in view.
+    QStringList axisLabels() const;
+
     // The chart as a picture; false with a message naming the file and the reason.
     bool exportPng(const QString& path, QString* error);
     bool exportSvg(const QString& path, QString* error);
@@ -46,10 +67,18 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void setHovered(const QString& text);
+    void setVisibleRange(double low, double high);
+    void labelResidues();
+    void markInterfaces();
+    // The residue position under a point of the viewport.
+    double positionAt(const QPointF& viewportPosition) const;
 
     cResultSet results;
     QList<QLineSeries*> lines;
@@ -58,4 +87,14 @@ private:
     QScatterSeries* interfaceMarks = nullptr;
     std::vector<int> interfaceResidues;
     QString hovered;
+    eResultAttribute shownAttribute = eResultAttribute::asaTotal;
+    QCategoryAxis* residueAxis = nullptr;
+    QStringList chains;
+    QStringList visibleChains;
+    // The chain of each line, by index into chains.
+    std::vector<int> lineChains;
+    // Where a drag started, and the view then.
+    bool dragging = false;
+    double dragStartPosition = 0;
+    std::pair<double, double> dragStartRange;
 };

@@ -3,18 +3,20 @@
 #include "results_tab.h"
 
 #include "interface_view.h"
+#include "message_box.h"
 #include "profile_chart_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 cResultsTab::cResultsTab(QWidget* parent)
     : QWidget(parent)
@@ -32,7 +35,10 @@ cResultsTab::cResultsTab(QWidget* parent)
     title = new QLabel(tr("No results shown: open a result document (File > Open Results) or run an analysis."));
     title->setObjectName(QStringLiteral("labelResultsTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Names and reasons from files are shown as they are, never as markup.
+    title->setTextFormat(Qt::PlainText);
     warningsLabel = new QLabel;
+    warningsLabel->setTextFormat(Qt::PlainText);
     warningsLabel->setObjectName(QStringLiteral("labelResultsWarnings"));
     warningsLabel->setWordWrap(true);
     warningsLabel->setStyleSheet(QStringLiteral("color: #a05000"));
@@ -51,9 +57,14 @@ cResultsTab::cResultsTab(QWidget* parent)
     copyButton->setObjectName(QStringLiteral("pushButtonResultsCopy"));
     copyButton->setToolTip(tr("Copy the selected rows (or all rows) as tab-separated text"));
 
+    resetButton = new QPushButton(tr("Reset View"));
+    resetButton->setObjectName(QStringLiteral("pushButtonResultsResetView"));
+    resetButton->setToolTip(tr("Show every residue again (the wheel zooms along the axis, a drag pans)"));
+
     auto* controls = new QHBoxLayout;
     controls->addWidget(attributeLabel);
     controls->addWidget(attributeBox);
+    controls->addWidget(resetButton);
     controls->addStretch(1);
     controls->addWidget(exportPngButton);
     controls->addWidget(exportSvgButton);
@@ -65,6 +76,7 @@ cResultsTab::cResultsTab(QWidget* parent)
     hover = new QLabel;
     hover->setObjectName(QStringLiteral("labelResultsHover"));
     hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hover->setTextFormat(Qt::PlainText);
     // A residue's values can be a long line: they wrap rather than widen the window.
     // Two lines always, so that the chart keeps its size (and its points stay under the pointer).
     hover->setWordWrap(true);
@@ -98,10 +110,29 @@ cResultsTab::cResultsTab(QWidget* parent)
     table->addAction(copyAction);
     table->setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    // The chain list stands for the legend: it scrolls, so that no name is cut, and its boxes
+    // choose the chains shown.
+    chains = new QListWidget;
+    chains->setObjectName(QStringLiteral("listWidgetResultsChains"));
+    chains->setToolTip(tr("Solid: bound, dashed: unbound, red points: interface residues. Untick a chain to hide it."));
+    chains->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    chains->setMaximumWidth(160);
+    connect(chains, &QListWidget::itemChanged, this, [this] {
+        QStringList shown;
+        for (int row = 0; row < chains->count(); ++row) {
+            if (chains->item(row)->checkState() == Qt::Checked)
+                shown << chains->item(row)->data(Qt::UserRole).toString();
+        }
+        chart->setShownChains(shown);
+    });
+    auto* chartRow = new QHBoxLayout;
+    chartRow->setContentsMargins(0, 0, 0, 0);
+    chartRow->addWidget(chart, 1);
+    chartRow->addWidget(chains);
     auto* upper = new QWidget;
     auto* upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
-    upperLayout->addWidget(chart, 1);
+    upperLayout->addLayout(chartRow, 1);
     upperLayout->addWidget(hover);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(upper);
@@ -130,8 +161,10 @@ cResultsTab::cResultsTab(QWidget* parent)
     connect(exportPngButton, &QPushButton::clicked, this, &cResultsTab::exportPng);
     connect(exportSvgButton, &QPushButton::clicked, this, &cResultsTab::exportSvg);
     connect(copyButton, &QPushButton::clicked, this, &cResultsTab::copyTable);
+    connect(resetButton, &QPushButton::clicked, chart, &cProfileChartView::resetView);
     for (QWidget* widget : { static_cast<QWidget*>(attributeBox), static_cast<QWidget*>(exportPngButton),
-             static_cast<QWidget*>(exportSvgButton), static_cast<QWidget*>(copyButton) })
+             static_cast<QWidget*>(exportSvgButton), static_cast<QWidget*>(copyButton),
+             static_cast<QWidget*>(resetButton) })
         widget->setEnabled(false);
 }
 
@@ -153,7 +186,7 @@ bool cResultsTab::openResults(const QString& path, QString* error)
         return true;
     }
     cResultSet loaded;
-    if (!loaded.load(path, error))
+    if (!readResults(path, loaded, error))
         return false;
     loaded.setInterfaceMinDelta(interfaceMinDelta);
     pages->setCurrentIndex(0);
@@ -190,6 +223,30 @@ bool cResultsTab::openResults(const QString& path, QString* error)
     return true;
 }
 
+bool cResultsTab::readResults(const QString& path, cResultSet& loaded, QString* error)
+{
+    // A small document is read at once; a large one in a thread of its own while the window
+    // goes on painting, with input held back until it is read, so that nothing can change under
+    // the reading.
+    constexpr qint64 readAtOnceBytes = qint64(1) << 20;
+    if (QFileInfo(path).size() <= readAtOnceBytes)
+        return loaded.load(path, error);
+    bool read = false;
+    QString fault;
+    QEventLoop waiting;
+    std::thread reader([&] {
+        read = loaded.load(path, &fault);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    reader.join();
+    if (error)
+        *error = fault;
+    return read;
+}
+
 QString cResultsTab::resultsFolder() const
 {
     return shownFile.isEmpty() ? QString() : QFileInfo(shownFile).absolutePath();
@@ -210,11 +267,32 @@ void cResultsTab::setInterfaceMinDelta(double delta)
 
 void cResultsTab::showChosenAttribute()
 {
-    if (attributeBox->currentIndex() < 0) {
+    // The chains hidden stay hidden while the same structure is shown.
+    const QStringList before = chart->chainIds();
+    const QStringList shown = chart->shownChains();
+    if (attributeBox->currentIndex() < 0)
         chart->showProfile(cResultSet(), eResultAttribute::asaTotal);
-        return;
+    else
+        chart->showProfile(results(), static_cast<eResultAttribute>(attributeBox->currentData().toInt()));
+    if (chart->chainIds() == before && shown != before)
+        chart->setShownChains(shown);
+    fillChainList();
+}
+
+void cResultsTab::fillChainList()
+{
+    const QSignalBlocker blocker(chains);
+    chains->clear();
+    const QStringList ids = chart->chainIds();
+    for (qsizetype index = 0; index < ids.size(); ++index) {
+        QPixmap swatch(12, 12);
+        swatch.fill(cProfileChartView::chainColour(static_cast<int>(index)));
+        auto* item = new QListWidgetItem(QIcon(swatch), tr("Chain %1").arg(ids.at(index)), chains);
+        item->setData(Qt::UserRole, ids.at(index));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(chart->shownChains().contains(ids.at(index)) ? Qt::Checked : Qt::Unchecked);
     }
-    chart->showProfile(results(), static_cast<eResultAttribute>(attributeBox->currentData().toInt()));
+    resetButton->setEnabled(!ids.isEmpty());
 }
 
 void cResultsTab::copyTable()
@@ -248,5 +326,5 @@ void cResultsTab::exportPicture(const QString& suffix, const QString& filter)
     const bool written
         = suffix == QLatin1String("svg") ? chart->exportSvg(path, &error) : chart->exportPng(path, &error);
     if (!written)
-        QMessageBox::warning(this, tr("Export Profile"), error);
+        showPlainMessage(this, QMessageBox::Warning, tr("Export Profile"), error);
 }

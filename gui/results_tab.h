@@ -14,6 +14,7 @@ class QComboBox;
 class QStackedWidget;
 class cInterfaceView;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -49,6 +50,9 @@ public:
     QComboBox* attributeChoice() const { return attributeBox; }
     QLabel* titleLabel() const { return title; }
     QLabel* hoverLabel() const { return hover; }
+    // The chains of the profile, each with a box that shows or hides it.
+    QListWidget* chainList() const { return chains; }
+    QPushButton* resetViewButton() const { return resetButton; }
 
 public slots:
     // The selected rows (every row when none is selected) as tab-separated text on the clipboard.
@@ -63,6 +67,9 @@ private slots:
     void showChosenAttribute();
 
 private:
+    // Reads the set, off the window's thread when the document is large.
+    static bool readResults(const QString& path, cResultSet& loaded, QString* error);
+    void fillChainList();
     void exportPicture(const QString& suffix, const QString& filter);
 
     const sFileDialogs* fileDialogs = nullptr;
@@ -72,6 +79,8 @@ private:
     QPushButton* exportPngButton = nullptr;
     QPushButton* exportSvgButton = nullptr;
     QPushButton* copyButton = nullptr;
+    QPushButton* resetButton = nullptr;
+    QListWidget* chains = nullptr;
     cProfileChartView* chart = nullptr;
     QLabel* hover = nullptr;
     QTableView* table = nullptr;

@@ -3,6 +3,7 @@
 // the pair table against the document, the pair chosen in either shown in the profile with its
 // interface residues marked, Copy, and a matrix of 62 chains.
 #include "interface_view.h"
+#include "profile_chart_view.h"
 #include "results_tab.h"
 
 #include <QApplication>
@@ -12,14 +13,19 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLegend>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -39,6 +45,21 @@ QString writeInterfaces(const QString& folder, const QStringList& inputs)
         return {};
     return folder + QLatin1Char('/') + QFileInfo(inputs.last()).completeBaseName()
         + QStringLiteral("_202612181200_interfaces.xml");
+}
+
+// The bound and unbound documents of an entry, written by the batch tool; the bound one's path.
+QString writeStructureDocuments(const QString& folder, const QString& input)
+{
+    QProcess batch;
+    batch.start(QStringLiteral(ZELKON_BATCH_TOOL),
+        QStringList { QStringLiteral("structure"), QStringLiteral("--quiet"), QStringLiteral("--calc-asa"),
+            QStringLiteral("--analyze-bound"), QStringLiteral("--analyze-unbound"), QStringLiteral("--write-xml"),
+            QStringLiteral("--output-dir"), folder, QStringLiteral("--timestamp"), QStringLiteral("202612181200"),
+            input });
+    batch.waitForFinished(120000);
+    if (batch.exitCode() != 0)
+        return {};
+    return folder + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QStringLiteral("_202612181200_bound.xml");
 }
 
 // 1hpv's two chains copied onto 31 cells of a lattice 2 A apart, each copy's chains with ids of
@@ -94,6 +115,7 @@ private slots:
     void matrixAndTableShowTheDocument();
     void chosenPairShowsItsResidues();
     void manyChainsStayReadable();
+    void profileZoomsPansAndFiltersChains();
 };
 
 void tst_InterfaceView::matrixAndTableShowTheDocument()
@@ -214,6 +236,77 @@ void tst_InterfaceView::manyChainsStayReadable()
     const int column = static_cast<int>(view.results().bodies().indexOf(first.side2));
     QCOMPARE(matrix.pairAt(matrix.cellRect(row, column).center()), 0);
     QVERIFY(matrix.cellText(row, column).contains(QString::number(first.bsaTotal, 'f', 2)));
+}
+
+// The residue profile of a seven-chain complex: every chain named in full in the list beside
+// it, residue numbers on the axis, the wheel zooms, a drag pans, Reset View shows everything,
+// and unticked chains lose their lines and marks.
+void tst_InterfaceView::profileZoomsPansAndFiltersChains()
+{
+    QTemporaryDir folder;
+    const QString document = writeStructureDocuments(folder.path(), QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb"));
+    QVERIFY(!document.isEmpty());
+    cResultsTab tab;
+    tab.resize(1100, 700);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QString error;
+    QVERIFY2(tab.openResults(document, &error), qPrintable(error));
+    cProfileChartView& chart = *tab.chartView();
+    QVERIFY(!chart.chart()->legend()->isVisible());
+    QListWidget& chains = *tab.chainList();
+    QCOMPARE(chains.count(), 7);
+    for (int row = 0; row < chains.count(); ++row) {
+        QCOMPARE(chains.item(row)->text(), QStringLiteral("Chain ") + chart.chainIds().at(row));
+        // The whole name fits the list's width.
+        QVERIFY(chains.fontMetrics().horizontalAdvance(chains.item(row)->text()) + 40 <= chains.viewport()->width());
+    }
+
+    const std::size_t residueCount = tab.results().residues().size();
+    const auto whole = chart.visibleRange();
+    QCOMPARE(whole.first, 0.5);
+    QCOMPARE(whole.second, residueCount + 0.5);
+    QStringList labels = chart.axisLabels();
+    QVERIFY(labels.size() >= 5);
+    // Residue numbers, the chain named at the first label of each chain in view.
+    const QRegularExpression residueLabel(QStringLiteral("^([A-Z]:)?[0-9]+$"));
+    for (const QString& label : labels)
+        QVERIFY2(residueLabel.match(label).hasMatch(), qPrintable(labels.join(QLatin1Char(' '))));
+    QVERIFY(labels.first().contains(QLatin1Char(':')));
+
+    // Three notches of the wheel at the middle of the plot: about half the residues in view.
+    const QPoint middle = chart.mapFromScene(chart.chart()->plotArea().center());
+    QWheelEvent wheel(middle, chart.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 360), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.viewport(), &wheel);
+    const auto zoomed = chart.visibleRange();
+    QVERIFY(zoomed.second - zoomed.first < 0.6 * residueCount);
+    QVERIFY(zoomed.first > whole.first && zoomed.second < whole.second);
+    QVERIFY(chart.axisLabels() != labels);
+
+    // A drag to the right shows residues further left.
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(100, 0)),
+        QPointF(chart.viewport()->mapToGlobal(middle + QPoint(100, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart.viewport(), &move);
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, middle + QPoint(100, 0));
+    const auto panned = chart.visibleRange();
+    QVERIFY(panned.first < zoomed.first);
+    QCOMPARE(panned.second - panned.first, zoomed.second - zoomed.first);
+
+    tab.resetViewButton()->click();
+    QCOMPARE(chart.visibleRange(), whole);
+
+    // Chain D unticked: its lines hidden, no mark of it.
+    QVERIFY(chart.interfaceSeries() && chart.interfaceSeries()->count() > 0);
+    const qsizetype marksBefore = chart.interfaceSeries()->count();
+    chains.item(0)->setCheckState(Qt::Unchecked);
+    QVERIFY(!chart.shownChains().contains(QStringLiteral("D")));
+    for (QLineSeries* line : chart.profileSeries())
+        QCOMPARE(line->isVisible(), !line->name().startsWith(QStringLiteral("Chain D ")));
+    QVERIFY(chart.interfaceSeries()->count() < marksBefore);
+    for (const QPointF& mark : chart.interfaceSeries()->points())
+        QVERIFY(tab.results().residues()[static_cast<std::size_t>(mark.x()) - 1].chainId != QLatin1String("D"));
 }
 
 QTEST_MAIN(tst_InterfaceView)

@@ -4,10 +4,11 @@
 // The examples and parameter files are copied into a fresh folder under /tmp first, so that the
 // pictures show short paths of no particular machine. The structure tab is taken after its run,
 // the Results tab with that run's last result and the pointer over an interface residue, the
-// interaction tab after its run.
+// interaction tab after its run, and the Results tab with that run's interface summary.
 #include "window_test_support.h"
 
 #include "crunqor_linux.h"
+#include "interface_view.h"
 #include "profile_chart_view.h"
 #include "results_tab.h"
 #include "run_vex_linux.h"
@@ -132,7 +133,9 @@ int main(int argc, char* argv[])
     if (resultsTab->results().isEmpty())
         qWarning("the Results tab shows nothing");
 
-    fixture.answer(QStringList { examples + QStringLiteral("/1hpv.pdb"), examples + QStringLiteral("/1a0q.pdb") });
+    // The interfaces of the seven chains of 1tii, from the test entries.
+    copyInto(QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb"), examples);
+    fixture.answer(QStringList { examples + QStringLiteral("/1hpv.pdb"), examples + QStringLiteral("/1tii.pdb") });
     ui.pushButtonVEXLoadFiles->click();
     ui.radioButtonNYMOskel->click();
     ui.checkBoxWriteContacts->setChecked(true);
@@ -141,6 +144,7 @@ int main(int argc, char* argv[])
     ui.checkBoxVEXXmlOutput->setChecked(true);
     ui.checkBoxVEXTableOutput->setChecked(true);
     ui.checkBoxVEXCsvOutput->setChecked(true);
+    ui.checkBoxVEXInterfaceSummary->setChecked(true);
     ui.lineEditVEXOutputDir->setText(results);
     ui.lineEditVEXRadiiFile->setText(parameters + QStringLiteral("/protor.radii"));
     ui.tabWidgetModuleChoice->setCurrentIndex(1);
@@ -149,5 +153,23 @@ int main(int argc, char* argv[])
             [&] { return window.interactionRun()->isFinished() && ui.pushButtonVEXRun->isEnabled(); }, 120000))
         qWarning("the interaction run has not finished");
     const bool interactionSaved = save(window, outputDirectory + QStringLiteral("/interaction-analyser.png"));
-    return structureSaved && resultsSaved && interactionSaved ? 0 : 1;
+
+    // The run's interface summary (1tii) in the Results tab, the pointer over the largest pair.
+    ui.tabWidgetModuleChoice->setCurrentWidget(resultsTab);
+    QTest::qWait(200);
+    bool interfacesSaved = false;
+    if (resultsTab->showsInterfaces()) {
+        cInterfaceView* view = resultsTab->interfaceView();
+        cInterfaceMatrixView* matrix = view->matrixView();
+        const sInterfacePairRow& pair = view->results().pairs()[static_cast<std::size_t>(view->chosenPair())];
+        const QRect cell = matrix->cellRect(static_cast<int>(view->results().bodies().indexOf(pair.side2)),
+            static_cast<int>(view->results().bodies().indexOf(pair.side1)));
+        QMouseEvent move(QEvent::MouseMove, QPointF(cell.center()), QPointF(matrix->mapToGlobal(cell.center())),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(matrix, &move);
+        interfacesSaved = save(window, outputDirectory + QStringLiteral("/interfaces.png"));
+    } else {
+        qWarning("the Results tab shows no interface summary");
+    }
+    return structureSaved && resultsSaved && interactionSaved && interfacesSaved ? 0 : 1;
 }
