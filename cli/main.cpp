@@ -17,6 +17,7 @@
 #include "zelkon_version.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,6 +62,8 @@ QStringList argumentsAsBytes(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Temporary files older than this are no longer written by this process.
+    const QDateTime processStart = QDateTime::currentDateTime();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelkon-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
@@ -72,7 +75,7 @@ int main(int argc, char** argv)
         return runCollectCommand(arguments.mid(1));
 
     QString error;
-    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);
+    std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);
     if (!invocation) {
         printError(error);
         return exitUsageError;
@@ -85,6 +88,12 @@ int main(int argc, char** argv)
         std::printf("zelkon-batch %s\n", ZELKON_VERSION);
         return exitAllAnalysed;
     }
+    // Without an output folder, from the options or a configuration file, the results go into the
+    // current one.
+    QString& chosenOutput = invocation->command == eBatchCommand::structure ? invocation->structure.outputDir
+                                                                            : invocation->interaction.outputDir;
+    if (chosenOutput.isEmpty())
+        chosenOutput = QStringLiteral(".");
 
     // From here on files are written (the stamp file, the folder check, the results): a signal
     // is a stop, and a second one removes the temporary files before the process ends.
@@ -136,6 +145,8 @@ int main(int argc, char** argv)
     options.quiet = invocation->quiet;
     options.layout = invocation->outputLayout;
     options.skipExisting = invocation->skipExisting;
+    options.dryRun = invocation->dryRun;
+    options.runStart = processStart;
     const bool terminal = stderrIsTerminal();
     options.colour = terminal && !std::getenv("NO_COLOR");
     options.progress = terminal && !invocation->quiet;

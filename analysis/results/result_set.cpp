@@ -3,6 +3,7 @@
 // the root, so the reader follows the writers' element tables and ignores what it does not show.
 #include "result_set.h"
 
+#include "document_elements.h"
 #include "result_plan.h"
 
 #include <QDateTime>
@@ -14,28 +15,37 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
+// Element names joined by "/", as a path below the root or below a residue.
+QString elementPath(std::initializer_list<const char*> elements)
+{
+    QStringList parts;
+    for (const char* element : elements)
+        parts << QLatin1String(element);
+    return parts.join(QLatin1Char('/'));
+}
+
 // The values a residue element of a structure document holds, by their path below "residue".
 struct sStructureLeaf {
-    const char* path;
+    QString path;
     eResultAttribute attribute;
 };
-constexpr sStructureLeaf structureLeaves[] = {
-    { "asa/total", eResultAttribute::asaTotal },
-    { "relative_asa/total", eResultAttribute::relativeAsaTotal },
-    { "depth_index/average", eResultAttribute::depthIndexAverage },
-    { "protrusion_index/average", eResultAttribute::protrusionIndexAverage },
-    { "hydrophobicity", eResultAttribute::hydrophobicity },
+const sStructureLeaf structureLeaves[] = {
+    { elementPath({ asaElement, totalElement }), eResultAttribute::asaTotal },
+    { elementPath({ relativeAsaElement, totalElement }), eResultAttribute::relativeAsaTotal },
+    { elementPath({ depthIndexElement, averageElement }), eResultAttribute::depthIndexAverage },
+    { elementPath({ protrusionIndexElement, averageElement }), eResultAttribute::protrusionIndexAverage },
+    { elementPath({ hydrophobicityElement }), eResultAttribute::hydrophobicity },
 };
 
 // The writers mark a value that was not computed as −1; areas and indices are never negative.
 // A hydrophobicity of −1 is a real value of a scale.
-bool marksUndefined(eResultAttribute attribute, double number)
-{
-    return attribute != eResultAttribute::hydrophobicity && number == -1.0;
-}
+// The documents write -1 for every value that is not defined, hydrophobicity included (a residue
+// off the scale or of no standard kind); a scale's own -1 reads as undefined too.
+bool marksUndefined(eResultAttribute, double number) { return number == -1.0; }
 
 // The writers' number forms: general notation in the C locale, "inf", "nan" and "-nan".
 bool parseNumber(const QString& text, double& number)
@@ -64,10 +74,42 @@ QString residueKey(const QString& chainId, const QString& residueId, int occurre
 }
 
 // Where a document went wrong: "name: line n: what".
-QString faultText(const QString& name, const QXmlStreamReader& xml, const QString& what)
+QString faultText(const QString& name, qint64 line, const QString& what)
 {
-    return QStringLiteral("%1: line %2: %3").arg(name).arg(xml.lineNumber()).arg(what);
+    return QStringLiteral("%1: line %2: %3").arg(name).arg(line).arg(what);
 }
+
+// The bytes of a document handed to the parser at a time.
+constexpr qint64 chunkBytes = 1 << 16;
+
+// Watches the raw bytes for a run without markup longer than the text limit (a text node, a
+// comment or an attribute value), which the parser would otherwise gather whole before it
+// reports anything, and counts the lines so that the run's first line can be named.
+class cTextRunWatch {
+public:
+    // False when the run that goes on in these bytes has passed the limit.
+    bool admit(const char* bytes, qint64 size)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            const char c = bytes[i];
+            if (c == '<' || c == '>') {
+                run = 0;
+                runLine = line;
+            } else if (++run > cResultSet::maxTextBytes) {
+                return false;
+            }
+            if (c == '\n')
+                ++line;
+        }
+        return true;
+    }
+    qint64 runStartLine() const { return runLine; }
+
+private:
+    qint64 run = 0;
+    qint64 line = 1;
+    qint64 runLine = 1;
+};
 
 } // namespace
 
@@ -168,8 +210,11 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
 {
     // Read into a copy, so that a fault half-way leaves this set as it was.
     cResultSet next = *this;
-    QXmlStreamReader xml(&device);
-    QStringList path;
+    QXmlStreamReader xml;
+    // The element path below the root, joined by "/", and its length before each open element:
+    // an element costs the length of its own name, whatever the depth.
+    QString key;
+    std::vector<qsizetype> keyLengths;
     QString text;
     eResultDocumentKind kind = eResultDocumentKind::structure;
     eResultMode mode = eResultMode::bound;
@@ -179,33 +224,76 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
     // The leaves of the element being read (a residue, a contact, a binding residue).
     QHash<QString, QString> leaves;
     QHash<QString, int> occurrences;
-    auto fail = [&](const QString& what) {
+    auto failAt = [&](qint64 line, const QString& what) {
         if (error)
-            *error = faultText(name, xml, what);
+            *error = faultText(name, line, what);
         return false;
     };
+    auto fail = [&](const QString& what) { return failAt(xml.lineNumber(), what); };
     auto occurrence = [&](const QString& chain, const QString& residueId) {
         return occurrences[chain + QChar(0x1f) + residueId]++;
     };
 
-    while (!xml.atEnd()) {
+    if (!device.isSequential() && device.size() > maxDocumentBytes)
+        return failAt(1,
+            QStringLiteral("the document is larger than %1 MiB, the most a result document may hold")
+                .arg(maxDocumentBytes >> 20));
+    cTextRunWatch runs;
+    QByteArray chunk;
+    qint64 bytesRead = 0;
+    bool deviceEnded = false;
+    bool rootClosed = false;
+    for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            // Fed chunk by chunk, the parser waits for more at every end of what it has.
+            if (deviceEnded) {
+                if (rootClosed)
+                    break;
+                return fail(xml.errorString());
+            }
+            chunk = device.read(chunkBytes);
+            if (chunk.isEmpty()) {
+                deviceEnded = true;
+                continue;
+            }
+            bytesRead += chunk.size();
+            if (bytesRead > maxDocumentBytes)
+                return fail(QStringLiteral("the document is larger than %1 MiB, the most a result document may hold")
+                                .arg(maxDocumentBytes >> 20));
+            if (!runs.admit(chunk.constData(), chunk.size()))
+                return failAt(runs.runStartLine(),
+                    QStringLiteral("a text of more than %1 MiB, longer than any value of a result document")
+                        .arg(maxTextBytes >> 20));
+            xml.addData(chunk);
+            continue;
+        }
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
         if (token == QXmlStreamReader::StartElement) {
-            const QString element = xml.name().toString();
-            if (path.isEmpty()) {
-                if (element == QLatin1String("cPdbPeptide"))
+            const QStringView element = xml.name();
+            if (keyLengths.empty()) {
+                if (element == QLatin1String(structureRootElement))
                     kind = eResultDocumentKind::structure;
-                else if (element == QLatin1String("peptideResidueContacts"))
+                else if (element == QLatin1String(contactsRootElement))
                     kind = eResultDocumentKind::contacts;
-                else if (element == QLatin1String("peptideBindingResidues"))
+                else if (element == QLatin1String(bindingResiduesRootElement))
                     kind = eResultDocumentKind::bindingResidues;
-                else if (element == QLatin1String("peptideResidueBindingStatus"))
+                else if (element == QLatin1String(bindingStatusRootElement))
                     kind = eResultDocumentKind::bindingStatus;
                 else
                     return fail(QStringLiteral("<%1> is not the root of a structure or interaction result document")
                                     .arg(element));
+                keyLengths.push_back(0);
+            } else {
+                if (static_cast<qsizetype>(keyLengths.size()) >= maxElementDepth)
+                    return fail(QStringLiteral("elements nested more than %1 deep, deeper than any result document")
+                                    .arg(maxElementDepth));
+                keyLengths.push_back(key.size());
+                if (!key.isEmpty())
+                    key += QLatin1Char('/');
+                key += element;
             }
-            path << element;
             text.clear();
             continue;
         }
@@ -216,33 +304,34 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
         if (token != QXmlStreamReader::EndElement)
             continue;
 
-        // The element's path below the root.
-        const QString key = path.mid(1).join(QLatin1Char('/'));
+        // `key` is the element's path below the root until it is cut back below.
         const QString value = text.trimmed();
         text.clear();
-        path.removeLast();
-        if (key == QLatin1String("pdb_id")) {
+        if (key == QLatin1String(pdbIdElement)) {
             pdbId = value;
         } else if (kind == eResultDocumentKind::structure) {
-            static const QString residuePrefix = QStringLiteral("chains/chain/residues/residue/");
-            if (key == QLatin1String("analysis_type")) {
+            static const QString residuePath
+                = elementPath({ chainsElement, chainElement, residuesElement, residueElement });
+            static const QString residuePrefix = residuePath + QLatin1Char('/');
+            static const QString chainIdPath = elementPath({ chainsElement, chainElement, serialIdElement });
+            if (key == QLatin1String(analysisTypeElement)) {
                 if (value != QLatin1String("bound") && value != QLatin1String("unbound"))
                     return fail(QStringLiteral("unknown analysis type \"%1\"").arg(value));
                 mode = value == QLatin1String("bound") ? eResultMode::bound : eResultMode::unbound;
                 modeKnown = true;
-            } else if (key == QLatin1String("chains/chain/serial_id")) {
+            } else if (key == chainIdPath) {
                 chainId = value;
             } else if (key.startsWith(residuePrefix)) {
                 leaves.insert(key.mid(residuePrefix.size()), value);
-            } else if (key == QLatin1String("chains/chain/residues/residue")) {
+            } else if (key == residuePath) {
                 if (!modeKnown)
                     return fail(QStringLiteral("residues before the analysis type"));
-                const QString residueId = leaves.value(QStringLiteral("serial_id"));
-                sResultResidue& residue = next.residue(
-                    chainId, residueId, leaves.value(QStringLiteral("name")), occurrence(chainId, residueId));
+                const QString residueId = leaves.value(QLatin1String(serialIdElement));
+                sResultResidue& residue = next.residue(chainId, residueId,
+                    leaves.value(QLatin1String(residueNameElement)), occurrence(chainId, residueId));
                 const int modeIndex = static_cast<int>(mode);
                 for (const sStructureLeaf& leaf : structureLeaves) {
-                    const auto found = leaves.constFind(QLatin1String(leaf.path));
+                    const auto found = leaves.constFind(leaf.path);
                     if (found == leaves.constEnd())
                         continue;
                     double number = 0;
@@ -260,32 +349,33 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                     }
                 }
                 leaves.clear();
-            } else if (key == QLatin1String("chains") && modeKnown) {
+            } else if (key == QLatin1String(chainsElement) && modeKnown) {
                 next.modes[static_cast<int>(mode)] = true;
             }
         } else {
             // The three interaction documents: one element per contact or residue, with leaves.
-            static const QStringList itemKeys { QStringLiteral("contacts/contact"),
-                QStringLiteral("binding_residues/binding_residue"), QStringLiteral("residues/residue") };
+            static const QStringList itemKeys { elementPath({ contactsElement, contactElement }),
+                elementPath({ bindingResiduesElement, bindingResidueElement }),
+                elementPath({ residuesElement, residueElement }) };
             const QString itemKey = itemKeys.at(static_cast<int>(kind) - 1);
             if (key.startsWith(itemKey + QLatin1Char('/'))) {
                 leaves.insert(key.mid(itemKey.size() + 1), value);
             } else if (key == itemKey) {
                 next.interaction = true;
                 if (kind == eResultDocumentKind::contacts) {
-                    const QString chain = leaves.value(QStringLiteral("chain_id_1"));
-                    sResultResidue& residue = next.residue(chain, leaves.value(QStringLiteral("residue_id_1")),
-                        leaves.value(QStringLiteral("residue_name_1")));
+                    const QString chain = leaves.value(QLatin1String(firstChainIdElement));
+                    sResultResidue& residue = next.residue(chain, leaves.value(QLatin1String(firstResidueIdElement)),
+                        leaves.value(QLatin1String(firstResidueNameElement)));
                     ++residue.contactCount;
                     residue.binding = true;
                 } else {
-                    const QString chain = leaves.value(QStringLiteral("chain_id"));
-                    const QString residueId = leaves.value(QStringLiteral("residue_id"));
-                    sResultResidue& residue = next.residue(
-                        chain, residueId, leaves.value(QStringLiteral("residue_name")), occurrence(chain, residueId));
+                    const QString chain = leaves.value(QLatin1String(chainIdElement));
+                    const QString residueId = leaves.value(QLatin1String(residueIdElement));
+                    sResultResidue& residue = next.residue(chain, residueId,
+                        leaves.value(QLatin1String(interactionResidueNameElement)), occurrence(chain, residueId));
                     const QString status = kind == eResultDocumentKind::bindingResidues
                         ? QStringLiteral("1")
-                        : leaves.value(QStringLiteral("binding_status"));
+                        : leaves.value(QLatin1String(bindingStatusElement));
                     if (status != QLatin1String("1") && status != QLatin1String("0"))
                         return fail(QStringLiteral("binding status \"%1\" is neither 1 nor 0").arg(status));
                     residue.binding = residue.binding || status == QLatin1String("1");
@@ -294,7 +384,7 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                     slot.number = residue.binding ? 1 : 0;
                 }
                 leaves.clear();
-            } else if (key == QLatin1String("contacts")) {
+            } else if (key == QLatin1String(contactsElement)) {
                 next.interaction = true;
                 next.attributes[static_cast<int>(eResultAttribute::contactCount)] = true;
                 next.attributes[static_cast<int>(eResultAttribute::bindingStatus)] = true;
@@ -303,8 +393,11 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                 next.attributes[static_cast<int>(eResultAttribute::bindingStatus)] = true;
             }
         }
+        key.truncate(keyLengths.back());
+        keyLengths.pop_back();
+        rootClosed = keyLengths.empty();
     }
-    if (xml.hasError())
+    if (xml.hasError() && !(rootClosed && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
         return fail(xml.errorString());
     if (kind == eResultDocumentKind::structure && !modeKnown)
         return fail(QStringLiteral("the document has no analysis type"));
