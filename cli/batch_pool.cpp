@@ -44,6 +44,15 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.reason = QStringLiteral("results exist");
         return eBatchStatus::skipped;
     }
+    if (options.dryRun) {
+        outcome.reason = QStringLiteral("results missing");
+        return eBatchStatus::notStarted;
+    }
+    // A run killed outright (SIGKILL, a node lost) may have left temporary files of this
+    // input's results; no run started after them is still writing them.
+    if (options.skipExisting)
+        removeStaleTemporaryFiles(
+            directory, resultBaseName(path) + QLatin1Char('_') + analysis.timeStamp(), options.runStart);
     if (options.layout != eOutputLayout::flat && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
         outcome.reason = QStringLiteral("Could not create result folder ") + directory;
         lines.emplace_back(QColor(Qt::red), outcome.reason);
@@ -203,6 +212,17 @@ private:
 };
 
 } // namespace
+
+void removeStaleTemporaryFiles(const QString& directory, const QString& resultPrefix, const QDateTime& before)
+{
+    const QString hiddenPrefix = QLatin1Char('.') + resultPrefix + QLatin1Char('_');
+    const QFileInfoList candidates = QDir(directory).entryInfoList(
+        { QStringLiteral(".*.tmp-??????") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& candidate : candidates) {
+        if (candidate.fileName().startsWith(hiddenPrefix) && candidate.lastModified() < before)
+            QFile::remove(candidate.filePath());
+    }
+}
 
 bool resultsExist(const cBatchAnalysis& analysis, const QString& resultDirectory, const QString& path)
 {

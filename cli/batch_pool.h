@@ -7,6 +7,7 @@
 #include "output_layout.h"
 #include "status_report.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <atomic>
@@ -19,7 +20,14 @@ struct sPoolOptions {
     eOutputLayout layout = eOutputLayout::flat;
     bool skipExisting = false; // skip inputs whose result files all exist under their final names
     const std::atomic<bool>* stop = nullptr; // once set, no further file starts
+    bool dryRun = false; // with skipExisting: inputs without all their results are not started
+    QDateTime runStart; // temporary files older than this are no run's
 };
+
+// Removes the temporary files of an input's results (".PREFIX_....tmp-XXXXXX", resultPrefix
+// being the base name, "_" and the stamp) in directory that were last written before `before`:
+// those a killed run left behind.
+void removeStaleTemporaryFiles(const QString& directory, const QString& resultPrefix, const QDateTime& before);
 
 // Whether every result file of the input for the analysis's settings and stamp exists in
 // resultDirectory, of every model of the file when every model is read. Result files appear

@@ -160,8 +160,15 @@ const sBatchOption batchOptions[] = {
             parsing.invocation.skipExisting = true;
             return true;
         } },
+    { "--dry-run", nullptr, "Many machines",
+        "with --skip-existing: analyse nothing, and report each input as\nskipped (its results exist) or not started",
+        [](sParsing& parsing, const QString&, QString&) {
+            parsing.invocation.dryRun = true;
+            return true;
+        } },
     { "--status-file", "FILE", "Many machines",
-        "write a tab-separated row per input: path, status (ok,\nfailed, skipped), reason, atoms, seconds",
+        "write a tab-separated row per input: path, status (ok,\nfailed, skipped, not started), reason, atoms, "
+        "seconds",
         [](sParsing& parsing, const QString& value, QString& error) {
             return setFileName(parsing.invocation.statusFile, "--status-file", value, error);
         } },
@@ -362,6 +369,10 @@ std::optional<sBatchInvocation> parseBatchCommandLine(const QStringList& argumen
     if (!applied)
         return std::nullopt;
 
+    if (invocation.dryRun && !invocation.skipExisting) {
+        error = QStringLiteral("option --dry-run needs --skip-existing: it reports which inputs would be skipped");
+        return std::nullopt;
+    }
     if (!invocation.timeStamp.isEmpty() && !invocation.timeStampFile.isEmpty()) {
         error = QStringLiteral("options --timestamp and --timestamp-file exclude each other");
         return std::nullopt;

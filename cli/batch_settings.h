@@ -29,6 +29,7 @@ struct sBatchInvocation {
     std::optional<sInputShard> shard; // --shard K/N: only that part of the inputs
     eOutputLayout outputLayout = eOutputLayout::flat;
     bool skipExisting = false; // inputs whose result files all exist are skipped
+    bool dryRun = false; // with skipExisting: only report which inputs have all their results
     QString statusFile; // a row per input: path, status, reason, atoms, seconds
     QString failedList; // the failed inputs as a list file
     bool quiet = false;

@@ -17,6 +17,7 @@
 #include "zelkon_version.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,6 +62,8 @@ QStringList argumentsAsBytes(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Temporary files older than this are no longer written by this process.
+    const QDateTime processStart = QDateTime::currentDateTime();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelkon-batch"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELKON_VERSION));
@@ -136,6 +139,8 @@ int main(int argc, char** argv)
     options.quiet = invocation->quiet;
     options.layout = invocation->outputLayout;
     options.skipExisting = invocation->skipExisting;
+    options.dryRun = invocation->dryRun;
+    options.runStart = processStart;
     const bool terminal = stderrIsTerminal();
     options.colour = terminal && !std::getenv("NO_COLOR");
     options.progress = terminal && !invocation->quiet;

@@ -3,10 +3,12 @@
 // the cells around the query atom.
 #include "atom_grid.h"
 
+#include "atom_parallel.h"
 #include "lane_compression.h"
 #include "surface_slicing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -89,8 +91,8 @@ double centreDistance(double ax, double ay, double az, double bx, double by, dou
 
 } // namespace
 
-cAtomGrid::cAtomGrid(
-    const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount, eCopies copies)
+cAtomGrid::cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount,
+    eCopies copies, unsigned threads)
     : offsetX(-minPoint.x)
     , offsetY(-minPoint.y)
     , offsetZ(-minPoint.z)
@@ -125,7 +127,7 @@ cAtomGrid::cAtomGrid(
     if (copies == eCopies::whole)
         storedAtoms.assign(atoms, atoms + storedCount);
     keepsSpheres = copies == eCopies::spheres;
-    sortIntoCells(atoms, storedCount);
+    sortIntoCells(atoms, storedCount, threads);
 }
 
 cAtomGrid::~cAtomGrid() = default;
@@ -148,11 +150,14 @@ unsigned cAtomGrid::getGridIndex(double x, double y, double z) const
 void cAtomGrid::insertAtom(const cResidueAtom& atom)
 {
     storedAtoms.push_back(atom);
-    sortIntoCells(storedAtoms.data(), static_cast<unsigned>(storedAtoms.size()));
+    sortIntoCells(storedAtoms.data(), static_cast<unsigned>(storedAtoms.size()), 1);
 }
 
-void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
+void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigned threads)
 {
+    // Small grids are not worth the threads.
+    constexpr unsigned fewestAtomsPerPart = 1 << 15;
+    const unsigned parts = std::max(1u, std::min(threads, count / fewestAtomsPerPart));
     const std::size_t storageCount = std::size_t(storageX) * storageY * storageZ;
     cellStart.assign(storageCount + 1, 0);
     struct sCell {
@@ -162,62 +167,120 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count)
         unsigned storage;
     };
     std::vector<sCell> cells(count);
-    for (unsigned i = 0; i < count; ++i) {
-        sCell& cell = cells[i];
-        cellOf(atoms[i], cell.x, cell.y, cell.z);
-        cell.storage
-            = ((cell.x >> storageShift) * storageY + (cell.y >> storageShift)) * storageZ + (cell.z >> storageShift);
-        ++cellStart[cell.storage + 1];
-    }
+    forEachPart(count, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            sCell& cell = cells[i];
+            cellOf(atoms[i], cell.x, cell.y, cell.z);
+            cell.storage = ((cell.x >> storageShift) * storageY + (cell.y >> storageShift)) * storageZ
+                + (cell.z >> storageShift);
+            if (parts > 1)
+                std::atomic_ref<unsigned>(cellStart[cell.storage + 1]).fetch_add(1, std::memory_order_relaxed);
+            else
+                ++cellStart[cell.storage + 1];
+        }
+    });
     for (std::size_t c = 0; c < storageCount; ++c)
         cellStart[c + 1] += cellStart[c];
 
-    // Filling from the last insertion backwards puts the most recent first in every cell.
+    // Filling from the last insertion backwards puts the most recent first in every cell. On
+    // several threads the entries of a cell arrive in any order and are sorted back into it.
     entries.resize(count);
     std::vector<unsigned> fill(cellStart.begin(), cellStart.end() - 1);
-    for (unsigned i = count; i-- > 0;) {
-        const cResidueAtom& atom = atoms[i];
-        const sCell& cell = cells[i];
-        entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
+    if (parts <= 1) {
+        for (unsigned i = count; i-- > 0;) {
+            const cResidueAtom& atom = atoms[i];
+            const sCell& cell = cells[i];
+            entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
+        }
+    } else {
+        forEachPart(count, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const cResidueAtom& atom = atoms[i];
+                const sCell& cell = cells[i];
+                const unsigned at
+                    = std::atomic_ref<unsigned>(fill[cell.storage]).fetch_add(1, std::memory_order_relaxed);
+                entries[at] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, unsigned(i) };
+            }
+        });
+        forEachPart(storageCount, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+            for (std::size_t c = begin; c < end; ++c) {
+                // A cell holds a few entries: insertion sort, most recent insertion first.
+                sEntry* first = entries.data() + cellStart[c];
+                sEntry* last = entries.data() + cellStart[c + 1];
+                for (sEntry* next = first + 1; next < last; ++next) {
+                    const sEntry moved = *next;
+                    sEntry* place = next;
+                    for (; place > first && place[-1].atomIndex < moved.atomIndex; --place)
+                        *place = place[-1];
+                    *place = moved;
+                }
+            }
+        });
     }
     // Entries of padding after the last, far from any atom, for the wider loads.
-    entryX.assign(count + entryPadding, farCoordinateA);
-    entryY.assign(count + entryPadding, farCoordinateA);
-    entryZ.assign(count + entryPadding, farCoordinateA);
-    entryRadius.assign(count + entryPadding, 0);
-    singleX.assign(count + entryPadding, farShiftedA);
-    singleY.assign(count + entryPadding, farShiftedA);
-    singleZ.assign(count + entryPadding, farShiftedA);
-    singleRadius.assign(count + entryPadding, 0);
+    entryX.resize(count + entryPadding);
+    entryY.resize(count + entryPadding);
+    entryZ.resize(count + entryPadding);
+    entryRadius.resize(count + entryPadding);
+    singleX.resize(count + entryPadding);
+    singleY.resize(count + entryPadding);
+    singleZ.resize(count + entryPadding);
+    singleRadius.resize(count + entryPadding);
     entryAtomIndex.resize(count);
-    largestShifted = 0;
-    // A radius that is not a number takes no part: no distance test passes with it.
-    largestRadius = -std::numeric_limits<double>::infinity();
-    smallestRadius = std::numeric_limits<double>::infinity();
-    for (unsigned e = 0; e < count; ++e) {
-        entryX[e] = entries[e].x;
-        entryY[e] = entries[e].y;
-        entryZ[e] = entries[e].z;
-        entryRadius[e] = entries[e].radius;
-        entryAtomIndex[e] = entries[e].atomIndex;
-        const double shifted[3] = { entries[e].x + offsetX, entries[e].y + offsetY, entries[e].z + offsetZ };
-        singleX[e] = static_cast<float>(shifted[0]);
-        singleY[e] = static_cast<float>(shifted[1]);
-        singleZ[e] = static_cast<float>(shifted[2]);
-        singleRadius[e] = static_cast<float>(entries[e].radius);
-        // Not a number makes the bound not a number, and the single-precision test unused.
-        for (double value : shifted)
-            largestShifted = std::fabs(value) > largestShifted || std::isnan(value) ? std::fabs(value) : largestShifted;
-        largestRadius = std::max(largestRadius, entries[e].radius);
-        smallestRadius = std::min(smallestRadius, entries[e].radius);
+    for (unsigned e = count; e < count + entryPadding; ++e) {
+        entryX[e] = entryY[e] = entryZ[e] = farCoordinateA;
+        entryRadius[e] = 0;
+        singleX[e] = singleY[e] = singleZ[e] = farShiftedA;
+        singleRadius[e] = 0;
     }
-    if (keepsSpheres) {
+    if (keepsSpheres)
         entrySpheres.resize(count);
-        for (unsigned e = 0; e < count; ++e) {
-            const cResidueAtom& atom = atoms[entries[e].atomIndex];
-            entrySpheres[e] = { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
+    // Each part's largest shifted coordinate and radius range, combined in part order.
+    struct sExtremes {
+        double largestShifted = 0;
+        // A radius that is not a number takes no part: no distance test passes with it.
+        double largestRadius = -std::numeric_limits<double>::infinity();
+        double smallestRadius = std::numeric_limits<double>::infinity();
+    };
+    std::vector<sExtremes> extremes(parts);
+    forEachPart(count, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+        sExtremes& found = extremes[part];
+        for (std::size_t e = begin; e < end; ++e) {
+            const sEntry& entry = entries[e];
+            entryX[e] = entry.x;
+            entryY[e] = entry.y;
+            entryZ[e] = entry.z;
+            entryRadius[e] = entry.radius;
+            entryAtomIndex[e] = entry.atomIndex;
+            const double shifted[3] = { entry.x + offsetX, entry.y + offsetY, entry.z + offsetZ };
+            singleX[e] = static_cast<float>(shifted[0]);
+            singleY[e] = static_cast<float>(shifted[1]);
+            singleZ[e] = static_cast<float>(shifted[2]);
+            singleRadius[e] = static_cast<float>(entry.radius);
+            // Not a number makes the bound not a number, and the single-precision test unused.
+            for (double value : shifted)
+                found.largestShifted = std::fabs(value) > found.largestShifted || std::isnan(value)
+                    ? std::fabs(value)
+                    : found.largestShifted;
+            found.largestRadius = std::max(found.largestRadius, entry.radius);
+            found.smallestRadius = std::min(found.smallestRadius, entry.radius);
+            if (keepsSpheres) {
+                const cResidueAtom& atom = atoms[entry.atomIndex];
+                entrySpheres[e] = { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
+            }
         }
+    });
+    sExtremes all;
+    for (const sExtremes& found : extremes) {
+        all.largestShifted = found.largestShifted > all.largestShifted || std::isnan(found.largestShifted)
+            ? found.largestShifted
+            : all.largestShifted;
+        all.largestRadius = std::max(all.largestRadius, found.largestRadius);
+        all.smallestRadius = std::min(all.smallestRadius, found.smallestRadius);
     }
+    largestShifted = all.largestShifted;
+    largestRadius = all.largestRadius;
+    smallestRadius = all.smallestRadius;
 }
 
 template <class Accept, class Visit, class Prepare>

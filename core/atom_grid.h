@@ -16,9 +16,10 @@ public:
 
     // insertCount -1 stores all atomCount atoms, any other value the first insertCount; the cell
     // size always follows the full atomCount. Without whole copies, insertAtom, storedAtom and the
-    // copying queries are not available.
+    // copying queries are not available. A large grid is sorted on up to threads threads, into
+    // the same grid.
     cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount,
-        eCopies copies = eCopies::whole);
+        eCopies copies = eCopies::whole, unsigned threads = 1);
     cAtomGrid(const cAtomGrid&) = delete;
     cAtomGrid& operator=(const cAtomGrid&) = delete;
     ~cAtomGrid();
@@ -84,7 +85,7 @@ private:
     };
 
     void cellOf(const cResidueAtom& atom, unsigned& cellX, unsigned& cellY, unsigned& cellZ) const;
-    void sortIntoCells(const cResidueAtom* atoms, unsigned count);
+    void sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigned threads);
     sCellRange centreRange(const cResidueAtom& atom, double range) const;
     // Calls prepareRow(entries in the row) before each row of storage cells, then
     // visit(entry position, taken) for each entry in it, taken when the entry lies in the searched

@@ -49,3 +49,23 @@ template <class State, class Work> void forEachAtomBlock(unsigned count, const s
     for (std::thread& thread : threads)
         thread.join();
 }
+
+// Calls work(part, begin, end) for parts consecutive, near-equal parts of [0, count), each on a
+// thread of its own (the first on the calling thread), and returns once all are done. For passes
+// over large arrays whose parts are combined afterwards in part order.
+template <class Work> void forEachPart(std::size_t count, unsigned parts, Work&& work)
+{
+    parts = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(parts, count)));
+    auto bounds = [&](unsigned part) { return count * part / parts; };
+    if (parts <= 1) {
+        work(0u, std::size_t(0), count);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    for (unsigned part = 1; part < parts; ++part)
+        threads.emplace_back([&, part] { work(part, bounds(part), bounds(part + 1)); });
+    work(0u, bounds(0), bounds(1));
+    for (std::thread& thread : threads)
+        thread.join();
+}

@@ -78,7 +78,8 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
     const double probeRadius = slicing.probeRadius;
     if (count == 0)
         return;
-    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres);
+    const cAtomGrid grid(
+        atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres, effectiveThreadCount(options));
 
     std::vector<unsigned> selected;
     if (pass.markedAgainstOwnChain) {
@@ -186,7 +187,8 @@ void calculateAtomDepthIndex(cResidueAtom* atoms, unsigned count, const sCompute
     sPoint exposedMax;
     sPoint exposedMin;
     setMinMaxPoints(exposed.data(), static_cast<unsigned>(exposed.size()), &exposedMax, &exposedMin);
-    const cAtomGrid grid(exposed.data(), static_cast<unsigned>(exposed.size()), exposedMax, exposedMin, -1);
+    const cAtomGrid grid(exposed.data(), static_cast<unsigned>(exposed.size()), exposedMax, exposedMin, -1,
+        cAtomGrid::eCopies::whole, effectiveThreadCount(options));
 
     forEachAtomBlock<std::vector<unsigned>>(
         static_cast<unsigned>(buried.size()), options, [&](unsigned begin, unsigned end, std::vector<unsigned>& found) {
@@ -221,7 +223,8 @@ void calculateAtomProtrusionIndex(cResidueAtom* atoms, unsigned count, sPoint& m
     const double sphereVolume = std::pow(sphereRadius, 3) * sphereVolumeFactor;
     if (count == 0)
         return;
-    const cAtomGrid grid(atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
+    const cAtomGrid grid(
+        atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions, effectiveThreadCount(options));
     struct sNoState { };
     forEachAtomBlock<sNoState>(count, options, [&](unsigned begin, unsigned end, sNoState&) {
         for (unsigned i = begin; i < end; ++i) {

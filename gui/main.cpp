@@ -4,6 +4,8 @@
 #include "zelkon_linux.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -18,5 +20,10 @@ int main(int argc, char* argv[])
     cExitSignals exitSignals;
     QObject::connect(&exitSignals, &cExitSignals::exitRequested, &window, &QWidget::close);
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+    // "zelkon RESULT.xml", as a desktop's "Open with" starts it: the document in the Results tab,
+    // once the window takes events (a message box about a file it cannot read included).
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1)
+        QTimer::singleShot(0, &window, [&window, path = arguments.at(1)] { window.showResults(path); });
     return application.exec();
 }

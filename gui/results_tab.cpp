@@ -3,19 +3,20 @@
 #include "results_tab.h"
 
 #include "interface_view.h"
+#include "message_box.h"
 #include "profile_chart_view.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 cResultsTab::cResultsTab(QWidget* parent)
     : QWidget(parent)
@@ -33,7 +35,10 @@ cResultsTab::cResultsTab(QWidget* parent)
     title = new QLabel(tr("No results shown: open a result document (File > Open Results) or run an analysis."));
     title->setObjectName(QStringLiteral("labelResultsTitle"));
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Names and reasons from files are shown as they are, never as markup.
+    title->setTextFormat(Qt::PlainText);
     warningsLabel = new QLabel;
+    warningsLabel->setTextFormat(Qt::PlainText);
     warningsLabel->setObjectName(QStringLiteral("labelResultsWarnings"));
     warningsLabel->setWordWrap(true);
     warningsLabel->setStyleSheet(QStringLiteral("color: #a05000"));
@@ -71,6 +76,7 @@ cResultsTab::cResultsTab(QWidget* parent)
     hover = new QLabel;
     hover->setObjectName(QStringLiteral("labelResultsHover"));
     hover->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hover->setTextFormat(Qt::PlainText);
     // A residue's values can be a long line: they wrap rather than widen the window.
     // Two lines always, so that the chart keeps its size (and its points stay under the pointer).
     hover->setWordWrap(true);
@@ -180,7 +186,7 @@ bool cResultsTab::openResults(const QString& path, QString* error)
         return true;
     }
     cResultSet loaded;
-    if (!loaded.load(path, error))
+    if (!readResults(path, loaded, error))
         return false;
     loaded.setInterfaceMinDelta(interfaceMinDelta);
     pages->setCurrentIndex(0);
@@ -215,6 +221,30 @@ bool cResultsTab::openResults(const QString& path, QString* error)
     copyButton->setEnabled(anything);
     emit resultsOpened(loaded.openedFile());
     return true;
+}
+
+bool cResultsTab::readResults(const QString& path, cResultSet& loaded, QString* error)
+{
+    // A small document is read at once; a large one in a thread of its own while the window
+    // goes on painting, with input held back until it is read, so that nothing can change under
+    // the reading.
+    constexpr qint64 readAtOnceBytes = qint64(1) << 20;
+    if (QFileInfo(path).size() <= readAtOnceBytes)
+        return loaded.load(path, error);
+    bool read = false;
+    QString fault;
+    QEventLoop waiting;
+    std::thread reader([&] {
+        read = loaded.load(path, &fault);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    reader.join();
+    if (error)
+        *error = fault;
+    return read;
 }
 
 QString cResultsTab::resultsFolder() const
@@ -296,5 +326,5 @@ void cResultsTab::exportPicture(const QString& suffix, const QString& filter)
     const bool written
         = suffix == QLatin1String("svg") ? chart->exportSvg(path, &error) : chart->exportPng(path, &error);
     if (!written)
-        QMessageBox::warning(this, tr("Export Profile"), error);
+        showPlainMessage(this, QMessageBox::Warning, tr("Export Profile"), error);
 }

@@ -67,6 +67,8 @@ private slots:
     void showChosenAttribute();
 
 private:
+    // Reads the set, off the window's thread when the document is large.
+    static bool readResults(const QString& path, cResultSet& loaded, QString* error);
     void fillChainList();
     void exportPicture(const QString& suffix, const QString& filter);
 

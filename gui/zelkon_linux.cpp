@@ -120,11 +120,13 @@ zelkon::zelkon(QWidget* parent, Qt::WindowFlags flags)
     qorProgress->setFormat(tr("Structure analysis: %v of %m files"));
     qorProgressFile = new QLabel(this);
     qorProgressFile->setObjectName(QStringLiteral("labelQORProgressFile"));
+    qorProgressFile->setTextFormat(Qt::PlainText);
     vexProgress = new QProgressBar(this);
     vexProgress->setObjectName(QStringLiteral("progressBarVEX"));
     vexProgress->setFormat(tr("Interaction analysis: %v of %m files"));
     vexProgressFile = new QLabel(this);
     vexProgressFile->setObjectName(QStringLiteral("labelVEXProgressFile"));
+    vexProgressFile->setTextFormat(Qt::PlainText);
     for (QWidget* widget : { static_cast<QWidget*>(qorProgressFile), static_cast<QWidget*>(qorProgress),
              static_cast<QWidget*>(vexProgressFile), static_cast<QWidget*>(vexProgress) }) {
         statusBar()->addPermanentWidget(widget);

@@ -55,6 +55,9 @@ public:
     // Shows a result document in the "Results" tab and adds it to Recent Results; on failure a
     // message box names the file and the fault, and the tab stays as it was.
     bool openResults(const QString& path);
+    // openResults, then the "Results" tab comes to the front: File > Open Results, Recent
+    // Results, and a result document named on the command line ("zelkon RESULT.xml").
+    bool showResults(const QString& path);
 
     // Opens the stream on the path; when that fails, appends "Could not open file " and the path
     // to the pane in its current colour and returns false with the stream closed.

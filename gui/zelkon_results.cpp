@@ -4,6 +4,7 @@
 #include "zelkon_linux.h"
 
 #include "crunqor_linux.h"
+#include "message_box.h"
 #include "profile_chart_view.h"
 #include "result_plan.h"
 #include "result_set.h"
@@ -17,7 +18,6 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -85,7 +85,7 @@ bool zelkon::openResults(const QString& path)
 {
     QString error;
     if (!resultsTab->openResults(path, &error)) {
-        QMessageBox::warning(this, tr("Open Results"), error);
+        showPlainMessage(this, QMessageBox::Warning, tr("Open Results"), error);
         return false;
     }
     rememberRecentResult(resultsTab->results().openedFile());
@@ -99,10 +99,16 @@ void zelkon::openResultsChosen()
         start = ui.lineEditQOROutputDir->text();
     const QString path
         = dialogs.openFileName(this, tr("Open Results"), start, tr("Result documents (*.xml);;All files (*)"));
-    if (path.isEmpty())
-        return;
-    if (openResults(path))
-        ui.tabWidgetModuleChoice->setCurrentWidget(resultsTab);
+    if (!path.isEmpty())
+        showResults(path);
+}
+
+bool zelkon::showResults(const QString& path)
+{
+    if (!openResults(path))
+        return false;
+    ui.tabWidgetModuleChoice->setCurrentWidget(resultsTab);
+    return true;
 }
 
 void zelkon::rememberRecentResult(const QString& path)
@@ -126,10 +132,8 @@ void zelkon::fillRecentResultsMenu()
         action->setStatusTip(path);
         action->setData(path);
         connect(action, &QAction::triggered, this, [this, path] {
-            if (openResults(path)) {
-                ui.tabWidgetModuleChoice->setCurrentWidget(resultsTab);
+            if (showResults(path))
                 return;
-            }
             // A document that is gone or no longer readable leaves the list.
             QStringList kept = recentResults();
             kept.removeAll(path);
@@ -159,15 +163,18 @@ void zelkon::openOutputFolder()
     else
         folder = resultsTab->resultsFolder();
     if (folder.isEmpty()) {
-        QMessageBox::information(this, tr("Open Output Folder"), tr("No output folder is chosen on this tab."));
+        showPlainMessage(
+            this, QMessageBox::Information, tr("Open Output Folder"), tr("No output folder is chosen on this tab."));
         return;
     }
     if (!QFileInfo(folder).isDir()) {
-        QMessageBox::warning(this, tr("Open Output Folder"), tr("The output folder %1 does not exist.").arg(folder));
+        showPlainMessage(this, QMessageBox::Warning, tr("Open Output Folder"),
+            tr("The output folder %1 does not exist.").arg(folder));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(folder).absolutePath())))
-        QMessageBox::warning(this, tr("Open Output Folder"), tr("No file manager could open %1.").arg(folder));
+        showPlainMessage(
+            this, QMessageBox::Warning, tr("Open Output Folder"), tr("No file manager could open %1.").arg(folder));
 }
 
 void zelkon::showLatestRunResult(const QStringList& inputs, const QString& folder, const QDateTime& since,

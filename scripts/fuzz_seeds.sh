@@ -101,3 +101,31 @@ printf '%s\n<peptideResidueBindingStatus %s>\n  <pdb_id>1ABC</pdb_id>\n  <residu
     "$xml_head" "$namespaces" > "$corpus/result_documents/binding_status"
 printf '%s\n<peptideBindingResidues %s>\n  <pdb_id>1ABC</pdb_id>\n  <binding_residues>\n    <binding_residue>\n      <interaction_criterion>Halvik</interaction_criterion>\n      <chain_id>A</chain_id>\n      <residue_id>7</residue_id>\n      <residue_name>SER</residue_name>\n    </binding_residue>\n  </binding_residues>\n</peptideBindingResidues>' \
     "$xml_head" "$namespaces" > "$corpus/result_documents/binding_residues"
+
+# Nesting past the result reader's depth limit, and the number forms every reader must read
+# right or refuse: long digit runs, exponents, signs, blanks, nan and inf.
+{
+    printf '%s\n<cPdbPeptide>\n  <pdb_id>DEEP</pdb_id>\n  <analysis_type>bound</analysis_type>\n' "$xml_head"
+    for _ in $(seq 300); do printf '<x>'; done
+    echo
+} > "$corpus/result_documents/deep"
+long_digits=$(printf '9%.0s' $(seq 420))
+{
+    printf '%s\n<cPdbPeptide>\n  <pdb_id>NUM</pdb_id>\n  <analysis_type>bound</analysis_type>\n  <chains>\n    <chain>\n      <serial_id>A</serial_id>\n      <residues>\n' "$xml_head"
+    serial=1
+    for number in 1e308 -0 1e-400 0x1p3 nan +inf ' 12.5 ' 1,5 "$long_digits" 1e400 -1 .5 5.; do
+        printf '        <residue>\n          <name>ALA</name>\n          <serial_id>%d</serial_id>\n          <asa>\n            <total>%s</total>\n          </asa>\n        </residue>\n' "$serial" "$number"
+        serial=$((serial + 1))
+    done
+    printf '      </residues>\n    </chain>\n  </chains>\n</cPdbPeptide>\n'
+} > "$corpus/result_documents/number_forms"
+{
+    printf '%s\n' 'data_NUM' 'loop_' '_atom_site.group_PDB' '_atom_site.auth_atom_id' '_atom_site.auth_comp_id' \
+        '_atom_site.auth_asym_id' '_atom_site.auth_seq_id' '_atom_site.Cartn_x' '_atom_site.Cartn_y' '_atom_site.Cartn_z'
+    for number in 1e5 -2.5E-3 +1.5 .5 5. 1e400 1e-400 nan inf abc.de '?' '.' 12.345\(6\) "$long_digits" "0.${long_digits}" +-1; do
+        printf 'ATOM CA ALA A 1 %s 0 0\n' "$number"
+    done
+} > "$corpus/mmcif_reader/number_forms"
+for number in '  abc.de' '     nan' '     inf' '   1e300' '        ' ' -0.0001' '+000.000' '  1.2.3 '; do
+    printf 'ATOM      1  CA  ALA A   1    %8s   2.000   3.000  1.00  0.00           C\n' "$number"
+done > "$corpus/pdb_reader/number_forms"

@@ -29,7 +29,14 @@ status=0
 "$batch" "$command" --config "$config" --list "$failed" --output-dir "$outdir" \
     --timestamp-file "$outdir/timestamp" --output-layout "$layout" \
     --status-file "$outdir/status/retry-$stamp.tsv" --failed-list "$failed.new" "$@" || status=$?
-if [ "$status" -le 1 ]; then
+# The manifest takes the retry's outcome (done or failed again) and failed.fls follows it.
+if [ "$status" -le 1 ] && [ -f "$outdir/manifest.tsv" ]; then
+    python=/usr/bin/python3
+    [ -x "$python" ] || python=python3
+    "$python" "$(dirname "${BASH_SOURCE[0]}")/manifest.py" update "$outdir" "$outdir/status/retry-$stamp.tsv" ||
+        status=2
+    rm -f "$failed.new"
+elif [ "$status" -le 1 ]; then
     mv "$failed.new" "$failed"
 fi
 exit "$status"

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "csv_writer.h"
 
+#include "document_parts.h"
 #include "residue_values.h"
 
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -110,8 +112,16 @@ void cCsvRow::finish(std::ostream& output)
     atStart = true;
 }
 
+void cCsvRow::finish(std::string& text)
+{
+    line += "\r\n";
+    text += line;
+    line.clear();
+    atStart = true;
+}
+
 void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::string_view sourceFile,
-    std::string_view analysisType, const sStructureCsvColumns& columns)
+    std::string_view analysisType, const sStructureCsvColumns& columns, unsigned threads)
 {
     cCsvRow row;
     addHeader(row, { "source_file", "pdb_id", "analysis_type", "chain", "residue_id", "residue_name" });
@@ -133,46 +143,62 @@ void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::st
         addHeader(row, { "hydrophobicity" });
     row.finish(output);
 
+    // The residues in chain order, cut into parts of about the same number of rows.
+    struct sRowResidue {
+        const cProteinChain* chain;
+        const cChainResidue* residue;
+    };
+    std::vector<sRowResidue> rows;
     for (const cProteinChain& chain : peptide.chains) {
-        for (unsigned r = 0; r < chain.residueCount; ++r) {
-            const cChainResidue& residue = chain.residues[r];
-            row.addUtf8(sourceFile);
-            row.addText(peptide.pdbId);
-            row.addText(analysisType);
-            row.addText(chain.chainId);
-            row.addText(residue.residueId);
-            row.addText(residue.residueName);
-            if (columns.asa) {
-                for (double value : { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
-                         residue.asaNonPolar })
-                    addResidueValue(row, value);
-            }
-            if (columns.relativeAsa) {
-                for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone,
-                         residue.relativeAsaSideChain, residue.relativeAsaPolar, residue.relativeAsaNonPolar })
-                    addResidueValue(row, value);
-            }
-            if (columns.depthIndex) {
-                for (double value :
-                    { residue.depthIndexAverage, residue.depthIndexAverageDeviation, residue.depthIndexSideChainAverage,
-                        residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax, residue.depthIndexMin })
-                    addResidueValue(row, value);
-            }
-            if (columns.protrusionIndex) {
-                for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
-                         residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
-                         residue.protrusionIndexMax, residue.protrusionIndexMin })
-                    addResidueValue(row, value);
-            }
-            if (columns.hydrophobicity) {
-                if (hasHydrophobicity(residue))
-                    row.addNumber(residue.hydrophobicity);
-                else
-                    row.addEmpty();
-            }
-            row.finish(output);
-        }
+        for (unsigned r = 0; r < chain.residueCount; ++r)
+            rows.push_back({ &chain, &chain.residues[r] });
     }
+    constexpr std::size_t rowsPerPart = 256;
+    writeDocumentInParts((rows.size() + rowsPerPart - 1) / rowsPerPart, threads,
+        [&](std::size_t part, std::string& text) {
+            cCsvRow row;
+            const std::size_t end = std::min(rows.size(), (part + 1) * rowsPerPart);
+            for (std::size_t n = part * rowsPerPart; n < end; ++n) {
+                const cProteinChain& chain = *rows[n].chain;
+                const cChainResidue& residue = *rows[n].residue;
+                row.addUtf8(sourceFile);
+                row.addText(peptide.pdbId);
+                row.addText(analysisType);
+                row.addText(chain.chainId);
+                row.addText(residue.residueId);
+                row.addText(residue.residueName);
+                if (columns.asa) {
+                    for (double value : { residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaPolar,
+                             residue.asaNonPolar })
+                        addResidueValue(row, value);
+                }
+                if (columns.relativeAsa) {
+                    for (double value : { residue.relativeAsaTotal, residue.relativeAsaBackbone,
+                             residue.relativeAsaSideChain, residue.relativeAsaPolar, residue.relativeAsaNonPolar })
+                        addResidueValue(row, value);
+                }
+                if (columns.depthIndex) {
+                    for (double value : { residue.depthIndexAverage, residue.depthIndexAverageDeviation,
+                             residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation,
+                             residue.depthIndexMax, residue.depthIndexMin })
+                        addResidueValue(row, value);
+                }
+                if (columns.protrusionIndex) {
+                    for (double value : { residue.protrusionIndexAverage, residue.protrusionIndexAverageDeviation,
+                             residue.protrusionIndexSideChainAverage, residue.protrusionIndexSideChainAverageDeviation,
+                             residue.protrusionIndexMax, residue.protrusionIndexMin })
+                        addResidueValue(row, value);
+                }
+                if (columns.hydrophobicity) {
+                    if (hasHydrophobicity(residue))
+                        row.addNumber(residue.hydrophobicity);
+                    else
+                        row.addEmpty();
+                }
+                row.finish(text);
+            }
+        },
+        [&](std::string_view text) { output.write(text.data(), static_cast<std::streamsize>(text.size())); });
 }
 
 void writeContactsCsv(std::ostream& output, const cPdbPeptide& peptide)

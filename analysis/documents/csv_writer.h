@@ -27,6 +27,8 @@ public:
     void addEmpty();
     // Writes the line with its CRLF end and starts the next one.
     void finish(std::ostream& output);
+    // The same, appending the line to a text.
+    void finish(std::string& text);
     const std::string& text() const { return line; }
 
 private:
@@ -51,9 +53,10 @@ struct sStructureCsvColumns {
 
 // One row per residue, chains in order and residues in window order (the rows of the table).
 // Values the analysis left undefined (the -1 of a residue it did not type or compute, a NaN) are
-// empty cells; sourceFile is the input path in UTF-8.
+// empty cells; sourceFile is the input path in UTF-8. The rows are formatted in parts on up to
+// `threads` threads; the bytes do not depend on it.
 void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::string_view sourceFile,
-    std::string_view analysisType, const sStructureCsvColumns& columns);
+    std::string_view analysisType, const sStructureCsvColumns& columns, unsigned threads = 1);
 
 // One row per entry of the contact list, in its order; the MERIX types joined by ";".
 void writeContactsCsv(std::ostream& output, const cPdbPeptide& peptide);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -64,10 +65,42 @@ QString residueKey(const QString& chainId, const QString& residueId, int occurre
 }
 
 // Where a document went wrong: "name: line n: what".
-QString faultText(const QString& name, const QXmlStreamReader& xml, const QString& what)
+QString faultText(const QString& name, qint64 line, const QString& what)
 {
-    return QStringLiteral("%1: line %2: %3").arg(name).arg(xml.lineNumber()).arg(what);
+    return QStringLiteral("%1: line %2: %3").arg(name).arg(line).arg(what);
 }
+
+// The bytes of a document handed to the parser at a time.
+constexpr qint64 chunkBytes = 1 << 16;
+
+// Watches the raw bytes for a run without markup longer than the text limit (a text node, a
+// comment or an attribute value), which the parser would otherwise gather whole before it
+// reports anything, and counts the lines so that the run's first line can be named.
+class cTextRunWatch {
+public:
+    // False when the run that goes on in these bytes has passed the limit.
+    bool admit(const char* bytes, qint64 size)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            const char c = bytes[i];
+            if (c == '<' || c == '>') {
+                run = 0;
+                runLine = line;
+            } else if (++run > cResultSet::maxTextBytes) {
+                return false;
+            }
+            if (c == '\n')
+                ++line;
+        }
+        return true;
+    }
+    qint64 runStartLine() const { return runLine; }
+
+private:
+    qint64 run = 0;
+    qint64 line = 1;
+    qint64 runLine = 1;
+};
 
 } // namespace
 
@@ -168,8 +201,11 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
 {
     // Read into a copy, so that a fault half-way leaves this set as it was.
     cResultSet next = *this;
-    QXmlStreamReader xml(&device);
-    QStringList path;
+    QXmlStreamReader xml;
+    // The element path below the root, joined by "/", and its length before each open element:
+    // an element costs the length of its own name, whatever the depth.
+    QString key;
+    std::vector<qsizetype> keyLengths;
     QString text;
     eResultDocumentKind kind = eResultDocumentKind::structure;
     eResultMode mode = eResultMode::bound;
@@ -179,20 +215,55 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
     // The leaves of the element being read (a residue, a contact, a binding residue).
     QHash<QString, QString> leaves;
     QHash<QString, int> occurrences;
-    auto fail = [&](const QString& what) {
+    auto failAt = [&](qint64 line, const QString& what) {
         if (error)
-            *error = faultText(name, xml, what);
+            *error = faultText(name, line, what);
         return false;
     };
+    auto fail = [&](const QString& what) { return failAt(xml.lineNumber(), what); };
     auto occurrence = [&](const QString& chain, const QString& residueId) {
         return occurrences[chain + QChar(0x1f) + residueId]++;
     };
 
-    while (!xml.atEnd()) {
+    if (!device.isSequential() && device.size() > maxDocumentBytes)
+        return failAt(1,
+            QStringLiteral("the document is larger than %1 MiB, the most a result document may hold")
+                .arg(maxDocumentBytes >> 20));
+    cTextRunWatch runs;
+    QByteArray chunk;
+    qint64 bytesRead = 0;
+    bool deviceEnded = false;
+    bool rootClosed = false;
+    for (;;) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            // Fed chunk by chunk, the parser waits for more at every end of what it has.
+            if (deviceEnded) {
+                if (rootClosed)
+                    break;
+                return fail(xml.errorString());
+            }
+            chunk = device.read(chunkBytes);
+            if (chunk.isEmpty()) {
+                deviceEnded = true;
+                continue;
+            }
+            bytesRead += chunk.size();
+            if (bytesRead > maxDocumentBytes)
+                return fail(QStringLiteral("the document is larger than %1 MiB, the most a result document may hold")
+                                .arg(maxDocumentBytes >> 20));
+            if (!runs.admit(chunk.constData(), chunk.size()))
+                return failAt(runs.runStartLine(),
+                    QStringLiteral("a text of more than %1 MiB, longer than any value of a result document")
+                        .arg(maxTextBytes >> 20));
+            xml.addData(chunk);
+            continue;
+        }
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
         if (token == QXmlStreamReader::StartElement) {
-            const QString element = xml.name().toString();
-            if (path.isEmpty()) {
+            const QStringView element = xml.name();
+            if (keyLengths.empty()) {
                 if (element == QLatin1String("cPdbPeptide"))
                     kind = eResultDocumentKind::structure;
                 else if (element == QLatin1String("peptideResidueContacts"))
@@ -204,8 +275,16 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                 else
                     return fail(QStringLiteral("<%1> is not the root of a structure or interaction result document")
                                     .arg(element));
+                keyLengths.push_back(0);
+            } else {
+                if (static_cast<qsizetype>(keyLengths.size()) >= maxElementDepth)
+                    return fail(QStringLiteral("elements nested more than %1 deep, deeper than any result document")
+                                    .arg(maxElementDepth));
+                keyLengths.push_back(key.size());
+                if (!key.isEmpty())
+                    key += QLatin1Char('/');
+                key += element;
             }
-            path << element;
             text.clear();
             continue;
         }
@@ -216,11 +295,9 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
         if (token != QXmlStreamReader::EndElement)
             continue;
 
-        // The element's path below the root.
-        const QString key = path.mid(1).join(QLatin1Char('/'));
+        // `key` is the element's path below the root until it is cut back below.
         const QString value = text.trimmed();
         text.clear();
-        path.removeLast();
         if (key == QLatin1String("pdb_id")) {
             pdbId = value;
         } else if (kind == eResultDocumentKind::structure) {
@@ -303,8 +380,11 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                 next.attributes[static_cast<int>(eResultAttribute::bindingStatus)] = true;
             }
         }
+        key.truncate(keyLengths.back());
+        keyLengths.pop_back();
+        rootClosed = keyLengths.empty();
     }
-    if (xml.hasError())
+    if (xml.hasError() && !(rootClosed && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError))
         return fail(xml.errorString());
     if (kind == eResultDocumentKind::structure && !modeKnown)
         return fail(QStringLiteral("the document has no analysis type"));

@@ -73,6 +73,12 @@ enum class eResultDocumentKind { structure, contacts, bindingResidues, bindingSt
 
 class cResultSet {
 public:
+    // Limits past which a document is refused with its line, at once: no result document comes
+    // near them, and they keep reading a hostile file linear in time and bounded in memory.
+    static constexpr qint64 maxDocumentBytes = qint64(1) << 30;
+    static constexpr qint64 maxTextBytes = qint64(1) << 20;
+    static constexpr qsizetype maxElementDepth = 256;
+
     // Reads the document at `path` and every companion document beside it. False, with a
     // message naming the file (and the line where the fault is), when the document itself
     // cannot be read or is no result document; the set is then left as it was. A companion that

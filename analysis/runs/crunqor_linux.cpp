@@ -262,11 +262,12 @@ sResultFile cRunQOR::resultFile(
                 } };
     case eResultFormat::csv:
         return { fileName,
-            [this, &structure, analysisType, sourceFile = source.path.toUtf8().toStdString()](std::ostream& output) {
+            [this, &structure, analysisType, threads, sourceFile = source.path.toUtf8().toStdString()](
+                std::ostream& output) {
                 const sStructureSettings& run = settings();
                 const sStructureCsvColumns columns { writesAsa(), run.calcRasa, run.calcDpx, run.calcCx, run.calcHydro,
                     &configuration().hydrophobicities };
-                writeStructureCsv(output, structure, sourceFile, analysisType, columns);
+                writeStructureCsv(output, structure, sourceFile, analysisType, columns, threads);
             } };
     case eResultFormat::structure:
         break;

@@ -395,7 +395,8 @@ TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
 
 // The documents are formatted in parts of a chain on several threads, and the chains taken alone
 // are computed side by side: the bytes must be those of one thread. 1a0q's chains are longer
-// than one part, so parts end inside a chain as well as at its end.
+// than one part, so parts end inside a chain as well as at its end; the CSV table's parts cross
+// from one chain into the next.
 TEST(StructureRun, RealEntryGivesTheSameBytesOnAnyNumberOfThreads)
 {
     tRadiiTable radii;
@@ -419,12 +420,22 @@ TEST(StructureRun, RealEntryGivesTheSameBytesOnAnyNumberOfThreads)
         run.setRASAAttributes(true, standardAsa);
         run.setHydrophobicityAttributes(true, hydrophobicities);
         run.setComputeThreadCount(threads);
+        run.setCsvOutput(true);
         runCollecting(run);
         ASSERT_EQ(run.failedFileCount(), 0);
         const QStringList files = resultFiles(directory.path());
-        ASSERT_EQ(files.size(), 4);
+        ASSERT_EQ(files.size(), 6);
         for (const QString& file : files) {
             const std::string content = readDocument(directory.filePath(file));
+            if (file.endsWith(QStringLiteral(".csv"))) {
+                // One row per residue, as the table holds below its 16 lines of head.
+                QString tableFile = file;
+                tableFile.replace(QStringLiteral(".csv"), QStringLiteral(".tbl"));
+                const std::string table = readDocument(directory.filePath(tableFile));
+                EXPECT_EQ(
+                    std::count(content.begin(), content.end(), '\n') + 15, std::count(table.begin(), table.end(), '\n'))
+                    << file.toStdString();
+            }
             auto [first, inserted] = firstContents.emplace(file.toStdString(), content);
             if (!inserted) {
                 EXPECT_TRUE(first->second == content) << file.toStdString() << " differs from one thread's";

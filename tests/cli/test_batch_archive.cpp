@@ -234,4 +234,58 @@ TEST_F(BatchArchive, ShardOfAHugeListStaysSmall)
 #endif
 }
 
+// --skip-existing clears what a killed run left of the results it writes again, and --dry-run
+// tells which inputs have all their results without writing anything.
+TEST_F(BatchArchive, SkipExistingRemovesStaleTemporaryFilesAndDryRunOnlyReports)
+{
+    const QString output = folder(QStringLiteral("out"));
+    const QStringList run { "structure", "--calc-asa", "--analyze-bound", "--write-xml", "--write-table", "--z-slice",
+        "0.5", "--output-dir", output, "--timestamp", stamp, "--skip-existing", testData("1ubq.pdb"),
+        testData("1hpv.pdb") };
+    ASSERT_EQ(runBatchTool(run).exitCode, 0);
+    const QString prefix = output + QStringLiteral("/.1ubq_") + stamp;
+    const QString stale = prefix + QStringLiteral("_bound.xml.tmp-Ab12Cd");
+    const QString otherEntry = output + QStringLiteral("/.1ubqx_") + stamp + QStringLiteral("_bound.xml.tmp-Ab12Cd");
+    const QString fresh = prefix + QStringLiteral("_bound.tbl.tmp-Zz99Yy");
+    for (const QString& name : { stale, otherEntry })
+        writeTextFile(name, "<cut");
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : { stale, otherEntry }) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::remove(output + QStringLiteral("/1ubq_") + stamp + QStringLiteral("_bound.xml")));
+    ASSERT_TRUE(QFile::remove(output + QStringLiteral("/1hpv_") + stamp + QStringLiteral("_bound.tbl")));
+
+    // The dry run writes nothing and says what the next run would do.
+    const QString status = path(QStringLiteral("dry.tsv"));
+    const sToolResult dry = runBatchTool(run + QStringList { "--dry-run", "--status-file", status });
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.toStdString();
+    const sStatusFile rows = readStatusFile(status);
+    EXPECT_EQ(rows.byStatus.count("not started") ? rows.byStatus.at("not started").size() : 0, 2);
+    EXPECT_EQ(rows.closing, "# 0 analysed, 0 failed, 0 skipped, 2 not started");
+    EXPECT_TRUE(QFileInfo::exists(stale));
+    EXPECT_EQ(filesIn(output).size(), 2u);
+
+    // Another run's, written since this one began.
+    writeTextFile(fresh, "<being written");
+    {
+        QFile file(fresh);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    const sToolResult again = runBatchTool(run);
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(filesIn(output).size(), 4u);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    // Another entry's, and the other run's, stay.
+    EXPECT_TRUE(QFileInfo::exists(otherEntry));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_EQ(runBatchTool({ "structure", "--calc-asa", "--analyze-bound", "--write-xml", "--output-dir", output,
+                               "--dry-run", testData("1ubq.pdb") })
+                  .exitCode,
+        2);
+}
+
 } // namespace

@@ -7,11 +7,13 @@
 #include "batch_tool.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <map>
@@ -50,9 +52,27 @@ std::map<QString, QByteArray> resultTree(const QString& root)
         const QString& name = file.first;
         return name.startsWith(QLatin1String("status/")) || name.startsWith(QLatin1String("logs/"))
             || name == QLatin1String("timestamp") || name == QLatin1String("manifest.tsv")
-            || name == QLatin1String("failed.fls") || name == QLatin1String("layout") || name == QLatin1String("array");
+            || name == QLatin1String("failed.fls") || name == QLatin1String("layout") || name == QLatin1String("array")
+            || name.startsWith(QLatin1String("archive.sqlite"));
     });
     return files;
+}
+
+// The names that are in one tree and not the other, or whose bytes differ, for a failure message.
+std::string treeDifference(const std::map<QString, QByteArray>& actual, const std::map<QString, QByteArray>& wanted)
+{
+    std::string text;
+    for (const auto& [name, bytes] : actual) {
+        if (!wanted.count(name))
+            text += " +" + name.toStdString();
+        else if (wanted.at(name) != bytes)
+            text += " ~" + name.toStdString();
+    }
+    for (const auto& [name, bytes] : wanted) {
+        if (!actual.count(name))
+            text += " -" + name.toStdString();
+    }
+    return text;
 }
 
 struct sCommandResult {
@@ -189,6 +209,8 @@ protected:
             if (fields[1] == "failed") {
                 failedRows << QString::fromLatin1(fields[0]);
                 EXPECT_FALSE(fields[2].isEmpty()) << row.toStdString();
+            } else {
+                EXPECT_EQ(fields[1], "done") << row.toStdString();
             }
         }
         EXPECT_EQ(entries, entryCount);
@@ -219,7 +241,8 @@ TEST_F(Workflows, SnakemakeOnThisMachineResumesWhereResultsAreMissing)
     ASSERT_TRUE(first.finished);
     ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
     const QString root = work() + QStringLiteral("/local");
-    EXPECT_TRUE(resultTree(root) == expected) << "the workflow's results differ from the single run's";
+    EXPECT_TRUE(resultTree(root) == expected)
+        << "the workflow's results differ from the single run's:" << treeDifference(resultTree(root), expected);
     EXPECT_EQ(readWholeFile(root + QStringLiteral("/timestamp")), (stamp + QLatin1Char('\n')).toLatin1());
     expectManifestAndFailedList(QStringLiteral("local"));
 
@@ -240,18 +263,21 @@ TEST_F(Workflows, SnakemakeOnThisMachineResumesWhereResultsAreMissing)
     EXPECT_TRUE(resultTree(root) == expected) << "the second run's results differ from the single run's";
     expectManifestAndFailedList(QStringLiteral("local"));
 
+    // The shards' status files tell what the second run did: it analysed those two entries alone.
     int analysed = 0;
     int skipped = 0;
-    for (const QByteArray& row : readWholeFile(root + QStringLiteral("/manifest.tsv")).split('\n')) {
-        const QList<QByteArray> fields = row.split('\t');
-        if (fields.size() != 3)
-            continue;
-        if (fields[1] == "ok") {
-            ++analysed;
-            EXPECT_TRUE(fields[0].endsWith("pdb1ubq.ent.gz") || fields[0].endsWith("1hpv.pdb.gz"))
-                << fields[0].toStdString();
+    for (const QString& name : QDir(root + QStringLiteral("/status")).entryList({ QStringLiteral("shard-*.tsv") })) {
+        for (const QByteArray& row : readWholeFile(root + QStringLiteral("/status/") + name).split('\n')) {
+            const QList<QByteArray> fields = row.split('\t');
+            if (fields.size() != 5)
+                continue;
+            if (fields[1] == "ok") {
+                ++analysed;
+                EXPECT_TRUE(fields[0].endsWith("pdb1ubq.ent.gz") || fields[0].endsWith("1hpv.pdb.gz"))
+                    << fields[0].toStdString();
+            }
+            skipped += fields[1] == "skipped";
         }
-        skipped += fields[1] == "skipped";
     }
     EXPECT_EQ(analysed, 2);
     EXPECT_EQ(skipped, entryCount - 4);
@@ -264,6 +290,49 @@ TEST_F(Workflows, SnakemakeOnThisMachineResumesWhereResultsAreMissing)
             EXPECT_EQ(time, before.at(name)) << name.toStdString();
         }
     }
+}
+
+// Snakemake killed outright part-way (its shards' batch tools left running on their own), then the
+// README's resume: --unlock, then the same command with --rerun-incomplete. The results are those
+// of one plain run and the manifest describes them.
+TEST_F(Workflows, SnakemakeKilledOutrightResumesWithTheReadmeCommands)
+{
+    const QString snakemake = QStandardPaths::findExecutable(QStringLiteral("snakemake"));
+    if (snakemake.isEmpty())
+        GTEST_SKIP() << "snakemake is not installed (Debian package snakemake; scripts/setup.sh --test installs it)";
+    const QStringList arguments = snakemakeArguments(QStringLiteral("killed"), 9) << "--cores"
+                                                                                  << "2";
+    QProcess first;
+    first.setWorkingDirectory(work());
+    first.setProcessEnvironment(environment());
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(snakemake, arguments);
+    ASSERT_TRUE(first.waitForStarted());
+    // Killed once the first shard has ended.
+    const QString status = work() + QStringLiteral("/killed/status");
+    QElapsedTimer timer;
+    timer.start();
+    while (QDir(status).entryList({ QStringLiteral("shard-*.tsv") }, QDir::Files).isEmpty() && timer.elapsed() < 300000
+        && !first.waitForFinished(20)) { }
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    first.waitForFinished();
+
+    const sCommandResult unlock = runCommand(snakemake, QStringList(arguments) << "--unlock", work(), environment());
+    ASSERT_TRUE(unlock.finished);
+    EXPECT_EQ(unlock.exitCode, 0) << unlock.output.toStdString();
+    const sCommandResult resumed = runCommand(snakemake,
+        snakemakeArguments(QStringLiteral("killed"), 9) << "--cores"
+                                                        << "2"
+                                                        << "--rerun-incomplete",
+        work(), environment());
+    ASSERT_TRUE(resumed.finished);
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.output.toStdString();
+    const QString root = work() + QStringLiteral("/killed");
+    EXPECT_TRUE(resultTree(root) == expected) << "the resumed results differ from the single run's";
+    expectManifestAndFailedList(QStringLiteral("killed"));
+    // The database holds every result's rows: here no CSV tables, but every table is there.
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/archive.sqlite")));
 }
 
 // A single-node Slurm for the test's lifetime, through the shipped script.

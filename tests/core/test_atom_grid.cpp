@@ -284,3 +284,41 @@ TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
     }
     selectSliceKernel(previous);
 }
+
+// A grid sorted on several threads is the grid sorted on one: every query hands out the same
+// atoms in the same order, which the area sums depend on. Crowded cells (atoms drawn on a coarse
+// lattice, some at the same point) show whether each cell keeps its most recent insertion first.
+TEST(AtomGrid, SortedOnSeveralThreadsAsOnOne)
+{
+    std::mt19937 random(28);
+    std::uniform_int_distribution<int> coordinate(0, 120);
+    std::uniform_real_distribution<double> radius(1.0, 2.0);
+    std::vector<cResidueAtom> atoms;
+    for (int i = 0; i < 150000; ++i)
+        atoms.push_back(
+            atomAt(coordinate(random) * 0.5, coordinate(random) * 0.5, coordinate(random) * 0.25, radius(random)));
+    const unsigned count = static_cast<unsigned>(atoms.size());
+    const sPoint maxPoint = fixtures::maxCorner(atoms);
+    const sPoint minPoint = fixtures::minCorner(atoms);
+    for (cAtomGrid::eCopies copies : { cAtomGrid::eCopies::spheres, cAtomGrid::eCopies::whole }) {
+        const cAtomGrid one(atoms.data(), count, maxPoint, minPoint, -1, copies, 1);
+        const cAtomGrid many(atoms.data(), count, maxPoint, minPoint, -1, copies, 7);
+        std::vector<unsigned> oneIndices, manyIndices;
+        std::vector<sSliceSphere> oneSpheres, manySpheres;
+        for (unsigned i = 0; i < count; i += 97) {
+            ASSERT_EQ(one.getNeighbourIndicesByCenter(atoms[i], 3.0, oneIndices),
+                many.getNeighbourIndicesByCenter(atoms[i], 3.0, manyIndices));
+            ASSERT_EQ(oneIndices, manyIndices) << "atom " << i;
+            ASSERT_EQ(
+                one.countNeighboursInRangeByCenter(atoms[i], 6.0), many.countNeighboursInRangeByCenter(atoms[i], 6.0));
+            if (copies != cAtomGrid::eCopies::spheres)
+                continue;
+            const unsigned n = one.getNeighbourSpheresByRadius(atoms[i], 2.8, 2.0, oneIndices, oneSpheres);
+            ASSERT_EQ(n, many.getNeighbourSpheresByRadius(atoms[i], 2.8, 2.0, manyIndices, manySpheres));
+            for (unsigned k = 0; k < n; ++k)
+                ASSERT_TRUE(oneIndices[k] == manyIndices[k] && oneSpheres[k].x == manySpheres[k].x
+                    && oneSpheres[k].zTop == manySpheres[k].zTop)
+                    << "atom " << i << ", neighbour " << k;
+        }
+    }
+}

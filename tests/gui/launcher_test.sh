@@ -20,6 +20,11 @@ out=$(cd "$root/elsewhere" && env -u ZELKON_DATA_DIR XDG_DATA_HOME="$root/xdg da
 [ "$(echo "$out" | sed -n 2p)" = "args: a b" ] || fail "arguments: $out"
 [ "$(cat "$root/xdg data/zelkon/aa_contacts.txt")" = "bundled contacts" ] || fail "contact file not seeded"
 
+# A file named relative to the starting folder reaches the window as a whole path.
+touch "$root/elsewhere/result.xml"
+out=$(cd "$root/elsewhere" && env -u ZELKON_DATA_DIR XDG_DATA_HOME="$root/xdg data" "$root/prefix/bin/zelkon-launcher" result.xml -x)
+[ "$(echo "$out" | sed -n 2p)" = "args: $root/elsewhere/result.xml -x" ] || fail "relative file: $out"
+
 echo "my own contacts" > "$root/xdg data/zelkon/aa_contacts.txt"
 (cd "$root/elsewhere" && env -u ZELKON_DATA_DIR XDG_DATA_HOME="$root/xdg data" "$root/prefix/bin/zelkon-launcher") > /dev/null
 [ "$(cat "$root/xdg data/zelkon/aa_contacts.txt")" = "my own contacts" ] || fail "user's contact file overwritten"
@@ -27,4 +32,4 @@ echo "my own contacts" > "$root/xdg data/zelkon/aa_contacts.txt"
 # Without XDG_DATA_HOME: ~/.local/share/zelkon.
 out=$(env -u XDG_DATA_HOME -u ZELKON_DATA_DIR HOME="$root/home" "$root/prefix/bin/zelkon-launcher")
 [ "$(echo "$out" | sed -n 1p)" = "$root/home/.local/share/zelkon" ] || fail "started in $out"
-echo "launcher: 3 passed, 0 failed"
+echo "launcher: 4 passed, 0 failed"

@@ -80,12 +80,14 @@ public:
         connect(&timer, &QTimer::timeout, this, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
+                formats << box->textFormat();
                 box->accept();
             }
         });
         timer.start(20);
     }
     QStringList texts;
+    QList<Qt::TextFormat> formats;
 
 private:
     QTimer timer;
@@ -118,6 +120,7 @@ private slots:
     void unreadableDocumentLeavesViewAsItWas();
     void finishedRunShowsItsLastResult();
     void recentResultsAndOutputFolder();
+    void largeDocumentIsReadWhileTheWindowRuns();
 
 private:
     QString result(const QString& entry, const QString& suffix) const
@@ -507,6 +510,8 @@ void tst_ResultsView::unreadableDocumentLeavesViewAsItWas()
     cMessageBoxCatcher catcher;
     QVERIFY(!window.openResults(path));
     QCOMPARE(catcher.texts.size(), 1);
+    // Shown as it is: a name or root element that looks like markup is not rendered.
+    QCOMPARE(catcher.formats.first(), Qt::PlainText);
     QVERIFY2(catcher.texts.first().contains(path) && catcher.texts.first().contains(message),
         qPrintable(catcher.texts.first()));
 
@@ -605,6 +610,33 @@ void tst_ResultsView::recentResultsAndOutputFolder()
     QCOMPARE(catcher.urls.size(), 2);
     QCOMPARE(catcher.urls.at(0), QUrl::fromLocalFile(results.path()));
     QCOMPARE(catcher.urls.at(1).toLocalFile(), QDir(fixture.path(QString())).absolutePath());
+}
+
+void tst_ResultsView::largeDocumentIsReadWhileTheWindowRuns()
+{
+    cWindowFixture fixture;
+    zelkon& window = fixture.open();
+    QByteArray document = "<?xml version=\"1.0\"?>\n<cPdbPeptide><pdb_id>WIDE</pdb_id>"
+                          "<analysis_type>bound</analysis_type><chains><chain><serial_id>A</serial_id><residues>\n";
+    constexpr int residues = 60000;
+    for (int serial = 1; serial <= residues; ++serial)
+        document += "<residue><name>ALA</name><serial_id>" + QByteArray::number(serial)
+            + "</serial_id><asa><total>12.5</total></asa></residue>\n";
+    document += "</residues></chain></chains></cPdbPeptide>\n";
+    fixture.writeFile(QStringLiteral("wide_202612181200_bound.xml"), document);
+    const QString path = fixture.path(QStringLiteral("wide_202612181200_bound.xml"));
+
+    // The window's timers keep running while the document is read in another thread.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    QVERIFY(window.showResults(path));
+    timer.stop();
+    QVERIFY(ticks > 0);
+    QCOMPARE(window.resultsView()->model()->rowCount(), residues);
+    QCOMPARE(fixture.ui().tabWidgetModuleChoice->currentWidget(), window.resultsView());
+    QCOMPARE(window.recentResultsMenu()->actions().value(0)->data().toString(), QFileInfo(path).absoluteFilePath());
 }
 
 QTEST_MAIN(tst_ResultsView)
