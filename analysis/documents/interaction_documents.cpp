@@ -51,6 +51,9 @@ void cInteractionDocument::writeXmlHead(
 {
     writer.writeStart(rootName + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
+    // A run over every model names each document's model.
+    if (peptide.modelNumber != 0)
+        writer.writeElement("model", peptide.modelNumber, 2);
     writer.writePathElement("radii_filename", resultPathText(chosen.radiiFilename), 2);
     switch (criterion) {
     case IC_MAXIMUM_DISTANCE:
@@ -140,6 +143,8 @@ void cInteractionDocument::writeResidueBindingStatusXml(cXmlWriter& writer, cons
 void cInteractionDocument::writeTableHead(std::ostream& output, const cPdbPeptide& peptide) const
 {
     output << "pdb_id: " << peptide.pdbId << '\n';
+    if (peptide.modelNumber != 0)
+        output << "model: " << peptide.modelNumber << '\n';
     output << "radii_filename: " << resultPathText(chosen.radiiFilename) << '\n';
     switch (criterion) {
     case IC_MAXIMUM_DISTANCE:

@@ -108,6 +108,9 @@ void cStructureDocument::writePeptideAttributeXml(
 {
     writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
+    // A run over every model names each document's model.
+    if (peptide.modelNumber != 0)
+        writer.writeElement("model", peptide.modelNumber, 2);
     writer.writeElement("analysis_type", analysisType, 2);
     const sStructureSettings& run = settings();
     writer.writePathElement("radii_file", resultPathText(run.radiiFilename), 2);
@@ -194,6 +197,11 @@ void cStructureDocument::writePeptideAttributeTableInParts(const cPdbPeptide& pe
     stream.text("pdb_id: ");
     stream.text(peptide.pdbId);
     stream.endLine();
+    if (peptide.modelNumber != 0) {
+        stream.text("model: ");
+        stream.text(std::to_string(peptide.modelNumber));
+        stream.endLine();
+    }
     stream.text("analysis type: ");
     stream.text(analysisType);
     stream.endLine();

@@ -33,10 +33,9 @@ constexpr sStructureLeaf structureLeaves[] = {
 
 // The writers mark a value that was not computed as −1; areas and indices are never negative.
 // A hydrophobicity of −1 is a real value of a scale.
-bool marksUndefined(eResultAttribute attribute, double number)
-{
-    return attribute != eResultAttribute::hydrophobicity && number == -1.0;
-}
+// The documents write -1 for every value that is not defined, hydrophobicity included (a residue
+// off the scale or of no standard kind); a scale's own -1 reads as undefined too.
+bool marksUndefined(eResultAttribute, double number) { return number == -1.0; }
 
 // The writers' number forms: general notation in the C locale, "inf", "nan" and "-nan".
 bool parseNumber(const QString& text, double& number)
