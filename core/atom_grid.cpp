@@ -147,12 +147,6 @@ unsigned cAtomGrid::getGridIndex(double x, double y, double z) const
     return (ix * cellsY + iy) * cellsZ + iz;
 }
 
-void cAtomGrid::insertAtom(const cResidueAtom& atom)
-{
-    storedAtoms.push_back(atom);
-    sortIntoCells(storedAtoms.data(), static_cast<unsigned>(storedAtoms.size()), 1);
-}
-
 void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigned threads)
 {
     // Small grids are not worth the threads.

@@ -15,9 +15,9 @@ public:
     enum class eCopies { whole, positions, spheres };
 
     // insertCount -1 stores all atomCount atoms, any other value the first insertCount; the cell
-    // size always follows the full atomCount. Without whole copies, insertAtom, storedAtom and the
-    // copying queries are not available. A large grid is sorted on up to threads threads, into
-    // the same grid.
+    // size always follows the full atomCount. Without whole copies, storedAtom and the copying
+    // queries are not available. A large grid is sorted on up to threads threads, into the same
+    // grid.
     cAtomGrid(const cResidueAtom* atoms, unsigned atomCount, sPoint maxPoint, sPoint minPoint, int insertCount,
         eCopies copies = eCopies::whole, unsigned threads = 1);
     cAtomGrid(const cAtomGrid&) = delete;
@@ -27,10 +27,6 @@ public:
     // Cell of a point already shifted by the offsets; a point outside the box is filed in the
     // nearest border cell.
     unsigned getGridIndex(double x, double y, double z) const;
-    // Files a copy of the atom. The constructor files its atoms in one pass; a later insert
-    // re-sorts the whole grid, so it suits small grids only.
-    void insertAtom(const cResidueAtom& atom);
-
     // Copies of the stored atoms whose spheres, expanded by probeRadius each, may touch the
     // query's; neighbours must hold every stored atom.
     unsigned getNeighboursInRangeByRadius(

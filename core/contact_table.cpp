@@ -95,14 +95,6 @@ std::string contactKey(const std::string& residueName1, const std::string& resid
     return residueName1 + '_' + residueName2;
 }
 
-double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
-{
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    const double dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 } // namespace
 
 int createStringContactMap(std::istream& input, tContactMap& contactMap)

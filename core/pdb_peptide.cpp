@@ -355,6 +355,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
 
 cPdbPeptide::cPdbPeptide(const cPdbPeptide& other)
     : pdbId(other.pdbId)
+    , modelNumber(other.modelNumber)
     , maxPoint(other.maxPoint)
     , minPoint(other.minPoint)
     , atoms(other.atoms)

@@ -63,6 +63,9 @@ public:
     void resolveHalvikContacts(double deltaAsa, const sSliceParameters& slicing, const sComputeOptions& options = {});
 
     std::string pdbId;
+    // The model's number, counted from 1, when a run analyses every model of an ensemble; 0
+    // otherwise, and the documents then name no model.
+    unsigned modelNumber = 0;
     sPoint maxPoint;
     sPoint minPoint;
     // Never resized once residues and chains point into them.

@@ -23,14 +23,6 @@ bool hasRepresentativeAtom(const cChainResidue& residue) { return residue.atomCo
 
 bool isKnownKind(const cChainResidue& residue) { return residue.hasStandardKind(); }
 
-double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
-{
-    const double dx = a.x - b.x;
-    const double dy = a.y - b.y;
-    const double dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // How far a residue extends from its representative atom: to the farthest atom centre, and to
 // the farthest sphere surface (centre distance plus radius). Two residues can only touch when
 // their representatives lie within the criterion's distance plus both reaches.

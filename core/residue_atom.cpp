@@ -26,6 +26,8 @@ sSliceSphere sliceSphereOf(const cResidueAtom& atom)
     return { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
 }
 
+} // namespace
+
 double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
 {
     const double dx = a.x - b.x;
@@ -33,8 +35,6 @@ double centreDistance(const cResidueAtom& a, const cResidueAtom& b)
     const double dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-} // namespace
 
 bool cResidueAtom::isInRangeByCenter(const cResidueAtom& other, double range) const
 {

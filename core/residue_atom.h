@@ -50,3 +50,6 @@ public:
     int sliceCount = 0;
     cChainResidue* residue = nullptr;
 };
+
+// The distance between the centres of two atoms, angstrom.
+double centreDistance(const cResidueAtom& a, const cResidueAtom& b);

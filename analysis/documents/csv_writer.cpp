@@ -35,6 +35,7 @@ void addResidueIdentity(cCsvRow& row, std::string_view sourceFile, const cPdbPep
 {
     row.addUtf8(sourceFile);
     row.addText(peptide.pdbId);
+    addModelCell(row, peptide);
     row.addText(chain.chainId);
     row.addText(residue.residueId);
     row.addText(residue.residueName);
@@ -120,11 +121,25 @@ void cCsvRow::finish(std::string& text)
     atStart = true;
 }
 
+void addModelTitle(cCsvRow& row, const cPdbPeptide& peptide)
+{
+    if (peptide.modelNumber != 0)
+        row.addText("model");
+}
+
+void addModelCell(cCsvRow& row, const cPdbPeptide& peptide)
+{
+    if (peptide.modelNumber != 0)
+        row.addText(std::to_string(peptide.modelNumber));
+}
+
 void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::string_view sourceFile,
     std::string_view analysisType, const sStructureCsvColumns& columns, unsigned threads)
 {
     cCsvRow row;
-    addHeader(row, { "source_file", "pdb_id", "analysis_type", "chain", "residue_id", "residue_name" });
+    addHeader(row, { "source_file", "pdb_id" });
+    addModelTitle(row, peptide);
+    addHeader(row, { "analysis_type", "chain", "residue_id", "residue_name" });
     if (columns.asa)
         addHeader(row, { "asa_total", "asa_backbone", "asa_side_chain", "asa_polar", "asa_non_polar" });
     if (columns.relativeAsa)
@@ -163,6 +178,7 @@ void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::st
                 const cChainResidue& residue = *rows[n].residue;
                 row.addUtf8(sourceFile);
                 row.addText(peptide.pdbId);
+                addModelCell(row, peptide);
                 row.addText(analysisType);
                 row.addText(chain.chainId);
                 row.addText(residue.residueId);
@@ -204,12 +220,14 @@ void writeStructureCsv(std::ostream& output, const cPdbPeptide& peptide, std::st
 void writeContactsCsv(std::ostream& output, const cPdbPeptide& peptide)
 {
     cCsvRow row;
+    addModelTitle(row, peptide);
     addHeader(row,
         { "chain_1", "residue_id_1", "residue_name_1", "chain_2", "residue_id_2", "residue_name_2", "criterion",
             "contact_types" });
     row.finish(output);
     std::string types;
     for (const cResidueContact& contact : peptide.residueContacts) {
+        addModelCell(row, peptide);
         row.addText(contact.chainId1);
         row.addText(contact.residueId1);
         row.addText(contact.residueName1);
@@ -233,7 +251,9 @@ void writeBindingResiduesCsv(
 {
     const std::string criterionText = interactionCriterionText(criterion);
     cCsvRow row;
-    addHeader(row, { "source_file", "pdb_id", "chain", "residue_id", "residue_name", "criterion" });
+    addHeader(row, { "source_file", "pdb_id" });
+    addModelTitle(row, peptide);
+    addHeader(row, { "chain", "residue_id", "residue_name", "criterion" });
     row.finish(output);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned r = 0; r < chain.residueCount; ++r) {
@@ -252,7 +272,9 @@ void writeBindingStatusCsv(
 {
     const std::string criterionText = interactionCriterionText(criterion);
     cCsvRow row;
-    addHeader(row, { "source_file", "pdb_id", "chain", "residue_id", "residue_name", "binding_status", "criterion" });
+    addHeader(row, { "source_file", "pdb_id" });
+    addModelTitle(row, peptide);
+    addHeader(row, { "chain", "residue_id", "residue_name", "binding_status", "criterion" });
     row.finish(output);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned r = 0; r < chain.residueCount; ++r) {

@@ -51,6 +51,11 @@ struct sStructureCsvColumns {
     const tHydrophobicityTable* hydrophobicityScale = nullptr;
 };
 
+// The model column, after pdb_id, of a run over every model of an ensemble; nothing for a run
+// over first models.
+void addModelTitle(cCsvRow& row, const cPdbPeptide& peptide);
+void addModelCell(cCsvRow& row, const cPdbPeptide& peptide);
+
 // One row per residue, chains in order and residues in window order (the rows of the table).
 // Values the analysis left undefined (the -1 of a residue it did not type or compute, a NaN) are
 // empty cells; sourceFile is the input path in UTF-8. The rows are formatted in parts on up to

@@ -2,6 +2,7 @@
 #include "interaction_documents.h"
 
 #include "csv_writer.h"
+#include "document_elements.h"
 #include "path_bytes.h"
 
 #include <algorithm>
@@ -50,7 +51,10 @@ void cInteractionDocument::writeXmlHead(
     cXmlWriter& writer, const cPdbPeptide& peptide, const std::string& rootName) const
 {
     writer.writeStart(rootName + resultDocumentNamespaces, 0);
-    writer.writeElement("pdb_id", peptide.pdbId, 2);
+    writer.writeElement(pdbIdElement, peptide.pdbId, 2);
+    // A run over every model names each document's model.
+    if (peptide.modelNumber != 0)
+        writer.writeElement("model", peptide.modelNumber, 2);
     writer.writePathElement("radii_filename", resultPathText(chosen.radiiFilename), 2);
     switch (criterion) {
     case IC_MAXIMUM_DISTANCE:
@@ -71,14 +75,14 @@ void cInteractionDocument::writeXmlHead(
 
 void cInteractionDocument::writeContactsXml(cXmlWriter& writer, const cPdbPeptide& peptide) const
 {
-    writeXmlHead(writer, peptide, "peptideResidueContacts");
-    writer.writeStart("contacts", 2);
+    writeXmlHead(writer, peptide, contactsRootElement);
+    writer.writeStart(contactsElement, 2);
     for (const cResidueContact& contact : peptide.residueContacts) {
-        writer.writeStart("contact", 4);
+        writer.writeStart(contactElement, 4);
         writer.writeElement("interaction_criterion", interactionCriterionText(contact.interactionCriterion), 6);
-        writer.writeElement("chain_id_1", contact.chainId1, 6);
-        writer.writeElement("residue_id_1", contact.residueId1, 6);
-        writer.writeElement("residue_name_1", contact.residueName1, 6);
+        writer.writeElement(firstChainIdElement, contact.chainId1, 6);
+        writer.writeElement(firstResidueIdElement, contact.residueId1, 6);
+        writer.writeElement(firstResidueNameElement, contact.residueName1, 6);
         writer.writeElement("chain_id_2", contact.chainId2, 6);
         writer.writeElement("residue_id_2", contact.residueId2, 6);
         writer.writeElement("residue_name_2", contact.residueName2, 6);
@@ -88,58 +92,60 @@ void cInteractionDocument::writeContactsXml(cXmlWriter& writer, const cPdbPeptid
                 writer.writeElement("contact_type", contactTypeText(type), 8);
             writer.writeEnd("contact_types", 6, true);
         }
-        writer.writeEnd("contact", 4, true);
+        writer.writeEnd(contactElement, 4, true);
     }
-    writer.writeEnd("contacts", 2, true);
-    writer.writeEnd("peptideResidueContacts", 0, false);
+    writer.writeEnd(contactsElement, 2, true);
+    writer.writeEnd(contactsRootElement, 0, false);
 }
 
 void cInteractionDocument::writeHotSpotsXml(cXmlWriter& writer, const cPdbPeptide& peptide) const
 {
-    writeXmlHead(writer, peptide, "peptideBindingResidues");
+    writeXmlHead(writer, peptide, bindingResiduesRootElement);
     const std::string criterionText = interactionCriterionText(criterion);
-    writer.writeStart("binding_residues", 2);
+    writer.writeStart(bindingResiduesElement, 2);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
             const cChainResidue& residue = chain.residues[k];
             if (!residue.bindingStatus)
                 continue;
-            writer.writeStart("binding_residue", 4);
+            writer.writeStart(bindingResidueElement, 4);
             writer.writeElement("interaction_criterion", criterionText, 6);
-            writer.writeElement("chain_id", chain.chainId, 6);
-            writer.writeElement("residue_id", residue.residueId, 6);
-            writer.writeElement("residue_name", residue.residueName, 6);
-            writer.writeEnd("binding_residue", 4, true);
+            writer.writeElement(chainIdElement, chain.chainId, 6);
+            writer.writeElement(residueIdElement, residue.residueId, 6);
+            writer.writeElement(interactionResidueNameElement, residue.residueName, 6);
+            writer.writeEnd(bindingResidueElement, 4, true);
         }
     }
-    writer.writeEnd("binding_residues", 2, true);
-    writer.writeEnd("peptideBindingResidues", 0, false);
+    writer.writeEnd(bindingResiduesElement, 2, true);
+    writer.writeEnd(bindingResiduesRootElement, 0, false);
 }
 
 void cInteractionDocument::writeResidueBindingStatusXml(cXmlWriter& writer, const cPdbPeptide& peptide) const
 {
-    writeXmlHead(writer, peptide, "peptideResidueBindingStatus");
+    writeXmlHead(writer, peptide, bindingStatusRootElement);
     const std::string criterionText = interactionCriterionText(criterion);
-    writer.writeStart("residues", 2);
+    writer.writeStart(residuesElement, 2);
     for (const cProteinChain& chain : peptide.chains) {
         for (unsigned k = 0; k < chain.residueCount; ++k) {
             const cChainResidue& residue = chain.residues[k];
-            writer.writeStart("residue", 4);
+            writer.writeStart(residueElement, 4);
             writer.writeElement("interaction_criterion", criterionText, 6);
-            writer.writeElement("chain_id", chain.chainId, 6);
-            writer.writeElement("residue_id", residue.residueId, 6);
-            writer.writeElement("residue_name", residue.residueName, 6);
-            writer.writeElement("binding_status", residue.bindingStatus, 6);
-            writer.writeEnd("residue", 4, true);
+            writer.writeElement(chainIdElement, chain.chainId, 6);
+            writer.writeElement(residueIdElement, residue.residueId, 6);
+            writer.writeElement(interactionResidueNameElement, residue.residueName, 6);
+            writer.writeElement(bindingStatusElement, residue.bindingStatus, 6);
+            writer.writeEnd(residueElement, 4, true);
         }
     }
-    writer.writeEnd("residues", 2, true);
-    writer.writeEnd("peptideResidueBindingStatus", 0, false);
+    writer.writeEnd(residuesElement, 2, true);
+    writer.writeEnd(bindingStatusRootElement, 0, false);
 }
 
 void cInteractionDocument::writeTableHead(std::ostream& output, const cPdbPeptide& peptide) const
 {
     output << "pdb_id: " << peptide.pdbId << '\n';
+    if (peptide.modelNumber != 0)
+        output << "model: " << peptide.modelNumber << '\n';
     output << "radii_filename: " << resultPathText(chosen.radiiFilename) << '\n';
     switch (criterion) {
     case IC_MAXIMUM_DISTANCE:

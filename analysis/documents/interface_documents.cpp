@@ -48,6 +48,8 @@ void writeInterfacesXml(cXmlWriter& writer, const cPdbPeptide& peptide, const sI
 {
     writer.writeStart(std::string("peptideInterfaces") + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
+    if (peptide.modelNumber != 0)
+        writer.writeElement("model", peptide.modelNumber, 2);
     writer.writePathElement("radii_filename", head.radiiFilename, 2);
     writer.writeElement("interaction_criterion", interactionCriterionText(head.criterion), 2);
     writer.writeElement("z_slice", head.settings.slicing.sliceThickness, 2);
@@ -91,6 +93,8 @@ void writeInterfacesTable(std::ostream& output, const cPdbPeptide& peptide, cons
     const sInterfaceDocumentHead& head)
 {
     output << "pdb_id: " << peptide.pdbId << '\n';
+    if (peptide.modelNumber != 0)
+        output << "model: " << peptide.modelNumber << '\n';
     output << "radii_filename: " << head.radiiFilename << '\n';
     output << "interaction_criterion: " << interactionCriterionText(head.criterion) << '\n';
     output << "z_slice: " << head.settings.slicing.sliceThickness << '\n';
@@ -130,12 +134,16 @@ void writeInterfacesCsv(
     std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary, std::string_view sourceFile)
 {
     cCsvRow row;
-    for (const char* title : interfaceColumns)
+    for (const char* title : interfaceColumns) {
         row.addText(title);
+        if (std::string_view(title) == "pdb_id")
+            addModelTitle(row, peptide);
+    }
     row.finish(output);
     for (const sChainInterface& pair : summary.pairs) {
         row.addUtf8(sourceFile);
         row.addText(peptide.pdbId);
+        addModelCell(row, peptide);
         row.addText(pair.side1);
         row.addText(pair.side2);
         row.addNumber(areaValue(pair.bsa1));
@@ -152,8 +160,11 @@ void writeInterfaceResiduesCsv(
     std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary, std::string_view sourceFile)
 {
     cCsvRow row;
-    for (const char* title : interfaceResidueColumns)
+    for (const char* title : interfaceResidueColumns) {
         row.addText(title);
+        if (std::string_view(title) == "pdb_id")
+            addModelTitle(row, peptide);
+    }
     row.finish(output);
     for (const sChainInterface& pair : summary.pairs) {
         for (const bool firstSide : { true, false }) {
@@ -161,6 +172,7 @@ void writeInterfaceResiduesCsv(
                 const cChainResidue& residue = peptide.residues[entry.residue];
                 row.addUtf8(sourceFile);
                 row.addText(peptide.pdbId);
+                addModelCell(row, peptide);
                 row.addText(peptide.chains[entry.chain].chainId);
                 row.addText(residue.residueId);
                 row.addText(residue.residueName);

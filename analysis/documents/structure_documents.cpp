@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "structure_documents.h"
 
+#include "document_elements.h"
 #include "document_parts.h"
 #include "path_bytes.h"
 #include "run_settings.h"
@@ -27,7 +28,7 @@ void writeAreas(cXmlWriter& writer, const char* name, int indent, double total, 
     double nonPolar, double polar)
 {
     writer.writeStart(name, indent);
-    writer.writeElement("total", total, indent + 2);
+    writer.writeElement(totalElement, total, indent + 2);
     writer.writeElement("backbone", backbone, indent + 2);
     writer.writeElement("side_chain", sideChain, indent + 2);
     writer.writeElement("non_polar", nonPolar, indent + 2);
@@ -40,7 +41,7 @@ void writeIndex(cXmlWriter& writer, const char* name, int indent, double average
     double sideChainAverage, double sideChainAverageDeviation, double maximum, double minimum)
 {
     writer.writeStart(name, indent);
-    writer.writeElement("average", average, indent + 2);
+    writer.writeElement(averageElement, average, indent + 2);
     writer.writeElement("average_deviation", averageDeviation, indent + 2);
     writer.writeElement("average_side_chain", sideChainAverage, indent + 2);
     writer.writeElement("average_side_chain_deviation", sideChainAverageDeviation, indent + 2);
@@ -106,9 +107,12 @@ std::vector<cStructureDocument::sResidueRun> cStructureDocument::residueRuns(con
 void cStructureDocument::writePeptideAttributeXml(
     cXmlWriter& writer, const cPdbPeptide& peptide, const std::string& analysisType, unsigned threads) const
 {
-    writer.writeStart(std::string("cPdbPeptide") + resultDocumentNamespaces, 0);
-    writer.writeElement("pdb_id", peptide.pdbId, 2);
-    writer.writeElement("analysis_type", analysisType, 2);
+    writer.writeStart(std::string(structureRootElement) + resultDocumentNamespaces, 0);
+    writer.writeElement(pdbIdElement, peptide.pdbId, 2);
+    // A run over every model names each document's model.
+    if (peptide.modelNumber != 0)
+        writer.writeElement("model", peptide.modelNumber, 2);
+    writer.writeElement(analysisTypeElement, analysisType, 2);
     const sStructureSettings& run = settings();
     writer.writePathElement("radii_file", resultPathText(run.radiiFilename), 2);
     if (run.calcAsa) {
@@ -124,9 +128,9 @@ void cStructureDocument::writePeptideAttributeXml(
     if (run.calcHydro)
         writer.writePathElement("hydrophobicity_filename", resultPathText(run.hydroFile), 2);
     if (writesAsa())
-        writeAreas(writer, "asa", 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaNonPolar,
-            peptide.asaPolar);
-    writer.writeStart("chains", 2);
+        writeAreas(writer, asaElement, 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain,
+            peptide.asaNonPolar, peptide.asaPolar);
+    writer.writeStart(chainsElement, 2);
     const std::vector<sResidueRun> parts = residueRuns(peptide);
     writeDocumentInParts(
         parts.size(), threads,
@@ -142,49 +146,49 @@ void cStructureDocument::writePeptideAttributeXml(
                 writeChainClosingXml(partWriter);
         },
         [&](std::string_view text) { writer.writeRaw(text); });
-    writer.writeEnd("chains", 2, true);
-    writer.writeEnd("cPdbPeptide", 0, false);
+    writer.writeEnd(chainsElement, 2, true);
+    writer.writeEnd(structureRootElement, 0, false);
 }
 
 void cStructureDocument::writeChainOpeningXml(cXmlWriter& writer, const cProteinChain& chain) const
 {
-    writer.writeStart("chain", 4);
-    writer.writeElement("serial_id", chain.chainId, 6);
+    writer.writeStart(chainElement, 4);
+    writer.writeElement(serialIdElement, chain.chainId, 6);
     if (writesAsa())
-        writeAreas(
-            writer, "asa", 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar, chain.asaPolar);
-    writer.writeStart("residues", 6);
+        writeAreas(writer, asaElement, 6, chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaNonPolar,
+            chain.asaPolar);
+    writer.writeStart(residuesElement, 6);
 }
 
 void cStructureDocument::writeResidueXml(cXmlWriter& writer, const cChainResidue& residue) const
 {
-    writer.writeStart("residue", 8);
-    writer.writeElement("name", residue.residueName, 10);
-    writer.writeElement("serial_id", residue.residueId, 10);
+    writer.writeStart(residueElement, 8);
+    writer.writeElement(residueNameElement, residue.residueName, 10);
+    writer.writeElement(serialIdElement, residue.residueId, 10);
     const sStructureSettings& run = settings();
     if (writesAsa())
-        writeAreas(writer, "asa", 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain, residue.asaNonPolar,
-            residue.asaPolar);
+        writeAreas(writer, asaElement, 10, residue.asaTotal, residue.asaBackbone, residue.asaSideChain,
+            residue.asaNonPolar, residue.asaPolar);
     if (run.calcRasa)
-        writeAreas(writer, "relative_asa", 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
+        writeAreas(writer, relativeAsaElement, 10, residue.relativeAsaTotal, residue.relativeAsaBackbone,
             residue.relativeAsaSideChain, residue.relativeAsaNonPolar, residue.relativeAsaPolar);
     if (run.calcDpx)
-        writeIndex(writer, "depth_index", 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
+        writeIndex(writer, depthIndexElement, 10, residue.depthIndexAverage, residue.depthIndexAverageDeviation,
             residue.depthIndexSideChainAverage, residue.depthIndexSideChainAverageDeviation, residue.depthIndexMax,
             residue.depthIndexMin);
     if (run.calcCx)
-        writeIndex(writer, "protrusion_index", 10, residue.protrusionIndexAverage,
+        writeIndex(writer, protrusionIndexElement, 10, residue.protrusionIndexAverage,
             residue.protrusionIndexAverageDeviation, residue.protrusionIndexSideChainAverage,
             residue.protrusionIndexSideChainAverageDeviation, residue.protrusionIndexMax, residue.protrusionIndexMin);
     if (run.calcHydro)
-        writer.writeElement("hydrophobicity", residue.hydrophobicity, 10);
-    writer.writeEnd("residue", 8, true);
+        writer.writeElement(hydrophobicityElement, residue.hydrophobicity, 10);
+    writer.writeEnd(residueElement, 8, true);
 }
 
 void cStructureDocument::writeChainClosingXml(cXmlWriter& writer)
 {
-    writer.writeEnd("residues", 6, true);
-    writer.writeEnd("chain", 4, true);
+    writer.writeEnd(residuesElement, 6, true);
+    writer.writeEnd(chainElement, 4, true);
 }
 
 void cStructureDocument::writePeptideAttributeTableInParts(const cPdbPeptide& peptide, const std::string& analysisType,
@@ -194,6 +198,11 @@ void cStructureDocument::writePeptideAttributeTableInParts(const cPdbPeptide& pe
     stream.text("pdb_id: ");
     stream.text(peptide.pdbId);
     stream.endLine();
+    if (peptide.modelNumber != 0) {
+        stream.text("model: ");
+        stream.text(std::to_string(peptide.modelNumber));
+        stream.endLine();
+    }
     stream.text("analysis type: ");
     stream.text(analysisType);
     stream.endLine();

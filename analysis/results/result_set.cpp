@@ -3,6 +3,7 @@
 // the root, so the reader follows the writers' element tables and ignores what it does not show.
 #include "result_set.h"
 
+#include "document_elements.h"
 #include "result_plan.h"
 
 #include <QDateTime>
@@ -18,25 +19,33 @@
 
 namespace {
 
+// Element names joined by "/", as a path below the root or below a residue.
+QString elementPath(std::initializer_list<const char*> elements)
+{
+    QStringList parts;
+    for (const char* element : elements)
+        parts << QLatin1String(element);
+    return parts.join(QLatin1Char('/'));
+}
+
 // The values a residue element of a structure document holds, by their path below "residue".
 struct sStructureLeaf {
-    const char* path;
+    QString path;
     eResultAttribute attribute;
 };
-constexpr sStructureLeaf structureLeaves[] = {
-    { "asa/total", eResultAttribute::asaTotal },
-    { "relative_asa/total", eResultAttribute::relativeAsaTotal },
-    { "depth_index/average", eResultAttribute::depthIndexAverage },
-    { "protrusion_index/average", eResultAttribute::protrusionIndexAverage },
-    { "hydrophobicity", eResultAttribute::hydrophobicity },
+const sStructureLeaf structureLeaves[] = {
+    { elementPath({ asaElement, totalElement }), eResultAttribute::asaTotal },
+    { elementPath({ relativeAsaElement, totalElement }), eResultAttribute::relativeAsaTotal },
+    { elementPath({ depthIndexElement, averageElement }), eResultAttribute::depthIndexAverage },
+    { elementPath({ protrusionIndexElement, averageElement }), eResultAttribute::protrusionIndexAverage },
+    { elementPath({ hydrophobicityElement }), eResultAttribute::hydrophobicity },
 };
 
 // The writers mark a value that was not computed as −1; areas and indices are never negative.
 // A hydrophobicity of −1 is a real value of a scale.
-bool marksUndefined(eResultAttribute attribute, double number)
-{
-    return attribute != eResultAttribute::hydrophobicity && number == -1.0;
-}
+// The documents write -1 for every value that is not defined, hydrophobicity included (a residue
+// off the scale or of no standard kind); a scale's own -1 reads as undefined too.
+bool marksUndefined(eResultAttribute, double number) { return number == -1.0; }
 
 // The writers' number forms: general notation in the C locale, "inf", "nan" and "-nan".
 bool parseNumber(const QString& text, double& number)
@@ -264,13 +273,13 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
         if (token == QXmlStreamReader::StartElement) {
             const QStringView element = xml.name();
             if (keyLengths.empty()) {
-                if (element == QLatin1String("cPdbPeptide"))
+                if (element == QLatin1String(structureRootElement))
                     kind = eResultDocumentKind::structure;
-                else if (element == QLatin1String("peptideResidueContacts"))
+                else if (element == QLatin1String(contactsRootElement))
                     kind = eResultDocumentKind::contacts;
-                else if (element == QLatin1String("peptideBindingResidues"))
+                else if (element == QLatin1String(bindingResiduesRootElement))
                     kind = eResultDocumentKind::bindingResidues;
-                else if (element == QLatin1String("peptideResidueBindingStatus"))
+                else if (element == QLatin1String(bindingStatusRootElement))
                     kind = eResultDocumentKind::bindingStatus;
                 else
                     return fail(QStringLiteral("<%1> is not the root of a structure or interaction result document")
@@ -298,28 +307,31 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
         // `key` is the element's path below the root until it is cut back below.
         const QString value = text.trimmed();
         text.clear();
-        if (key == QLatin1String("pdb_id")) {
+        if (key == QLatin1String(pdbIdElement)) {
             pdbId = value;
         } else if (kind == eResultDocumentKind::structure) {
-            static const QString residuePrefix = QStringLiteral("chains/chain/residues/residue/");
-            if (key == QLatin1String("analysis_type")) {
+            static const QString residuePath
+                = elementPath({ chainsElement, chainElement, residuesElement, residueElement });
+            static const QString residuePrefix = residuePath + QLatin1Char('/');
+            static const QString chainIdPath = elementPath({ chainsElement, chainElement, serialIdElement });
+            if (key == QLatin1String(analysisTypeElement)) {
                 if (value != QLatin1String("bound") && value != QLatin1String("unbound"))
                     return fail(QStringLiteral("unknown analysis type \"%1\"").arg(value));
                 mode = value == QLatin1String("bound") ? eResultMode::bound : eResultMode::unbound;
                 modeKnown = true;
-            } else if (key == QLatin1String("chains/chain/serial_id")) {
+            } else if (key == chainIdPath) {
                 chainId = value;
             } else if (key.startsWith(residuePrefix)) {
                 leaves.insert(key.mid(residuePrefix.size()), value);
-            } else if (key == QLatin1String("chains/chain/residues/residue")) {
+            } else if (key == residuePath) {
                 if (!modeKnown)
                     return fail(QStringLiteral("residues before the analysis type"));
-                const QString residueId = leaves.value(QStringLiteral("serial_id"));
-                sResultResidue& residue = next.residue(
-                    chainId, residueId, leaves.value(QStringLiteral("name")), occurrence(chainId, residueId));
+                const QString residueId = leaves.value(QLatin1String(serialIdElement));
+                sResultResidue& residue = next.residue(chainId, residueId,
+                    leaves.value(QLatin1String(residueNameElement)), occurrence(chainId, residueId));
                 const int modeIndex = static_cast<int>(mode);
                 for (const sStructureLeaf& leaf : structureLeaves) {
-                    const auto found = leaves.constFind(QLatin1String(leaf.path));
+                    const auto found = leaves.constFind(leaf.path);
                     if (found == leaves.constEnd())
                         continue;
                     double number = 0;
@@ -337,32 +349,33 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                     }
                 }
                 leaves.clear();
-            } else if (key == QLatin1String("chains") && modeKnown) {
+            } else if (key == QLatin1String(chainsElement) && modeKnown) {
                 next.modes[static_cast<int>(mode)] = true;
             }
         } else {
             // The three interaction documents: one element per contact or residue, with leaves.
-            static const QStringList itemKeys { QStringLiteral("contacts/contact"),
-                QStringLiteral("binding_residues/binding_residue"), QStringLiteral("residues/residue") };
+            static const QStringList itemKeys { elementPath({ contactsElement, contactElement }),
+                elementPath({ bindingResiduesElement, bindingResidueElement }),
+                elementPath({ residuesElement, residueElement }) };
             const QString itemKey = itemKeys.at(static_cast<int>(kind) - 1);
             if (key.startsWith(itemKey + QLatin1Char('/'))) {
                 leaves.insert(key.mid(itemKey.size() + 1), value);
             } else if (key == itemKey) {
                 next.interaction = true;
                 if (kind == eResultDocumentKind::contacts) {
-                    const QString chain = leaves.value(QStringLiteral("chain_id_1"));
-                    sResultResidue& residue = next.residue(chain, leaves.value(QStringLiteral("residue_id_1")),
-                        leaves.value(QStringLiteral("residue_name_1")));
+                    const QString chain = leaves.value(QLatin1String(firstChainIdElement));
+                    sResultResidue& residue = next.residue(chain, leaves.value(QLatin1String(firstResidueIdElement)),
+                        leaves.value(QLatin1String(firstResidueNameElement)));
                     ++residue.contactCount;
                     residue.binding = true;
                 } else {
-                    const QString chain = leaves.value(QStringLiteral("chain_id"));
-                    const QString residueId = leaves.value(QStringLiteral("residue_id"));
-                    sResultResidue& residue = next.residue(
-                        chain, residueId, leaves.value(QStringLiteral("residue_name")), occurrence(chain, residueId));
+                    const QString chain = leaves.value(QLatin1String(chainIdElement));
+                    const QString residueId = leaves.value(QLatin1String(residueIdElement));
+                    sResultResidue& residue = next.residue(chain, residueId,
+                        leaves.value(QLatin1String(interactionResidueNameElement)), occurrence(chain, residueId));
                     const QString status = kind == eResultDocumentKind::bindingResidues
                         ? QStringLiteral("1")
-                        : leaves.value(QStringLiteral("binding_status"));
+                        : leaves.value(QLatin1String(bindingStatusElement));
                     if (status != QLatin1String("1") && status != QLatin1String("0"))
                         return fail(QStringLiteral("binding status \"%1\" is neither 1 nor 0").arg(status));
                     residue.binding = residue.binding || status == QLatin1String("1");
@@ -371,7 +384,7 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                     slot.number = residue.binding ? 1 : 0;
                 }
                 leaves.clear();
-            } else if (key == QLatin1String("contacts")) {
+            } else if (key == QLatin1String(contactsElement)) {
                 next.interaction = true;
                 next.attributes[static_cast<int>(eResultAttribute::contactCount)] = true;
                 next.attributes[static_cast<int>(eResultAttribute::bindingStatus)] = true;

@@ -92,6 +92,10 @@ bool readPdbModel(std::istream& source, const QString& path, const tRadiiTable& 
         read.models.clear();
         return false;
     }
+    // With every model read, each carries its number (the _m2 of the result names) into the
+    // documents.
+    if (options.allModels)
+        structure->modelNumber = static_cast<unsigned>(read.models.size() + 1);
     read.models.push_back(std::move(structure));
     return true;
 }
@@ -160,6 +164,8 @@ void readMmcif(std::istream& input, std::string head, const QString& path, const
             read.models.clear();
             return;
         }
+        if (options.allModels)
+            structure->modelNumber = static_cast<unsigned>(read.models.size() + 1);
         read.models.push_back(std::move(structure));
     }
     if (read.models.empty())

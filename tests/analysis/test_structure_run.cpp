@@ -325,27 +325,43 @@ TEST(StructureRun, InterruptionStopsBeforeAnyResultIsWritten)
 
 std::string dataFile(const char* name) { return std::string(ZELKON_SOURCE_DIR) + "/data/" + name; }
 
+// The bundled parameter files, as a user's first full run reads them.
+struct sBundledTables {
+    tRadiiTable radii;
+    tStandardAsaTable standardAsa;
+    tHydrophobicityTable hydrophobicities;
+};
+
+void readBundledTables(sBundledTables& tables)
+{
+    std::ifstream radiiInput(dataFile("protor.radii"));
+    std::ifstream standardAsaInput(dataFile("standard.asa"));
+    std::ifstream hydrophobicityInput(dataFile("kyte_doolittle.hpb"));
+    ASSERT_EQ(getVdWrRadii(radiiInput, tables.radii), 0);
+    ASSERT_EQ(getStandardAsa(standardAsaInput, tables.standardAsa), 0);
+    ASSERT_EQ(getHydrophobicity(hydrophobicityInput, tables.hydrophobicities), 0);
+}
+
+// Every attribute in both modes, XML documents and tables, with the bundled tables.
+void configureFullRun(cRunQOR& run, sBundledTables tables, const QString& input, const QString& output)
+{
+    configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input }, output, tables.radii);
+    run.setRASAAttributes(true, tables.standardAsa);
+    run.setHydrophobicityAttributes(true, tables.hydrophobicities);
+}
+
 // A real two-chain entry with the bundled parameter files: four documents that parse, every
 // residue in each, and the unbound areas of a chain never below its areas in the complex.
 TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
 {
-    tRadiiTable radii;
-    tStandardAsaTable standardAsa;
-    tHydrophobicityTable hydrophobicities;
-    std::ifstream radiiInput(dataFile("protor.radii"));
-    std::ifstream standardAsaInput(dataFile("standard.asa"));
-    std::ifstream hydrophobicityInput(dataFile("kyte_doolittle.hpb"));
-    ASSERT_EQ(getVdWrRadii(radiiInput, radii), 0);
-    ASSERT_EQ(getStandardAsa(standardAsaInput, standardAsa), 0);
-    ASSERT_EQ(getHydrophobicity(hydrophobicityInput, hydrophobicities), 0);
+    sBundledTables tables;
+    ASSERT_NO_FATAL_FAILURE(readBundledTables(tables));
 
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     const QString input = QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb");
     cRunQOR run;
-    configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input }, directory.path(), radii);
-    run.setRASAAttributes(true, standardAsa);
-    run.setHydrophobicityAttributes(true, hydrophobicities);
+    configureFullRun(run, tables, input, directory.path());
     const std::vector<sLine> lines = runCollecting(run);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().text, QStringLiteral("Structure of peptide from ") + input + QStringLiteral(" analyzed"));
@@ -354,7 +370,7 @@ TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
     std::ifstream pdb(input.toStdString());
     cPdbPeptide peptide;
     std::set<std::string> radiiNotFound;
-    ASSERT_EQ(peptide.loadFromStream(pdb, radii, radiiNotFound), 0u);
+    ASSERT_EQ(peptide.loadFromStream(pdb, tables.radii, radiiNotFound), 0u);
     ASSERT_GE(peptide.chains.size(), 2u);
 
     std::map<std::string, std::vector<double>> chainTotals;
@@ -399,15 +415,8 @@ TEST(StructureRun, RealEntryWritesFourDocumentsThatParse)
 // from one chain into the next.
 TEST(StructureRun, RealEntryGivesTheSameBytesOnAnyNumberOfThreads)
 {
-    tRadiiTable radii;
-    tStandardAsaTable standardAsa;
-    tHydrophobicityTable hydrophobicities;
-    std::ifstream radiiInput(dataFile("protor.radii"));
-    std::ifstream standardAsaInput(dataFile("standard.asa"));
-    std::ifstream hydrophobicityInput(dataFile("kyte_doolittle.hpb"));
-    ASSERT_EQ(getVdWrRadii(radiiInput, radii), 0);
-    ASSERT_EQ(getStandardAsa(standardAsaInput, standardAsa), 0);
-    ASSERT_EQ(getHydrophobicity(hydrophobicityInput, hydrophobicities), 0);
+    sBundledTables tables;
+    ASSERT_NO_FATAL_FAILURE(readBundledTables(tables));
 
     const QString input = QStringLiteral(ZELKON_TEST_DATA_DIR "/1a0q.pdb");
     std::map<std::string, std::string> firstContents;
@@ -416,9 +425,7 @@ TEST(StructureRun, RealEntryGivesTheSameBytesOnAnyNumberOfThreads)
         QTemporaryDir directory;
         ASSERT_TRUE(directory.isValid());
         cRunQOR run;
-        configure(run, { .asa = true, .writeAsa = true, .dpx = true, .cx = true }, { input }, directory.path(), radii);
-        run.setRASAAttributes(true, standardAsa);
-        run.setHydrophobicityAttributes(true, hydrophobicities);
+        configureFullRun(run, tables, input, directory.path());
         run.setComputeThreadCount(threads);
         run.setCsvOutput(true);
         runCollecting(run);

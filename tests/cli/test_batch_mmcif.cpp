@@ -115,11 +115,33 @@ TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
             expected << QStringLiteral("1lcd_202612181200") + model + suffix;
     expected.sort();
     EXPECT_EQ(filesIn(everyModel), expected);
-    // Model 1 is what a run without the option reads; the other models have other coordinates.
+    // Model 1 is what a run without the option reads, with its number in the documents; the
+    // other models have other coordinates.
     for (const char* suffix : { "_bound.tbl", "_bound.xml", "_unbound.tbl", "_unbound.xml" }) {
         const QByteArray first = readWholeFile(firstOnly + "/1lcd_202612181200" + suffix);
-        EXPECT_EQ(readWholeFile(everyModel + "/1lcd_202612181200_m1" + suffix), first) << suffix;
-        EXPECT_NE(readWholeFile(everyModel + "/1lcd_202612181200_m2" + suffix), first) << suffix;
+        QByteArray modelOne = readWholeFile(everyModel + "/1lcd_202612181200_m1" + suffix);
+        const QByteArray numbered = QByteArray(suffix).endsWith(".xml") ? "  <model>1</model>\n" : "model: 1\n";
+        EXPECT_TRUE(modelOne.contains(numbered)) << suffix;
+        EXPECT_EQ(modelOne.replace(numbered, ""), first) << suffix;
+        const QByteArray modelTwo = readWholeFile(everyModel + "/1lcd_202612181200_m2" + suffix);
+        EXPECT_TRUE(modelTwo.contains(QByteArray(numbered).replace('1', '2'))) << suffix;
+    }
+    // Every CSV of such a run has the model after pdb_id, those of the interaction run too.
+    const QString csvModels = runInto(root, "csv", "structure",
+        { "--calc-asa", "--analyze-bound", "--write-csv", "--models", "all", "--timestamp", "202612181200" }, cifInput);
+    const QByteArray csv = readWholeFile(csvModels + "/1lcd_202612181200_m3_bound.csv");
+    EXPECT_TRUE(csv.startsWith("source_file,pdb_id,model,analysis_type,chain,")) << csv.left(80).toStdString();
+    EXPECT_TRUE(csv.contains(",1LCD,3,bound,")) << csv.left(300).toStdString();
+    const QString contactModels = runInto(root, "contacts", "interaction",
+        { "--contact-criterion", "1", "--write-contacts", "--write-binding-state", "--write-csv", "--models", "all",
+            "--timestamp", "202612181200" },
+        cifInput);
+    for (const QString& name : filesIn(contactModels)) {
+        if (name.endsWith(QLatin1String(".csv")) && name.contains(QLatin1String("_m2_"))) {
+            const QByteArray text = readWholeFile(contactModels + "/" + name);
+            EXPECT_TRUE(text.startsWith("model,") || text.startsWith("source_file,pdb_id,model,"))
+                << name.toStdString();
+        }
     }
     // The PDB twin's MODEL records give the same models.
     expectSameFiles(everyModel,

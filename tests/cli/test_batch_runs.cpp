@@ -264,3 +264,67 @@ TEST_F(BatchRuns, GnuParallelShardsWriteTheFilesOfOneRun)
 }
 
 } // namespace
+
+namespace {
+
+// A residue name of a PDB line replaced in columns 18-20.
+QByteArray renamedResidues(const QByteArray& text, const QHash<QByteArray, QByteArray>& names)
+{
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.size() < 20 || !(line.startsWith("ATOM") || line.startsWith("HETATM")))
+            continue;
+        const auto found = names.find(line.mid(17, 3));
+        if (found != names.end())
+            line.replace(17, 3, found.value());
+    }
+    return lines.join('\n');
+}
+
+} // namespace
+
+// A molecular dynamics file whose residues carry force-field names gives every value of every
+// output that the standard names give, hydrophobicity included: the files differ only in the
+// names, as read.
+TEST_F(BatchRuns, ForceFieldNamesGiveTheValuesOfTheStandardNames)
+{
+    const QHash<QByteArray, QByteArray> forward { { "HIS", "HIE" }, { "CYS", "CYX" }, { "ASP", "ASH" },
+        { "GLU", "GLH" }, { "LYS", "LYN" } };
+    QHash<QByteArray, QByteArray> back;
+    for (auto it = forward.begin(); it != forward.end(); ++it)
+        back.insert(it.value(), it.key());
+    const QString inputs = folder(QStringLiteral("inputs"));
+    const QByteArray original = readWholeFile(testData("1a0q.pdb"));
+    QDir(inputs).mkpath(QStringLiteral("standard"));
+    QDir(inputs).mkpath(QStringLiteral("renamed"));
+    writeTextFile(inputs + QStringLiteral("/standard/1a0q.pdb"), original);
+    writeTextFile(inputs + QStringLiteral("/renamed/1a0q.pdb"), renamedResidues(original, forward));
+
+    for (const char* value : { "asa", "hydrophobicity", "rasa" }) {
+        SCOPED_TRACE(value);
+        auto run = [&](const QString& name) {
+            return runBatchTool({ "structure", "--calc-rasa", "--calc-hydro", "--calc-dpx", "--analyze-bound",
+                "--analyze-unbound", "--write-xml", "--write-table", "--write-csv", "--write-structure",
+                "--structure-value", value, "--output-dir", folder(name + QLatin1String(value)), "--timestamp", stamp,
+                inputs + QLatin1Char('/') + name + QStringLiteral("/1a0q.pdb") });
+        };
+        const sToolResult standard = run(QStringLiteral("standard"));
+        const sToolResult renamed = run(QStringLiteral("renamed"));
+        ASSERT_EQ(standard.exitCode, 0) << standard.err.toStdString();
+        ASSERT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
+        const QString standardFolder = folder(QStringLiteral("standard") + QLatin1String(value));
+        const QString renamedFolder = folder(QStringLiteral("renamed") + QLatin1String(value));
+        const QStringList files = filesIn(standardFolder);
+        ASSERT_EQ(files.size(), 8);
+        ASSERT_EQ(filesIn(renamedFolder), files);
+        for (const QString& file : files) {
+            QByteArray renamedText = readWholeFile(renamedFolder + QLatin1Char('/') + file);
+            QByteArray standardText = readWholeFile(standardFolder + QLatin1Char('/') + file);
+            // The names as read, back to the standard ones; the paths, to one folder.
+            for (auto it = back.begin(); it != back.end(); ++it)
+                renamedText.replace(it.key(), it.value());
+            renamedText.replace("/renamed/", "/standard/");
+            EXPECT_TRUE(renamedText == standardText) << file.toStdString();
+        }
+    }
+}

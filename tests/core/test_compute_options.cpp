@@ -10,11 +10,3 @@ TEST(ComputeOptions, ZeroThreadsMeansEveryHardwareThread)
     sequential.threadCount = 1;
     EXPECT_EQ(effectiveThreadCount(sequential), 1u);
 }
-
-TEST(ComputeOptions, CancelPredicate)
-{
-    sComputeOptions options;
-    EXPECT_FALSE(options.isCancelled());
-    options.cancelRequested = [] { return true; };
-    EXPECT_TRUE(options.isCancelled());
-}

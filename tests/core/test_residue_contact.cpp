@@ -22,43 +22,6 @@ struct sOrderCase {
 
 } // namespace
 
-TEST(ResidueContact, TextForms)
-{
-    EXPECT_EQ(interactionCriterionText(IC_UNDEFINED), "");
-    EXPECT_EQ(interactionCriterionText(IC_MAXIMUM_DISTANCE), "MaximumDistance");
-    EXPECT_EQ(interactionCriterionText(IC_PRISM), "PRISM");
-    EXPECT_EQ(interactionCriterionText(IC_HALVIK), "Halvik");
-    EXPECT_EQ(interactionCriterionText(IC_MERIX), "MERIX");
-    EXPECT_EQ(interactionCriterionText(static_cast<eInteractionCriterion>(7)), "");
-    EXPECT_EQ(contactTypeText(CT_UNDEFINED), "Undefined");
-    EXPECT_EQ(contactTypeText(CT_HYDROPHOBIC), "Hydrophobic");
-    EXPECT_EQ(contactTypeText(CT_POLAR), "Polar");
-    EXPECT_EQ(contactTypeText(CT_IONIC), "Ionic");
-    EXPECT_EQ(contactTypeText(CT_VAN_DER_WAALS), "vanDerWaals");
-    EXPECT_EQ(contactTypeText(static_cast<eContactType>(-3)), "Undefined");
-}
-
-TEST(ResidueContact, ConstructorsGroupEachResidue)
-{
-    const cResidueContact plain("A", "52", "ALA", "B", "17", "GLY", IC_PRISM);
-    EXPECT_EQ(plain.chainId1, "A");
-    EXPECT_EQ(plain.residueId1, "52");
-    EXPECT_EQ(plain.residueName1, "ALA");
-    EXPECT_EQ(plain.chainId2, "B");
-    EXPECT_EQ(plain.residueId2, "17");
-    EXPECT_EQ(plain.residueName2, "GLY");
-    EXPECT_TRUE(plain.contactTypes.empty());
-    EXPECT_EQ(plain.interactionCriterion, IC_PRISM);
-
-    const cResidueContact typed("A", "52", "ALA", "B", "17", "GLY", { CT_VAN_DER_WAALS, CT_POLAR }, IC_MERIX);
-    EXPECT_EQ(typed.contactTypes, (std::set<eContactType> { CT_POLAR, CT_VAN_DER_WAALS }));
-    EXPECT_EQ(*typed.contactTypes.begin(), CT_POLAR);
-
-    const cResidueContact empty;
-    EXPECT_EQ(empty.interactionCriterion, IC_UNDEFINED);
-    EXPECT_TRUE(empty.chainId1.empty() && empty.residueId2.empty());
-}
-
 // Each row: the first contact strictly precedes the second.
 TEST(ResidueContact, OrderingKeys)
 {

@@ -303,7 +303,9 @@ void tst_ResultsView::missingAndInfiniteValues()
     QCOMPARE(model->index(1, relative).data(residueSortRole).toDouble(), -INFINITY);
     QCOMPARE(model->index(0, protrusion).data().toString(), QStringLiteral("inf"));
     QCOMPARE(model->index(0, protrusion).data(residueSortRole).toDouble(), INFINITY);
-    QCOMPARE(model->index(0, hydrophobicity).data().toString(), QStringLiteral("-1"));
+    // -1 marks an undefined hydrophobicity as it does every other value (a residue off the scale).
+    QCOMPARE(model->index(0, hydrophobicity).data().toString(), QString());
+    QCOMPARE(model->index(2, hydrophobicity).data().toString(), QStringLiteral("-0.4"));
     QCOMPARE(model->index(0, model->columnCount() - 1).data().toString(), QStringLiteral("yes"));
 
     // Relative ASA: residues 1 and 3 in both modes; CX: 2 of 3 bound (inf, −1 left out), 2 unbound.
