@@ -160,7 +160,12 @@ public:
 
 class cDatabase {
 public:
-    ~cDatabase() { sqlite3_close(db); }
+    // The prepared statements go first: a connection that still has them stays open.
+    ~cDatabase()
+    {
+        statements.clear();
+        sqlite3_close(db);
+    }
 
     bool open(const QString& path, QString& error)
     {

@@ -134,6 +134,9 @@ std::unique_ptr<cBatchAnalysis> prepareBatchAnalysis(
             return batch;
         }
     }
+    // The window's text, and the options that settle it on this command line.
     error = problem->text();
+    if (!problem->options.isEmpty())
+        error += QStringLiteral(" (") + problem->options + QLatin1Char(')');
     return nullptr;
 }

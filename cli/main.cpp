@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         return runCollectCommand(arguments.mid(1));
 
     QString error;
-    const std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);
+    std::optional<sBatchInvocation> invocation = parseBatchCommandLine(arguments, error);
     if (!invocation) {
         printError(error);
         return exitUsageError;
@@ -88,6 +88,12 @@ int main(int argc, char** argv)
         std::printf("zelkon-batch %s\n", ZELKON_VERSION);
         return exitAllAnalysed;
     }
+    // Without an output folder, from the options or a configuration file, the results go into the
+    // current one.
+    QString& chosenOutput = invocation->command == eBatchCommand::structure ? invocation->structure.outputDir
+                                                                            : invocation->interaction.outputDir;
+    if (chosenOutput.isEmpty())
+        chosenOutput = QStringLiteral(".");
 
     // From here on files are written (the stamp file, the folder check, the results): a signal
     // is a stop, and a second one removes the temporary files before the process ends.

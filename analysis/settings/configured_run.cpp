@@ -29,6 +29,12 @@ sRunProblem problem(QString message, QString path = QString(), eSettingField fie
     return result;
 }
 
+sRunProblem withOptions(sRunProblem found, const char* options)
+{
+    found.options = QLatin1String(options);
+    return found;
+}
+
 sRunProblem notOpened(const QString& path, QString message, eSettingField field)
 {
     sRunProblem result = problem(std::move(message), QString(), field);
@@ -47,7 +53,7 @@ QString missingNamesText(const std::set<std::string>& names)
 std::optional<sRunProblem> checkOutputDirectory(const QString& directory, const QString& invalidMessage)
 {
     if (directory.isEmpty())
-        return problem(QStringLiteral("Please choose an output directory!"));
+        return withOptions(problem(QStringLiteral("Please choose an output directory!")), "--output-dir DIR");
     if (!QFileInfo(directory).isDir())
         return problem(invalidMessage, directory, eSettingField::outputDir);
     return std::nullopt;
@@ -56,7 +62,7 @@ std::optional<sRunProblem> checkOutputDirectory(const QString& directory, const 
 std::optional<sRunProblem> readRadii(const QString& path, tRadiiTable& radii)
 {
     if (path.isEmpty())
-        return problem(QStringLiteral("Please specify a radii file!"));
+        return withOptions(problem(QStringLiteral("Please specify a radii file!")), "--radii-filename FILE");
     std::ifstream input;
     if (!openParameterFile(path, input))
         return notOpened(path,
@@ -145,13 +151,16 @@ std::optional<sRunProblem> configureStructureRun(
     const sStructureSettings& settings, qsizetype fileCount, sConfiguredStructureRun& configured)
 {
     if (fileCount == 0)
-        return problem(QStringLiteral("No files loaded for analysis"));
+        return withOptions(problem(QStringLiteral("No files loaded for analysis")), "FILE arguments or --list FILE");
     if (!settings.calcAsa && !settings.calcRasa && !settings.calcDpx && !settings.calcCx && !settings.calcHydro)
-        return problem(QStringLiteral("No attributes selected for analysis!"));
+        return withOptions(problem(QStringLiteral("No attributes selected for analysis!")),
+            "--calc-asa, --calc-rasa, --calc-dpx, --calc-cx or --calc-hydro");
     if (!settings.analyzeUnbound && !settings.analyzeBound)
-        return problem(QStringLiteral("Please choose an analysis type!"));
+        return withOptions(
+            problem(QStringLiteral("Please choose an analysis type!")), "--analyze-bound or --analyze-unbound");
     if (!settings.writeXml && !settings.writeTable && !settings.writeCsv && !settings.writeStructure)
-        return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
+        return withOptions(problem(QStringLiteral("Please choose an output file format (XML or Table)!")),
+            "--write-xml, --write-table, --write-csv or --write-structure");
     // A structure file of a value the run does not compute would hold -1 on every atom.
     if (settings.writeStructure && !structureValueComputed(settings)) {
         const sStructureValueSource source = structureValueSource(settings.structureValue);
@@ -191,12 +200,17 @@ std::optional<sRunProblem> configureInteractionRun(const sInteractionSettings& s
 {
     const bool writeContacts = settings.writeContacts && settings.contactCriterion != criterionAsaChange;
     if (fileCount == 0)
-        return problem(QStringLiteral("No files loaded for analysis!"));
+        return withOptions(problem(QStringLiteral("No files loaded for analysis!")), "FILE arguments or --list FILE");
     if (!settings.writeXml && !settings.writeTable && !settings.writeCsv)
-        return problem(QStringLiteral("Please choose an output file format (XML or Table)!"));
+        return withOptions(problem(QStringLiteral("Please choose an output file format (XML or Table)!")),
+            "--write-xml, --write-table or --write-csv");
     if (!writeContacts && !settings.writeBindingResidues && !settings.writeBindingState && !settings.writeInterfaces)
-        return problem(QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
-                                      "Binding State)!"));
+        return withOptions(problem(QStringLiteral("Please choose an output file type (Contacts, Binding Residues or "
+                                                  "Binding State)!")),
+            settings.contactCriterion != criterionAsaChange
+                ? "--write-contacts, --write-binding-residues, --write-binding-state or --write-interfaces"
+                : "--write-binding-residues, --write-binding-state or --write-interfaces (the area-change criterion "
+                  "has no contacts)");
     if (auto found = checkOutputDirectory(settings.outputDir,
             QStringLiteral("The output directory path is invalid! Please specify a valid directory!")))
         return found;

@@ -27,6 +27,9 @@ struct sRunProblem {
     QString message;
     // The file or directory the message is about; empty when none.
     QString path;
+    // The batch options that settle it ("--analyze-bound or --analyze-unbound"), which the batch
+    // tool adds to the window's text; empty when the message names what to change.
+    QString options;
     eSettingField field = eSettingField::none;
 
     // The problem in one text for a terminal: the path first, where there is one.

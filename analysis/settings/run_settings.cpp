@@ -309,7 +309,7 @@ QString defaultValueText(eAnalysisKind kind, const sSettingKey& key)
     if (name == QLatin1String("write_asa"))
         return QStringLiteral("that of calc_asa");
     if (name == QLatin1String("output_dir"))
-        return QStringLiteral("none");
+        return QStringLiteral("the current folder (made when missing)");
     if (name == QLatin1String("standard_asa"))
         return QStringLiteral("bundled standard.asa");
     if (name == QLatin1String("hydro_file"))

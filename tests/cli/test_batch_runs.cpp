@@ -328,3 +328,15 @@ TEST_F(BatchRuns, ForceFieldNamesGiveTheValuesOfTheStandardNames)
         }
     }
 }
+
+// Without an output folder the results go into the working directory; --help says so.
+TEST_F(BatchRuns, WithoutAnOutputFolderTheCurrentOneHoldsTheResults)
+{
+    const QString here = folder(QStringLiteral("here"));
+    const sToolResult result = runBatchTool(
+        { "structure", "--calc-asa", "--analyze-bound", "--write-xml", "--timestamp", stamp, testData("1ubq.pdb") },
+        here);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(filesIn(here), QStringList { QStringLiteral("1ubq_202612181200_bound.xml") });
+    EXPECT_TRUE(runBatchTool({ "--help" }).out.contains(QLatin1String("default the current folder")));
+}

@@ -137,14 +137,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BatchRejects,
         sRejectedCase { "config_threshold_of_prism", { "interaction", "--config", "{dir}/run.cfg", "x.pdb" },
             "contact_criterion:\t2\nthreshold:\t7.5\nwrite_xml:\t1\n",
             "{dir}/run.cfg:2: threshold: 7.5 is out of range (0 to 5 for contact criterion 2)" },
-        // The window's checks, in the window's order and words.
-        sRejectedCase { "structure_without_files", { "structure", "--calc-asa" }, {}, "No files loaded for analysis" },
-        sRejectedCase {
-            "structure_without_attributes", { "structure", "x.pdb" }, {}, "No attributes selected for analysis!" },
+        // The window's checks, in the window's order and words, with the options that settle them.
+        sRejectedCase { "structure_without_files", { "structure", "--calc-asa" }, {},
+            "No files loaded for analysis (FILE arguments or --list FILE)" },
+        sRejectedCase { "structure_without_attributes", { "structure", "x.pdb" }, {},
+            "No attributes selected for analysis! (--calc-asa, --calc-rasa, --calc-dpx, --calc-cx or --calc-hydro)" },
         sRejectedCase { "structure_without_analysis_type", { "structure", "--calc-cx", "x.pdb" }, {},
-            "Please choose an analysis type!" },
+            "Please choose an analysis type! (--analyze-bound or --analyze-unbound)" },
         sRejectedCase { "structure_without_format", { "structure", "--calc-cx", "--analyze-unbound", "x.pdb" }, {},
-            "Please choose an output file format (XML or Table)!" },
+            "Please choose an output file format (XML or Table)! (--write-xml, --write-table, --write-csv or "
+            "--write-structure)" },
         // The structure file's value names the words it takes, and its attribute must be computed.
         sRejectedCase { "structure_value_unknown",
             plus(structureRun, { "--write-structure", "--structure-value", "volume" }), {},
@@ -156,9 +158,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BatchRejects,
             plus(structureRun, { "--write-structure", "--structure-value", "dpx" }), {},
             "The structure files are to hold the depth index (dpx), which is not computed! Please select Depth "
             "Index (calc_dpx) or choose another value." },
-        sRejectedCase { "structure_without_output_dir",
-            { "structure", "--calc-cx", "--analyze-unbound", "--write-table", "x.pdb" }, {},
-            "Please choose an output directory!" },
         sRejectedCase { "output_dir_that_is_a_file", plus(structureRun, { "--output-dir", "{dir}/plain.txt" }), {},
             "The output directory path is invalid! Please specify a valid directory" },
         sRejectedCase { "radii_file_that_does_not_exist",
