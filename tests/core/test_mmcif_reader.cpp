@@ -439,9 +439,15 @@ TEST(MmcifReader, MemoryFollowsTheAtomsNotTheFile)
     // The sanitizer holds freed blocks in quarantine, so its peak says nothing of what is kept.
     GTEST_SKIP() << "peak memory is not measured under the address sanitizer";
 #endif
-    // A few MiB of noise; the texts themselves are 100 and 75 MB.
-    EXPECT_LT(manyLoops, small + 16) << small;
-    EXPECT_LT(longLoop, small + 16) << small;
+    // A few MiB of noise; the texts themselves are 56 and 75 MB. AddressSanitizer keeps freed
+    // blocks in a quarantine of up to 256 MiB, which the bound allows for.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long noise = 16 + 256;
+#else
+    constexpr long noise = 16;
+#endif
+    EXPECT_LT(manyLoops, small + noise) << small;
+    EXPECT_LT(longLoop, small + noise) << small;
 }
 
 TEST(StructureFormat, ToldByContent)
