@@ -176,7 +176,14 @@ public:
         }
         // Another collect into the same file waits for this one's batch instead of failing.
         sqlite3_busy_timeout(db, 600000);
-        return true;
+        // The indexes of a large table are updated on every row: a cache of 256 MB keeps their
+        // pages in memory. Each batch stays one atomic transaction; NORMAL leaves out the syncs
+        // that guard only against a power cut in the middle of a commit, after which the
+        // interrupted batch is loaded again anyway.
+        QString pragmaError;
+        return execute(
+                   "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; PRAGMA synchronous = NORMAL", pragmaError)
+            || (error = pragmaError, false);
     }
 
     bool execute(const QByteArray& sql, QString& error)
@@ -436,6 +443,12 @@ public:
         sAreaSums whole;
         std::vector<std::pair<QByteArray, sAreaSums>> chains;
 
+        // One statement for every row of the file: the cells rebind each of its parameters.
+        sqlite3_stmt* const statement = database.prepare(sql, problem);
+        if (!statement) {
+            databaseFailed = true;
+            return false;
+        }
         rows = 0;
         for (std::size_t r = 1; r < records.size(); ++r) {
             const std::vector<QByteArray>& record = records[r];
@@ -448,11 +461,7 @@ public:
                               .arg(header.size());
                 return false;
             }
-            sqlite3_stmt* statement = database.prepare(sql, problem);
-            if (!statement) {
-                databaseFailed = true;
-                return false;
-            }
+            sqlite3_reset(statement);
             sqlite3_bind_int64(statement, 1, fileId);
             bindText(statement, 2, entry);
             bindText(statement, 3, stamp);

@@ -20,7 +20,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <charconv>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -119,8 +126,6 @@ void refuseIfAsked(const sAnalysisStage& stage)
 struct sModeValues {
     std::string analysisType;
     std::string residueCsv;
-    std::vector<std::string> atomChain, atomResidueId, atomResidueName, atomName, atomId;
-    std::vector<std::size_t> atomIndex;
     std::vector<double> atomAsa, atomDepth, atomProtrusion;
     std::vector<std::string> chainId;
     std::vector<std::array<double, 5>> chainAsa;
@@ -137,12 +142,6 @@ void takeValues(const cPdbPeptide& peptide, sModeValues& values)
             const cChainResidue& residue = chain.residues[r];
             for (unsigned a = 0; a < residue.atomCount; ++a) {
                 const cResidueAtom& atom = residue.atoms[a];
-                values.atomChain.push_back(chain.chainId);
-                values.atomResidueId.push_back(residue.residueId);
-                values.atomResidueName.push_back(residue.residueName);
-                values.atomName.push_back(atom.atomName);
-                values.atomId.push_back(atom.atomId);
-                values.atomIndex.push_back(static_cast<std::size_t>(&atom - peptide.atoms.data()));
                 values.atomAsa.push_back(atom.asa);
                 values.atomDepth.push_back(atom.depthIndex);
                 values.atomProtrusion.push_back(atom.protrusionIndex);
@@ -153,6 +152,58 @@ void takeValues(const cPdbPeptide& peptide, sModeValues& values)
         = { peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaPolar, peptide.asaNonPolar };
 }
 
+template <typename T> py::array_t<T> array(const std::vector<T>& values)
+{
+    return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+py::str latin1(const std::string& text)
+{
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
+}
+
+// The names of the atoms table, the same in every mode, in the order of the rows: each atom's
+// residue as a row of the residue names, and each atom's name as an entry of the distinct names,
+// so that a table of a million atoms does not hold millions of equal strings.
+py::dict atomLabels(const cPdbPeptide& peptide)
+{
+    py::list residueChain, residueId, residueName, atomNames, atomIds;
+    std::vector<std::uint32_t> atomResidue, atomNameCode;
+    std::vector<std::size_t> atomIndex;
+    std::map<std::string, std::uint32_t> nameCodes;
+    for (const cProteinChain& chain : peptide.chains) {
+        const py::str chainId = latin1(chain.chainId);
+        for (unsigned r = 0; r < chain.residueCount; ++r) {
+            const cChainResidue& residue = chain.residues[r];
+            const auto row = static_cast<std::uint32_t>(py::len(residueChain));
+            residueChain.append(chainId);
+            residueId.append(latin1(residue.residueId));
+            residueName.append(latin1(residue.residueName));
+            for (unsigned a = 0; a < residue.atomCount; ++a) {
+                const cResidueAtom& atom = residue.atoms[a];
+                auto [code, added] = nameCodes.try_emplace(atom.atomName, static_cast<std::uint32_t>(nameCodes.size()));
+                if (added)
+                    atomNames.append(latin1(atom.atomName));
+                atomResidue.push_back(row);
+                atomNameCode.push_back(code->second);
+                atomIds.append(latin1(atom.atomId));
+                atomIndex.push_back(static_cast<std::size_t>(&atom - peptide.atoms.data()));
+            }
+        }
+    }
+    py::dict labels;
+    labels["residue_chain"] = residueChain;
+    labels["residue_id"] = residueId;
+    labels["residue_name"] = residueName;
+    labels["atom_residue"] = array(atomResidue);
+    labels["atom_names"] = atomNames;
+    labels["atom_name_code"] = array(atomNameCode);
+    labels["atom_id"] = atomIds;
+    labels["atom_index"] = array(atomIndex);
+    return labels;
+}
+
 py::list latin1List(const std::vector<std::string>& texts)
 {
     py::list list;
@@ -160,11 +211,6 @@ py::list latin1List(const std::vector<std::string>& texts)
         list.append(py::reinterpret_steal<py::str>(
             PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr)));
     return list;
-}
-
-template <typename T> py::array_t<T> array(const std::vector<T>& values)
-{
-    return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
 const char* const asaEndings[] = { "total", "backbone", "side_chain", "polar", "non_polar" };
@@ -249,12 +295,6 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
         mode["analysis_type"] = values.analysisType;
         mode["residues_csv"] = py::bytes(values.residueCsv);
         py::dict atoms;
-        atoms["chain"] = latin1List(values.atomChain);
-        atoms["residue_id"] = latin1List(values.atomResidueId);
-        atoms["residue_name"] = latin1List(values.atomResidueName);
-        atoms["atom_name"] = latin1List(values.atomName);
-        atoms["atom_id"] = latin1List(values.atomId);
-        atoms["atom_index"] = array(values.atomIndex);
         if (settings.writeAsa)
             atoms["asa"] = array(values.atomAsa);
         if (settings.calcDpx)
@@ -280,6 +320,7 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
     }
     py::dict result;
     result["modes"] = modeList;
+    result["atom_labels"] = atomLabels(*peptide);
     result["source_file"] = py::bytes(resultPathText(sourcePath));
     result["pdb_id"] = latin1List({ peptide->pdbId })[0];
     return result;
@@ -384,10 +425,100 @@ py::dict interaction(const std::shared_ptr<sPyStructure>& structure, const std::
     return result;
 }
 
+// The fields of an RFC 4180 table with CRLF record ends, as the CSV writer writes them: views
+// into the text, or into unquoted copies kept in `unquoted` for fields in quotes.
+std::vector<std::vector<std::string_view>> csvRecords(std::string_view text, std::deque<std::string>& unquoted)
+{
+    std::vector<std::vector<std::string_view>> records;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::vector<std::string_view>& fields = records.emplace_back();
+        if (records.size() > 1)
+            fields.reserve(records.front().size());
+        for (;;) {
+            if (at < text.size() && text[at] == '"') {
+                std::string& field = unquoted.emplace_back();
+                for (++at; at < text.size(); ++at) {
+                    if (text[at] != '"') {
+                        field += text[at];
+                    } else if (at + 1 < text.size() && text[at + 1] == '"') {
+                        field += '"';
+                        ++at;
+                    } else {
+                        ++at;
+                        break;
+                    }
+                }
+                fields.push_back(field);
+            } else {
+                const std::size_t end = text.find_first_of(",\r", at);
+                const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+                fields.push_back(text.substr(at, stop - at));
+                at = stop;
+            }
+            if (at < text.size() && text[at] == ',') {
+                ++at;
+                continue;
+            }
+            // The CRLF that ends the record.
+            at = std::min(text.size(), at + 2);
+            break;
+        }
+    }
+    return records;
+}
+
+double cellNumber(std::string_view cell, const std::string& column)
+{
+    if (cell.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    double value = 0;
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (error != std::errc() || end != cell.data() + cell.size())
+        throw py::value_error("column " + column + " holds \"" + std::string(cell) + "\", which is not a number");
+    return value;
+}
+
+// A CSV table of the runs by columns: the names of textColumns as str, those of integerColumns
+// as int64, every other as float64 read back to the same double (an empty cell is NaN).
+py::tuple csvColumns(
+    const py::bytes& table, const std::set<std::string>& textColumns, const std::set<std::string>& integerColumns)
+{
+    const std::string_view text(table);
+    std::deque<std::string> unquoted;
+    const std::vector<std::vector<std::string_view>> records = csvRecords(text, unquoted);
+    if (records.empty())
+        throw py::value_error("a CSV table without its header");
+    std::vector<std::string> header(records[0].begin(), records[0].end());
+    const std::size_t rowCount = records.size() - 1;
+    py::dict columns;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        const std::string& name = header[c];
+        if (textColumns.count(name)) {
+            py::list cells;
+            for (std::size_t r = 1; r <= rowCount; ++r)
+                cells.append(py::str(records[r].at(c).data(), records[r].at(c).size()));
+            columns[py::str(name)] = cells;
+        } else if (integerColumns.count(name)) {
+            py::array_t<std::int64_t> cells(static_cast<py::ssize_t>(rowCount));
+            for (std::size_t r = 1; r <= rowCount; ++r)
+                cells.mutable_at(r - 1) = static_cast<std::int64_t>(cellNumber(records[r].at(c), name));
+            columns[py::str(name)] = cells;
+        } else {
+            py::array_t<double> cells(static_cast<py::ssize_t>(rowCount));
+            for (std::size_t r = 1; r <= rowCount; ++r)
+                cells.mutable_at(r - 1) = cellNumber(records[r].at(c), name);
+            columns[py::str(name)] = cells;
+        }
+    }
+    return py::make_tuple(py::cast(header), columns);
+}
+
 } // namespace
 
 void bindAnalyses(py::module_& module)
 {
+    module.def("_csv_columns", &csvColumns, py::arg("table"), py::arg("text_columns"), py::arg("integer_columns"));
     // The defaults of the settings structs, which the package's signatures show.
     module.def("_defaults", [] {
         const sStructureSettings structure;

@@ -28,7 +28,11 @@ unsigned resolveThreadCount(long threads)
     if (threads < 0)
         throw py::value_error(
             "threads must be 0 (the CPUs this process may use) or a positive count, not " + std::to_string(threads));
-    return threads == 0 ? defaultJobCount() : static_cast<unsigned>(threads);
+    if (threads > 0)
+        return static_cast<unsigned>(threads);
+    // Counted once: reading the affinity and the cgroup files would cost more than a small call.
+    static const unsigned allowance = defaultJobCount();
+    return allowance;
 }
 
 void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small)

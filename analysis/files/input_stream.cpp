@@ -96,11 +96,15 @@ protected:
                     break;
                 }
                 if (got == 0) {
-                    // The end of the file inside a member: a cut-off download.
-                    if (!memberEnded || !seenAnyMember)
+                    // A file of no bytes at all (a download that never started) says so; the end
+                    // of the file inside a member is a cut-off download.
+                    if (compressedBytes == 0)
+                        failure = "The compressed file is empty";
+                    else if (!memberEnded || !seenAnyMember)
                         failure = "The compressed data ends before its end marker";
                     break;
                 }
+                compressedBytes += static_cast<std::uint64_t>(got);
                 stream.next_in = reinterpret_cast<Bytef*>(buffer.data());
                 stream.avail_in = static_cast<uInt>(got);
             }
@@ -169,6 +173,7 @@ private:
     z_stream stream {};
     std::vector<char> decompressed;
     std::uint64_t cap;
+    std::uint64_t compressedBytes = 0; // read from the file so far
     std::uint64_t total = 0;
     bool ready = false;
     bool memberEnded = false;

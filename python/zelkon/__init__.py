@@ -78,28 +78,12 @@ _DEFAULTS = _zelkon._defaults()
 
 def _table(text):
     """A CSV table of the batch tool as a DataFrame: names as str (an empty name stays ""),
-    numbers as float64 read back to the same double (an empty cell is NaN)."""
+    counts as int64, other numbers as float64 read back to the same double (an empty cell is
+    NaN)."""
     import pandas
 
-    header = text.split(b"\r\n", 1)[0].decode("utf-8")
-    columns = next(csv.reader([header]))
-    dtypes = {}
-    for column in columns:
-        if column in _TEXT_COLUMNS:
-            dtypes[column] = str
-        elif column in _INTEGER_COLUMNS:
-            dtypes[column] = "int64"
-        else:
-            dtypes[column] = "float64"
-    numeric = [c for c in columns if dtypes[c] == "float64"]
-    return pandas.read_csv(
-        io.BytesIO(text),
-        encoding="utf-8",
-        dtype=dtypes,
-        keep_default_na=False,
-        na_values={column: [""] for column in numeric},
-        float_precision="round_trip",
-    )
+    header, columns = _zelkon._csv_columns(text, _TEXT_COLUMNS, _INTEGER_COLUMNS)
+    return pandas.DataFrame(columns, columns=header)
 
 
 def _decode_path(raw):
@@ -197,16 +181,31 @@ def analyse(
     )
     import pandas
 
+    import numpy
+
     source_file = _decode_path(raw["source_file"])
     pdb_id = raw["pdb_id"]
+    # The atoms' names, shared by both modes: object arrays that point at one string per residue
+    # and per distinct atom name.
+    labels = raw["atom_labels"]
+    rows = labels["atom_residue"]
+    atom_labels = {
+        "chain": numpy.array(labels["residue_chain"], dtype=object)[rows],
+        "residue_id": numpy.array(labels["residue_id"], dtype=object)[rows],
+        "residue_name": numpy.array(labels["residue_name"], dtype=object)[rows],
+        "atom_index": labels["atom_index"],
+        "atom_name": numpy.array(labels["atom_names"], dtype=object)[labels["atom_name_code"]],
+        "atom_id": numpy.array(labels["atom_id"], dtype=object),
+    }
     residues, atoms, chains, whole = [], [], [], []
     areas = ["asa_total", "asa_backbone", "asa_side_chain", "asa_polar", "asa_non_polar"]
     for mode in raw["modes"]:
         residues.append(_table(mode["residues_csv"]))
         labels = {"source_file": source_file, "pdb_id": pdb_id, "analysis_type": mode["analysis_type"]}
-        atom_columns = dict(mode["atoms"])
+        atom_columns = dict(atom_labels)
+        atom_columns.update(mode["atoms"])
         count = len(atom_columns["chain"])
-        atom_columns.update({key: [value] * count for key, value in labels.items()})
+        atom_columns.update({key: numpy.full(count, value, dtype=object) for key, value in labels.items()})
         atoms.append(
             _frame(
                 atom_columns,

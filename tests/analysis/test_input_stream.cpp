@@ -118,6 +118,9 @@ TEST_F(InputStream, DamagedOrCutArchivesFail)
     writeBytes(path("damaged.pdb.gz"), damaged);
     EXPECT_EQ(readThrough(path("cut.pdb.gz")).failure, "The compressed data ends before its end marker");
     EXPECT_NE(readThrough(path("damaged.pdb.gz")).failure, "");
+    // A download that never started is told apart from one cut short.
+    writeBytes(path("empty.pdb.gz"), "");
+    EXPECT_EQ(readThrough(path("empty.pdb.gz")).failure, "The compressed file is empty");
 }
 
 TEST_F(InputStream, ArchivesExpandingPastTheCapAreRefused)

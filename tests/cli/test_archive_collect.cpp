@@ -54,17 +54,17 @@ protected:
         output = folder(QStringLiteral("out"));
         database = scratch.filePath(QStringLiteral("archive.sqlite"));
         ASSERT_EQ(structureRun({ testData("1ubq.pdb"), testData("1hpv.pdb"), testData("1a0q.pdb") }).exitCode, 0);
-        const sToolResult interaction = runBatchTool({ "interaction", "--contact-criterion", "2", "--write-contacts",
-            "--write-binding-residues", "--write-binding-state", "--write-interfaces", "--write-csv", "--output-dir",
-            output, "--output-layout", "divided", "--timestamp", stamp, testData("1hpv.pdb"), testData("1tii.pdb") });
+        // The shipped example configuration of each analysis.
+        const sToolResult interaction
+            = runBatchTool({ "interaction", "--config", bundledData("examples/interaction.cfg"), "--output-dir", output,
+                "--output-layout", "divided", "--timestamp", stamp, testData("1hpv.pdb"), testData("1tii.pdb") });
         ASSERT_EQ(interaction.exitCode, 0) << interaction.err.toStdString();
     }
 
     sToolResult structureRun(const QStringList& inputs) const
     {
-        return runBatchTool(QStringList { "structure", "--calc-asa", "--calc-rasa", "--calc-hydro", "--analyze-bound",
-                                "--analyze-unbound", "--write-csv", "--z-slice", "0.5", "--output-dir", output,
-                                "--output-layout", "divided", "--timestamp", stamp }
+        return runBatchTool(QStringList { "structure", "--config", bundledData("examples/structure.cfg"), "--z-slice",
+                                "0.5", "--output-dir", output, "--output-layout", "divided", "--timestamp", stamp }
             + inputs);
     }
 

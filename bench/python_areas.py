@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Python module's speed, run by hand (not a test):
+#   1. per-frame areas of 1tii (about 5 200 heavy atoms) over FRAMES frames (200; thermal noise of
+#      0.3 A on every atom): zelkon.atom_areas on one thread and on every CPU, against FreeSASA's
+#      Python module (freesasa.calcCoord, Shrake & Rupley 100 points and Lee & Richards 20 slices,
+#      one thread) and mdtraj's shrake_rupley (100 points, one OpenMP thread), on the same frames
+#      and radii;
+#   2. the time of one call on 100 atoms (the call's overhead with almost no work);
+#   3. zelkon.read + zelkon.analyse on 1tii tiled to over 100 000 atoms against the batch tool
+#      doing the same work (every attribute, both modes, the CSV table).
+# Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_areas.py [BUILD_DIR]
+# FRAMES, REPEATS (default 3) and THREADS (default: the CPUs this process may use) change it.
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# mdtraj's kernel runs on OpenMP: one thread, as the other one-thread figures.
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import numpy
+
+import zelkon
+
+SOURCE_DIR = pathlib.Path(__file__).resolve().parent.parent
+BUILD_DIR = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else SOURCE_DIR / "build")
+FRAMES = int(os.environ.get("FRAMES", 200))
+REPEATS = int(os.environ.get("REPEATS", 3))
+THREADS = int(os.environ.get("THREADS", 0))
+
+
+def median_seconds(work, repeats=REPEATS):
+    times = []
+    for _ in range(repeats):
+        started = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - started)
+    return statistics.median(times)
+
+
+def frames_of(structure):
+    noise = numpy.random.default_rng(1).normal(0.0, 0.3, (FRAMES,) + structure.coordinates.shape)
+    return structure.coordinates[None, :, :] + noise
+
+
+def freesasa_frames(frames, radii, parameters):
+    import freesasa
+
+    def run():
+        for frame in frames:
+            freesasa.calcCoord(frame.ravel().tolist(), radii.tolist(), parameters)
+
+    return run
+
+
+def mdtraj_frames(structure, frames, radii):
+    import mdtraj
+
+    topology = mdtraj.Topology()
+    for chain in structure.chains:
+        added = topology.add_chain()
+        for residue in chain.residues:
+            residue_added = topology.add_residue(residue.name, added)
+            for atom in residue.atoms:
+                symbol = "".join(c for c in atom.name if c.isalpha())[0]
+                topology.add_atom(atom.name, mdtraj.element.get_by_symbol(symbol), residue_added)
+    trajectory = mdtraj.Trajectory(frames / 10.0, topology)
+    # The same radii in nm: mdtraj's change_radii takes them by element, so every atom gets its
+    # element's mean ProtOr radius; the work per atom is what is timed.
+    by_element = {}
+    for atom, radius in zip(topology.atoms, radii):
+        by_element.setdefault(atom.element.symbol, []).append(radius / 10.0)
+    change = {symbol: float(numpy.mean(values)) for symbol, values in by_element.items()}
+
+    def run():
+        mdtraj.shrake_rupley(trajectory, probe_radius=0.14, n_sphere_points=100, change_radii=change)
+
+    return run
+
+
+def tiled_entry(folder, copies=19):
+    """1tii copied side by side until it holds over 100 000 atoms, as a PDB file."""
+    atoms = [line for line in (SOURCE_DIR / "tests" / "data" / "1tii.pdb").read_text().splitlines()
+             if line.startswith("ATOM")]
+    lines, serial = [], 0
+    for copy in range(copies):
+        offset = 80.0 * copy
+        for line in atoms:
+            serial += 1
+            x = float(line[30:38]) + offset
+            lines.append("%s%5d%s%8.3f%s" % (line[:6], serial % 100000, line[11:30], x, line[38:]))
+        lines.append("TER")
+    lines.append("END")
+    path = pathlib.Path(folder) / "tiled.pdb"
+    path.write_text("\n".join(lines) + "\n")
+    return path
+
+
+def main():
+    threads = THREADS or os.cpu_count()
+    structure = zelkon.read(str(SOURCE_DIR / "tests" / "data" / "1tii.pdb"))
+    radii = structure.radii
+    frames = frames_of(structure)
+    print("1. per-frame areas: 1tii, %d atoms, %d frames (ms per frame, median of %d)"
+          % (len(structure), FRAMES, REPEATS))
+    rows = [("zelkon slices 0.25 A, 1 thread", lambda: zelkon.atom_areas(frames, radii, threads=1)),
+            ("zelkon slices 0.25 A, %d threads" % threads, lambda: zelkon.atom_areas(frames, radii, threads=THREADS))]
+    try:
+        import freesasa
+
+        rows.append(("FreeSASA Shrake & Rupley 100, 1 thread",
+                     freesasa_frames(frames, radii, freesasa.Parameters(
+                         {"algorithm": freesasa.ShrakeRupley, "n-points": 100, "n-threads": 1}))))
+        rows.append(("FreeSASA Lee & Richards 20, 1 thread",
+                     freesasa_frames(frames, radii, freesasa.Parameters(
+                         {"algorithm": freesasa.LeeRichards, "n-slices": 20, "n-threads": 1}))))
+    except ImportError:
+        print("   (no freesasa module: apt-get install python3-freesasa)")
+    try:
+        rows.append(("mdtraj shrake_rupley 100, 1 thread", mdtraj_frames(structure, frames, radii)))
+    except ImportError:
+        print("   (no mdtraj: apt-get install python3-mdtraj)")
+    figures = {}
+    for label, work in rows:
+        figures[label] = median_seconds(work) / FRAMES * 1000
+        print("   %-44s %8.2f" % (label, figures[label]))
+    one = figures[rows[0][0]]
+    fastest = min((v for k, v in figures.items() if k.startswith("FreeSASA")), default=None)
+    if fastest:
+        print("   zelkon 1 thread / FreeSASA's fastest: %.2f (goal <= 1)" % (one / fastest))
+    print("   speed-up on %d threads: %.2f (goal >= %.1f)" % (threads, one / figures[rows[1][0]], 0.7 * threads))
+
+    few = structure.coordinates[:100].copy()
+    few_radii = radii[:100].copy()
+    calls = 2000
+    per_call = median_seconds(lambda: [zelkon.atom_areas(few, few_radii) for _ in range(calls)], 5) / calls
+    print("2. one call on 100 atoms: %.1f us (goal < 100)" % (per_call * 1e6))
+
+    batch = BUILD_DIR / "cli" / "zelkon-batch"
+    with tempfile.TemporaryDirectory() as folder:
+        path = tiled_entry(folder)
+        attributes = ["--calc-asa", "--calc-rasa", "--calc-dpx", "--calc-cx", "--calc-hydro",
+                      "--analyze-bound", "--analyze-unbound"]
+        command = [str(batch), "structure", "-q", "--write-csv", "--output-dir", folder, "--jobs", str(threads),
+                   "--timestamp", "202701021200", *attributes, str(path)]
+        module = median_seconds(lambda: zelkon.analyse(zelkon.read(str(path)), rasa=True, dpx=True, cx=True,
+                                                       hydrophobicity=True, unbound=True, threads=THREADS))
+        tool = median_seconds(lambda: subprocess.run(command, check=True))
+        print("3. 1tii tiled, %d atoms, every attribute, both modes, %d threads (s, median of %d):"
+              % (len(zelkon.read(str(path))), threads, REPEATS))
+        print("   zelkon.read + zelkon.analyse %.3f, zelkon-batch %.3f: ratio %.3f (goal within 10 %%)"
+              % (module, tool, module / tool))
+
+
+if __name__ == "__main__":
+    main()
