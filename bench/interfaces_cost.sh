@@ -57,9 +57,12 @@ gunzip -c "$here/tests/data/7cfn.pdb.gz" > "$work/7cfn.pdb"
 real="$here/tests/data/1hpv.pdb $here/tests/data/1lcd.pdb $work/7cfn.pdb $here/tests/data/1tii.pdb"
 
 echo "$(date -u '+%F %T') UTC, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Medians of $runs runs; seconds without and with --write-interfaces, and their ratio."
+echo "Medians of $runs runs: wall-clock seconds without and with --write-interfaces and their ratio;"
+echo "then the mean processor time (user + system) of each and its ratio."
+# The wall-clock median of one command, and its mean processor time, from hyperfine's record.
 median() { /usr/bin/python3 -c "import json,sys; print('%.3f' % json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['median'])" "$@"; }
-printf '%-8s %-9s %5s %8s %8s %6s\n' inputs criterion jobs without with ratio
+cpu() { /usr/bin/python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]; print('%.3f' % (r['user'] + r['system']))" "$@"; }
+printf '%-8s %-9s %5s %8s %8s %6s %8s %8s %6s\n' inputs criterion jobs without with ratio cpu_wo cpu_with ratio
 for set in tiled real; do
     files=$([[ $set == tiled ]] && echo "$work/1tii_tiled.pdb" || echo "$real")
     for criterion in 1 3 4; do
@@ -70,8 +73,11 @@ for set in tiled real; do
                 -n without "$base $files" -n with "$base --write-interfaces $files" > /dev/null
             without=$(median "$work/t.json" 0)
             with=$(median "$work/t.json" 1)
-            printf '%-8s %-9s %5s %8s %8s %6.2f\n' "$set" "$criterion" "$jobs" "$without" "$with" \
-                "$(/usr/bin/python3 -c "print($with / $without)")"
+            cpuWithout=$(cpu "$work/t.json" 0)
+            cpuWith=$(cpu "$work/t.json" 1)
+            printf '%-8s %-9s %5s %8s %8s %6.2f %8s %8s %6.2f\n' "$set" "$criterion" "$jobs" "$without" "$with" \
+                "$(/usr/bin/python3 -c "print($with / $without)")" "$cpuWithout" "$cpuWith" \
+                "$(/usr/bin/python3 -c "print($cpuWith / $cpuWithout)")"
         done
     done
 done

@@ -85,6 +85,10 @@ struct sBodyAtoms {
     std::vector<unsigned> position;
     // The atoms themselves, when the bodies do not hold every structure atom in order.
     std::vector<cResidueAtom> compactCopy;
+    // Areas an earlier pass with the same slices left, by structure atom, when every body is one
+    // chain: in the whole structure, and with the atom's chain alone. Null otherwise.
+    const std::vector<double>* keptWhole = nullptr;
+    const std::vector<double>* keptAlone = nullptr;
     const cResidueAtom* atoms = nullptr;
     unsigned count = 0;
     // The area with the atom's own body alone (not a number while not needed), and with each
@@ -172,8 +176,16 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
                 if (state.partners.empty())
                     continue;
                 std::sort(state.partners.begin(), state.partners.end());
-                const sSliceSphere sphere = sliceSphereOf(atom);
                 std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
+                // With one other chain among the candidates, the pair is all the atom sees: its
+                // area with the partner is its area in the whole structure.
+                if (bodyAtoms.keptWhole && state.partners.size() == 1) {
+                    const unsigned i = bodyAtoms.structureIndex[m];
+                    bodyAtoms.alone[m] = (*bodyAtoms.keptAlone)[i];
+                    areas.push_back({ state.partners[0], (*bodyAtoms.keptWhole)[i] });
+                    continue;
+                }
+                const sSliceSphere sphere = sliceSphereOf(atom);
                 for (const unsigned partner : state.partners) {
                     // Only the atom's own body and this partner: the candidates a query over
                     // those atoms alone would give, in the same order.
@@ -203,6 +215,7 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
     // The rest of every residue with an atom near another body: these atoms have candidates of
     // their own body only, so their area alone is their area among all body atoms.
     std::vector<unsigned> rest;
+    const bool restKept = bodyAtoms.keptWhole != nullptr;
     for (const cChainResidue& residue : structure.residues) {
         const unsigned first = static_cast<unsigned>(residue.atoms - structure.atoms.data());
         bool near = false;
@@ -214,7 +227,11 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
             continue;
         for (unsigned k = 0; k < residue.atomCount; ++k) {
             const unsigned m = bodyAtoms.position[first + k];
-            if (m != noBody && std::isnan(bodyAtoms.alone[m]))
+            if (m == noBody || !std::isnan(bodyAtoms.alone[m]))
+                continue;
+            if (restKept)
+                bodyAtoms.alone[m] = (*bodyAtoms.keptWhole)[first + k];
+            else
                 rest.push_back(m);
         }
     }
@@ -505,6 +522,13 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
     std::vector<sBox> boxes(bodyCount);
     for (unsigned m = 0; m < bodyAtoms.count; ++m)
         boxes[bodyAtoms.body[m]].add(bodyAtoms.atoms[m]);
+    // An earlier pass (the area change criterion's) leaves the areas that every chain and every
+    // atom near only one other chain need.
+    if (!withPartners && bodyAtoms.count == structure.atoms.size()
+        && !structure.keptAtomAreas(settings.slicing, bodyAtoms.keptWhole, bodyAtoms.keptAlone)) {
+        bodyAtoms.keptWhole = nullptr;
+        bodyAtoms.keptAlone = nullptr;
+    }
 
     const bool computed = chainAreasFollowFromComplex(bodyAtoms.atoms, bodyAtoms.count)
         ? computeAreasNearOtherBodies(structure, bodyAtoms, boxes, settings.slicing, options)

@@ -47,6 +47,11 @@ public:
     // pass, which spares those their own.
     void keepAreasAlone(bool keep) { areasAloneKept = keep; }
     void setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicing, const sComputeOptions& options = {});
+    // Every atom's area from the last whole-structure pass with these slices, in the whole
+    // structure and with its chain alone (kept with keepAreasAlone); false when that pass kept
+    // no areas alone.
+    bool keptAtomAreas(
+        const sSliceParameters& slicing, const std::vector<double>*& whole, const std::vector<double>*& alone) const;
     void setRelativeAccessibleSurfaceArea(const tStandardAsaTable& standardAsa);
     void setHydrophobicity(tHydrophobicityTable hydrophobicities);
     void setDepthIndex(const sComputeOptions& options = {});

@@ -66,6 +66,17 @@ void cPdbPeptide::setAccessibleSurfaceAreaUnbound(const sSliceParameters& slicin
     }
 }
 
+bool cPdbPeptide::keptAtomAreas(
+    const sSliceParameters& slicing, const std::vector<double>*& whole, const std::vector<double>*& alone) const
+{
+    if (!boundAreas || !(boundAreas->slicing == slicing) || boundAreas->areas.size() != atoms.size()
+        || boundAreas->areasAlone.size() != atoms.size())
+        return false;
+    whole = &boundAreas->areas;
+    alone = &boundAreas->areasAlone;
+    return true;
+}
+
 bool cPdbPeptide::setAtomAreasAloneFromBound(const sSliceParameters& slicing, const sComputeOptions& options)
 {
     if (atoms.empty())

@@ -202,7 +202,16 @@ void expectSameSummary(const sInterfaceSummary& a, const sInterfaceSummary& b)
         EXPECT_EQ(a.pairs[p].side2, b.pairs[p].side2);
         EXPECT_EQ(a.pairs[p].bsa1, b.pairs[p].bsa1);
         EXPECT_EQ(a.pairs[p].bsa2, b.pairs[p].bsa2);
-        EXPECT_EQ(a.pairs[p].residues1.size(), b.pairs[p].residues1.size());
+        ASSERT_EQ(a.pairs[p].residues1.size(), b.pairs[p].residues1.size());
+        ASSERT_EQ(a.pairs[p].residues2.size(), b.pairs[p].residues2.size());
+        for (std::size_t r = 0; r < a.pairs[p].residues1.size(); ++r) {
+            EXPECT_EQ(a.pairs[p].residues1[r].asaAlone, b.pairs[p].residues1[r].asaAlone);
+            EXPECT_EQ(a.pairs[p].residues1[r].asaWithPartner, b.pairs[p].residues1[r].asaWithPartner);
+        }
+        for (std::size_t r = 0; r < a.pairs[p].residues2.size(); ++r) {
+            EXPECT_EQ(a.pairs[p].residues2[r].asaAlone, b.pairs[p].residues2[r].asaAlone);
+            EXPECT_EQ(a.pairs[p].residues2[r].asaWithPartner, b.pairs[p].residues2[r].asaWithPartner);
+        }
         EXPECT_EQ(a.pairs[p].polarPairs, b.pairs[p].polarPairs);
     }
 }
@@ -273,8 +282,15 @@ TEST(ChainInterfaces, EveryPairEqualsThePlainAreasOfItsChains)
                     settings.minimumDelta, label + " side 2");
             }
         }
-        // Every thread count gives the same numbers.
+        // Every thread count gives the same numbers, and so do the areas the area change
+        // criterion's pass leaves, which spare most of the work.
         expectSameSummary(summary, findChainInterfaces(*structure, settings, table, threads(4)));
+        structure->keepAreasAlone(true);
+        structure->setAccessibleSurfaceArea(runSlicing, threads(2));
+        const std::vector<double>* whole = nullptr;
+        const std::vector<double>* alone = nullptr;
+        ASSERT_TRUE(structure->keptAtomAreas(runSlicing, whole, alone));
+        expectSameSummary(summary, findChainInterfaces(*structure, settings, table, threads(2)));
     }
 }
 
