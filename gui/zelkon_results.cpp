@@ -76,7 +76,7 @@ void zelkon::setUpResultsView()
     });
     connect(runVEX, &QThread::finished, this, [this] {
         showLatestRunResult(vexRunStart.inputs, vexRunStart.folder, vexRunStart.time,
-            QStringList { QStringLiteral("_interfaces.xml") } + resultDocumentSuffixes(eAnalysisKind::interaction),
+            QStringList { interfaceDocumentSuffix() } + resultDocumentSuffixes(eAnalysisKind::interaction),
             ui.textBrowserVEXDisplay);
     });
 }

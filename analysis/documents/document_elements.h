@@ -8,6 +8,7 @@ inline constexpr const char* structureRootElement = "cPdbPeptide";
 inline constexpr const char* contactsRootElement = "peptideResidueContacts";
 inline constexpr const char* bindingResiduesRootElement = "peptideBindingResidues";
 inline constexpr const char* bindingStatusRootElement = "peptideResidueBindingStatus";
+inline constexpr const char* interfacesRootElement = "peptideInterfaces";
 
 // Below the root of every document.
 inline constexpr const char* pdbIdElement = "pdb_id";

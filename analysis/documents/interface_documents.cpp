@@ -2,6 +2,7 @@
 #include "interface_documents.h"
 
 #include "csv_writer.h"
+#include "document_elements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ void writeResidueXml(
 void writeInterfacesXml(cXmlWriter& writer, const cPdbPeptide& peptide, const sInterfaceSummary& summary,
     const sInterfaceDocumentHead& head)
 {
-    writer.writeStart(std::string("peptideInterfaces") + resultDocumentNamespaces, 0);
+    writer.writeStart(std::string(interfacesRootElement) + resultDocumentNamespaces, 0);
     writer.writeElement("pdb_id", peptide.pdbId, 2);
     if (peptide.modelNumber != 0)
         writer.writeElement("model", peptide.modelNumber, 2);
@@ -86,7 +87,7 @@ void writeInterfacesXml(cXmlWriter& writer, const cPdbPeptide& peptide, const sI
         writer.writeEnd("interface", 4, true);
     }
     writer.writeEnd("interfaces", 2, true);
-    writer.writeEnd("peptideInterfaces", 0, false);
+    writer.writeEnd(interfacesRootElement, 0, false);
 }
 
 void writeInterfacesTable(std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary,

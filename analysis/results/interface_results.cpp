@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface_results.h"
 
+#include "document_elements.h"
+#include "result_plan.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -8,14 +11,11 @@
 
 namespace {
 
-const QString documentRoot = QStringLiteral("peptideInterfaces");
+const QString documentRoot = QLatin1String(interfacesRootElement);
 
 } // namespace
 
-bool cInterfaceResults::isInterfaceDocument(const QString& path)
-{
-    return path.endsWith(QLatin1String("_interfaces.xml"));
-}
+bool cInterfaceResults::isInterfaceDocument(const QString& path) { return path.endsWith(interfaceDocumentSuffix()); }
 
 bool cInterfaceResults::load(const QString& path, QString* error)
 {

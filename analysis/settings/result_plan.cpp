@@ -119,6 +119,8 @@ QStringList resultDocumentSuffixes()
     return resultDocumentSuffixes(eAnalysisKind::structure) + resultDocumentSuffixes(eAnalysisKind::interaction);
 }
 
+QString interfaceDocumentSuffix() { return sPlannedResult { eResultContent::interfaces, eResultFormat::xml }.suffix(); }
+
 QString resultBaseName(const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();

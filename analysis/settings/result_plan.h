@@ -54,6 +54,8 @@ const char* analysisTypeText(eResultContent mode);
 // one analysis, or of both ("_bound.xml" first).
 QStringList resultDocumentSuffixes(eAnalysisKind kind);
 QStringList resultDocumentSuffixes();
+// The interface summary's XML document, which its own view reads.
+QString interfaceDocumentSuffix();
 
 // The input file's name without directory and without everything from its first ".".
 QString resultBaseName(const QString& path);
