@@ -31,11 +31,15 @@ bool isFlagWord(const QString& text)
     return words.contains(text.toLower());
 }
 
+// The most threads --jobs may ask for: more than any node has CPUs, few enough that a typo
+// (100000) cannot start a thread per input.
+constexpr int mostJobs = 4096;
+
 bool parsePositiveCount(const QString& text, unsigned& count)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || value < 1 || value > 4096)
+    if (!ok || value < 1 || value > mostJobs)
         return false;
     count = static_cast<unsigned>(value);
     return true;
@@ -126,7 +130,9 @@ const sBatchOption batchOptions[] = {
         "files analysed at once (default: the CPUs this process may use,\nafter its CPU affinity and cgroup quota)",
         [](sParsing& parsing, const QString& value, QString& error) {
             if (!parsePositiveCount(value, parsing.invocation.jobs)) {
-                error = QStringLiteral("option --jobs: \"%1\" is not a number of threads (1 or more)").arg(value);
+                error = QStringLiteral("option --jobs: \"%1\" is not a number of threads from 1 to %2")
+                            .arg(value)
+                            .arg(mostJobs);
                 return false;
             }
             return true;

@@ -367,7 +367,10 @@ private:
 
     bool readItem()
     {
-        const std::string tag(token.text);
+        // Kept in a buffer that lives as long as the parse: a file of millions of items costs no
+        // allocation per item.
+        itemTag.assign(token.text);
+        const std::string& tag = itemTag;
         const unsigned tagLine = token.line;
         if (c.blocks == 0)
             return fail(tagLine, "the tag " + quotedExcerpt(tag) + " comes before the first data_ block");
@@ -424,17 +427,24 @@ private:
         const unsigned loopLine = token.line;
         if (c.blocks == 0)
             return fail(loopLine, "loop_ before the first data_ block");
-        loopTags.clear();
         loopColumns.clear();
+        // The tag texts of the loop before reuse their strings, so that millions of small loops
+        // cost no allocation each.
+        std::size_t tagCount = 0;
         for (;;) {
             if (!next())
                 return false;
             if (token.kind != eCifToken::tag)
                 break;
-            loopTags.emplace_back(token.text);
-            loopTagLines.resize(loopTags.size());
+            if (tagCount < loopTags.size())
+                loopTags[tagCount].assign(token.text);
+            else
+                loopTags.emplace_back(token.text);
+            ++tagCount;
+            loopTagLines.resize(tagCount);
             loopTagLines.back() = token.line;
         }
+        loopTags.resize(tagCount);
         if (loopTags.empty())
             return fail(loopLine, "loop_ without tags");
 
@@ -522,6 +532,7 @@ private:
     // The block whose _pdbx_struct_mod_residue single items are being read.
     std::size_t modifiedPairsInBlock = 0;
     std::string blockName;
+    std::string itemTag;
     std::vector<std::string> loopTags;
     std::vector<unsigned> loopTagLines;
     std::vector<int> loopColumns;

@@ -41,7 +41,10 @@ QStringList splitLatin1Lines(const QByteArray& data)
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
-        lines << QString::fromLatin1(data.constData() + start, end - start);
+        // A file saved by an editor with CR LF line ends: the carriage return is no part of the
+        // line (a path would not open with it).
+        const qsizetype length = end > start && data.at(end - 1) == '\r' ? end - start - 1 : end - start;
+        lines << QString::fromLatin1(data.constData() + start, length);
         start = end + 1;
     }
     return lines;

@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // The lines of the data as std::getline reads them: split at every line feed; a last line
-// without a line feed still counts, an empty remainder after the last line feed does not.
+// without a line feed still counts, an empty remainder after the last line feed does not; a
+// carriage return before a line feed is dropped (CR LF files).
 QStringList splitLatin1Lines(const QByteArray& data);
 
 // The lines of a file; false when it cannot be opened for reading.

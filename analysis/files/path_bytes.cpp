@@ -91,12 +91,19 @@ QByteArray printableText(const QString& text)
     QByteArray printable;
     printable.reserve(text.size());
     qsizetype runStart = 0;
-    auto escape = [&](qsizetype at, unsigned value) {
-        printable += QStringView(text).mid(runStart, at - runStart).toUtf8();
-        static const char digits[] = "0123456789ABCDEF";
+    static const char digits[] = "0123456789ABCDEF";
+    auto escapeByte = [&](unsigned value) {
         printable += "\\x";
         printable += digits[(value >> 4) & 0xF];
         printable += digits[value & 0xF];
+    };
+    // Every \xNN stands for the byte NN of the name (a C1 control character for the two bytes of
+    // its UTF-8), so that the text reads back into the bytes.
+    auto escape = [&](qsizetype at, unsigned value) {
+        printable += QStringView(text).mid(runStart, at - runStart).toUtf8();
+        if (value >= 0x80 && value <= 0x9F && !isEscapedByte(text[at].unicode()))
+            escapeByte(0xC2);
+        escapeByte(value);
         runStart = at + 1;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -104,7 +111,7 @@ QByteArray printableText(const QString& text)
         const bool pairedLow = i > 0 && QChar::isHighSurrogate(text[i - 1].unicode()) && QChar::isLowSurrogate(unit);
         if (isEscapedByte(unit) && !pairedLow)
             escape(i, unit - escapedByteBase);
-        else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F))
+        else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == u'\\')
             escape(i, unit);
     }
     printable += QStringView(text).mid(runStart).toUtf8();

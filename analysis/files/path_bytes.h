@@ -15,8 +15,9 @@ QByteArray pathToBytes(const QString& path);
 // The same bytes as the standard streams take them.
 std::string toLocal8BitPath(const QString& path);
 
-// The text as UTF-8 for a terminal or a log: control characters (line feeds and escape
-// sequences included) and the bytes kept from a non-UTF-8 name are shown as \xNN.
+// The text as UTF-8 for a terminal, a log or a CSV field: control characters (line feeds and
+// escape sequences included), the bytes kept from a non-UTF-8 name and the backslash itself are
+// shown as \xNN, so that the name's bytes can be told back from the text.
 QByteArray printableText(const QString& text);
 
 // The one rule for the paths that the result files print: the file system's own bytes of the name

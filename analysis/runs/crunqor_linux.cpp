@@ -262,7 +262,7 @@ sResultFile cRunQOR::resultFile(
                 } };
     case eResultFormat::csv:
         return { fileName,
-            [this, &structure, analysisType, threads, sourceFile = source.path.toUtf8().toStdString()](
+            [this, &structure, analysisType, threads, sourceFile = printableText(source.path).toStdString()](
                 std::ostream& output) {
                 const sStructureSettings& run = settings();
                 const sStructureCsvColumns columns { writesAsa(), run.calcRasa, run.calcDpx, run.calcCx, run.calcHydro,

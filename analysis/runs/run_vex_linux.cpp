@@ -164,7 +164,7 @@ sResultFile cRunVEX::resultFile(const sPlannedResult& planned, cPdbPeptide& stru
         head.radiiFilename = resultPathText(settings().radiiFilename);
         head.criterion = criterion();
         head.settings = interfaceSettings();
-        const std::string sourceFile = source.path.toUtf8().toStdString();
+        const std::string sourceFile = printableText(source.path).toStdString();
         const bool residues = planned.content == eResultContent::interfaceResidues;
         switch (planned.format) {
         case eResultFormat::xml:
@@ -196,7 +196,7 @@ sResultFile cRunVEX::resultFile(const sPlannedResult& planned, cPdbPeptide& stru
                 } };
     default:
         return { fileName,
-            [this, &structure, content, sourceFile = source.path.toUtf8().toStdString()](
+            [this, &structure, content, sourceFile = printableText(source.path).toStdString()](
                 std::ostream& file) { writeInteractionCsv(content, file, structure, sourceFile, settings()); } };
     }
 }

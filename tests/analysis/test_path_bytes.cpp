@@ -27,7 +27,29 @@ const sNameCase nameCases[] = {
     { "encoded_surrogate", "\xED\xB2\x80", "\\xED\\xB2\\x80" },
     { "line_feed_and_escape", "a\nb\x1B[31m", "a\\x0Ab\\x1B[31m" },
     { "four_byte_utf8", "\xF0\x9F\x98\x80.pdb", "\xF0\x9F\x98\x80.pdb" },
+    // The backslash is escaped too, and a C1 control character as the bytes of its UTF-8, so
+    // that a name reading "\xE9" and the byte E9 are told apart.
+    { "backslash", "a\\xE9.pdb", "a\\x5CxE9.pdb" },
+    { "c1_control",
+        "a\xC2\x85"
+        "b",
+        "a\\xC2\\x85b" },
 };
+
+// The bytes that printed text stands for: each \xNN is the byte NN.
+QByteArray unescaped(const QByteArray& printed)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < printed.size(); ++i) {
+        if (printed[i] == '\\' && i + 3 < printed.size() && printed[i + 1] == 'x') {
+            bytes += static_cast<char>(printed.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            bytes += printed[i];
+        }
+    }
+    return bytes;
+}
 
 class PathBytes : public testing::TestWithParam<sNameCase> { };
 
@@ -37,6 +59,7 @@ TEST_P(PathBytes, RoundTripsAndPrintsEscaped)
     const QString path = pathFromBytes(row.bytes);
     EXPECT_EQ(pathToBytes(path), row.bytes);
     EXPECT_EQ(printableText(path), row.printed);
+    EXPECT_EQ(unescaped(printableText(path)), row.bytes);
     // Valid UTF-8 means exactly what Qt makes of it.
     if (!QString::fromUtf8(row.bytes).contains(QChar::ReplacementCharacter)) {
         EXPECT_EQ(path, QFile::decodeName(row.bytes));

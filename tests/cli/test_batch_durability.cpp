@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 extern char** environ;
@@ -185,6 +186,79 @@ TEST_F(BatchDurability, KillDuringWritingLeavesNoIncompleteFinalFile)
     ASSERT_TRUE(run.writing) << run.errorText.toStdString();
     EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL);
     EXPECT_EQ(unparsableDocuments(output), QStringList());
+}
+
+// Killed outright while later inputs are done: the status file holds whole rows in the order
+// of the list, up to the first input still computing, the failed list the failed ones among
+// them; the same command with --skip-existing completes both.
+TEST_F(BatchDurability, KillLeavesStatusRowsInListOrderAndAResumeCompletesThem)
+{
+    const QString output = folder(QStringLiteral("out"));
+    QStringList inputs = largeInputs(24);
+    const QString broken = folder(QStringLiteral("broken"));
+    for (int i : { 1, 4, 9 }) {
+        const QString path = broken + QStringLiteral("/bad%1.pdb").arg(i);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("ATOM      1  N   ALA A   1      abc.de   2.000   3.000\n");
+        inputs.insert(i, path);
+    }
+    const QString status = scratch.filePath(QStringLiteral("status.tsv"));
+    const QString failed = scratch.filePath(QStringLiteral("failed.fls"));
+    const QStringList options
+        = structureOptions(output) + QStringList { "--jobs", "3", "--status-file", status, "--failed-list", failed };
+    sSpawned tool = spawnTool(bytesOf(options + inputs), scratch.filePath("err"));
+    // Killed once a few rows are out and most inputs are not.
+    QElapsedTimer timer;
+    timer.start();
+    while (
+        readWholeFile(status).count('\n') < 6 && timer.elapsed() < 120000 && ::waitpid(tool.pid, nullptr, WNOHANG) == 0)
+        QThread::usleep(500);
+    ::kill(tool.pid, SIGKILL);
+    const int killed = tool.wait();
+    ASSERT_TRUE(WIFSIGNALED(killed)) << tool.errorText().toStdString();
+
+    const QList<QByteArray> lines = readWholeFile(status).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.first(), "path\tstatus\treason\tatoms\tseconds");
+    // Every row is whole (the file ends with a line feed), no closing line was written.
+    EXPECT_TRUE(lines.last().isEmpty());
+    const QList<QByteArray> rows = lines.mid(1, lines.size() - 2);
+    ASSERT_GE(rows.size(), 5);
+    ASSERT_LT(rows.size(), inputs.size());
+    QByteArray failedRows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QList<QByteArray> fields = rows[i].split('\t');
+        ASSERT_EQ(fields.size(), 5) << rows[i].toStdString();
+        EXPECT_EQ(QFile::decodeName(fields[0]), inputs[i]);
+        if (fields[1] == "failed") {
+            failedRows += fields[0] + '\n';
+            continue;
+        }
+        EXPECT_EQ(fields[1], "ok");
+        const QString base = QFileInfo(inputs[i]).completeBaseName();
+        EXPECT_EQ(QDir(output).entryList({ base + "_" + stamp + "_*" }, QDir::Files).size(), 4) << base.toStdString();
+    }
+    EXPECT_EQ(readWholeFile(failed), failedRows);
+
+    // The same command, skipping what is done: every input has its row, the closing line too.
+    const sToolResult resumed = runBatchTool(options + QStringList { "--skip-existing" } + inputs);
+    EXPECT_EQ(resumed.exitCode, 1) << resumed.err.toStdString();
+    const QList<QByteArray> resumedLines = readWholeFile(status).split('\n');
+    ASSERT_EQ(resumedLines.size(), inputs.size() + 3);
+    int skipped = 0;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QList<QByteArray> fields = resumedLines[i + 1].split('\t');
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_EQ(QFile::decodeName(fields[0]), inputs[i]);
+        EXPECT_NE(fields[1], "notStarted");
+        skipped += fields[1] == "skipped";
+    }
+    EXPECT_GE(skipped, rows.size() - 3);
+    const QByteArray closing = resumedLines[inputs.size() + 1];
+    EXPECT_TRUE(closing.startsWith("# ") && closing.contains(" analysed, 3 failed, ")) << closing.toStdString();
+    EXPECT_EQ(readWholeFile(failed),
+        broken.toUtf8() + "/bad1.pdb\n" + broken.toUtf8() + "/bad4.pdb\n" + broken.toUtf8() + "/bad9.pdb\n");
 }
 
 struct sStopCase {
@@ -514,9 +588,9 @@ TEST_F(BatchDurability, LatinOneNamedFileOpens)
     const QString listPath = scratch.filePath(QStringLiteral("list.fls"));
     writeTextFile(listPath, other + '\n');
     const QString output = folder(QStringLiteral("out"));
-    sSpawned tool = spawnTool(
-        { "structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--write-table", "--output-dir",
-            QFile::encodeName(output), "--timestamp", stamp.toLatin1(), name, "--list", QFile::encodeName(listPath) },
+    sSpawned tool = spawnTool({ "structure", "--calc-asa", "--z-slice", "1.0", "--analyze-bound", "--write-table",
+                                  "--write-csv", "--output-dir", QFile::encodeName(output), "--timestamp",
+                                  stamp.toLatin1(), name, "--list", QFile::encodeName(listPath) },
         scratch.filePath("err"));
     const int status = tool.wait();
     const QByteArray err = tool.errorText();
@@ -527,6 +601,11 @@ TEST_F(BatchDurability, LatinOneNamedFileOpens)
         EXPECT_EQ(::stat(result.constData(), &status), 0) << result.toStdString();
     }
     EXPECT_TRUE(err.contains("Structure of peptide from " + inputs + "/caf\\xE9.pdb analyzed")) << err.toStdString();
+    // The CSV, a UTF-8 text, names the file in the same escape as the terminal.
+    std::ifstream csvFile((QFile::encodeName(output) + "/caf\xE9_" + stamp.toLatin1() + "_bound.csv").toStdString());
+    const QByteArray csv = QByteArray::fromStdString(
+        std::string(std::istreambuf_iterator<char>(csvFile), std::istreambuf_iterator<char>()));
+    EXPECT_TRUE(csv.contains("\n" + inputs + "/caf\\xE9.pdb,")) << csv.left(300).toStdString();
 }
 
 } // namespace

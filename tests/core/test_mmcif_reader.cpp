@@ -435,11 +435,8 @@ TEST(MmcifReader, MemoryFollowsTheAtomsNotTheFile)
         = childPeakMebibytes("data_R\nloop_\n_pdbx_unused.a\n_pdbx_unused.b\n", "12 x\n", 15000000, atoms);
     ASSERT_GT(manyLoops, 0);
     ASSERT_GT(longLoop, 0);
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer holds freed blocks in quarantine, so its peak says nothing of what is kept.
-    GTEST_SKIP() << "peak memory is not measured under the address sanitizer";
-#endif
-    // A few MiB of noise; the texts themselves are 100 and 75 MB.
+    // A few MiB of noise; the texts themselves are 56 and 75 MB. The parse allocates nothing per
+    // item or loop, so the address sanitizer's quarantine of freed blocks stays small too.
     EXPECT_LT(manyLoops, small + 16) << small;
     EXPECT_LT(longLoop, small + 16) << small;
 }

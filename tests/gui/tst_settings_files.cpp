@@ -81,6 +81,8 @@ void tst_SettingsFiles::lineSplitting()
     QCOMPARE(splitLatin1Lines("a\n\nb"), (QStringList { QStringLiteral("a"), QString(), QStringLiteral("b") }));
     QCOMPARE(splitLatin1Lines("\n"), QStringList { QString() });
     QCOMPARE(splitLatin1Lines("/d/\xe9t\xe9.pdb\n"), QStringList { QStringLiteral("/d/\u00e9t\u00e9.pdb") });
+    QCOMPARE(splitLatin1Lines("1\r\n/data/protor.radii\r\n\r\n"),
+        (QStringList { QStringLiteral("1"), QStringLiteral("/data/protor.radii"), QString() }));
     QCOMPARE(settingsNumberText(0.25), QStringLiteral("0.25"));
     QCOMPARE(settingsNumberText(10.0), QStringLiteral("10"));
     QCOMPARE(settingsNumberText(20.1), QStringLiteral("20.1"));
