@@ -46,9 +46,6 @@ struct sStructureCsvColumns {
     bool depthIndex = false;
     bool protrusionIndex = false;
     bool hydrophobicity = false;
-    // The scale the hydrophobicities came from: a residue whose name it lacks has no value. Null:
-    // every residue of a known kind has one.
-    const tHydrophobicityTable* hydrophobicityScale = nullptr;
 };
 
 // The model column, after pdb_id, of a run over every model of an ensemble; nothing for a run

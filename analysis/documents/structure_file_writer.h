@@ -25,9 +25,6 @@ inline constexpr double undefinedStructureValue = -1.0;
 
 struct sStructureValueOptions {
     eStructureValue value = eStructureValue::asa;
-    // The scale behind the hydrophobicities; a residue whose name it lacks has no value. Null:
-    // every residue of a known kind has one.
-    const tHydrophobicityTable* hydrophobicityScale = nullptr;
     // False when the run did not compute the value: it is undefined on every atom.
     bool computed = true;
 };

@@ -265,8 +265,8 @@ sResultFile cRunQOR::resultFile(
             [this, &structure, analysisType, threads, sourceFile = printableText(source.path).toStdString()](
                 std::ostream& output) {
                 const sStructureSettings& run = settings();
-                const sStructureCsvColumns columns { writesAsa(), run.calcRasa, run.calcDpx, run.calcCx, run.calcHydro,
-                    &configuration().hydrophobicities };
+                const sStructureCsvColumns columns { writesAsa(), run.calcRasa, run.calcDpx, run.calcCx,
+                    run.calcHydro };
                 writeStructureCsv(output, structure, sourceFile, analysisType, columns, threads);
             } };
     case eResultFormat::structure:
@@ -277,8 +277,7 @@ sResultFile cRunQOR::resultFile(
         = source.format == eStructureFormat::mmcif ? eStructureFileFormat::mmcif : eStructureFileFormat::pdb;
     return { fileName, [this, &structure, format, fileName](std::ostream& output) {
                 // Atoms start at 0, which is no value of one that was not computed.
-                const sStructureValueOptions options { settings().structureValue, &configuration().hydrophobicities,
-                    structureValueComputed() };
+                const sStructureValueOptions options { settings().structureValue, structureValueComputed() };
                 std::string error;
                 if (!writeStructureWithValues(output, structure, format, options, error)) {
                     sendStatus(Qt::red, fileName + QStringLiteral(": ") + QString::fromStdString(error));

@@ -132,7 +132,7 @@ struct sComputedFixture {
 
     std::string csv()
     {
-        sStructureCsvColumns columns { true, true, true, true, true, &scale };
+        sStructureCsvColumns columns { true, true, true, true, true };
         std::ostringstream output;
         writeStructureCsv(output, peptide, "in/structure_fixture.pdb", "bound", columns);
         return output.str();

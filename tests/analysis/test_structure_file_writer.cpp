@@ -163,7 +163,6 @@ TEST(StructureFile, BFactorColumnForEachValue)
     peptide->residues[0].hasHydrophobicity = true;
     peptide->residues[2].relativeAsaTotal = -1; // no standard area
     peptide->residues[2].hydrophobicity = -1; // off the scale
-    const tHydrophobicityTable scale = { { "ALA", 1.8 } };
 
     struct sCase {
         eStructureValue value;
@@ -182,7 +181,7 @@ TEST(StructureFile, BFactorColumnForEachValue)
     for (const sCase& row : cases) {
         SCOPED_TRACE(std::string(structureValueText(row.value)));
         EXPECT_EQ(structureValueFromText(structureValueText(row.value)), row.value);
-        const auto columns = occupancyAndBFactors(write(*peptide, eStructureFileFormat::pdb, { row.value, &scale }));
+        const auto columns = occupancyAndBFactors(write(*peptide, eStructureFileFormat::pdb, { row.value }));
         ASSERT_EQ(columns.size(), 4u);
         for (std::size_t a = 0; a < columns.size(); ++a) {
             EXPECT_EQ(columns[a].first, row.occupancies[a]) << "atom " << a + 1;

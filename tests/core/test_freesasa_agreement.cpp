@@ -283,7 +283,7 @@ double freesasaTotalWithTheSameRadii(const cPdbPeptide& structure, const std::fi
 } // namespace
 
 // Modified residues (MSE of 1A8O by MODRES, HYP of 1AS5 by the mmCIF table, SEP and PCA by the
-// bundled table) and a ligand (NAG) read with the hetero records: every residue has its area,
+// bundled table) and ligands (the inhibitor of 1HPV, NAG) read with the hetero records: every residue has its area,
 // the totals of both modes count every atom read, and they agree with freesasa on the same
 // spheres.
 TEST(FreesasaAgreement, ModifiedResiduesAndLigandsCountInBothModes)
@@ -305,6 +305,8 @@ TEST(FreesasaAgreement, ModifiedResiduesAndLigandsCountInBothModes)
     };
     for (const sCase& entry :
         { sCase { "1a8o.pdb.gz", "MSE", RT_AMINO_ACID, "MET" }, sCase { "1as5.cif.gz", "HYP", RT_AMINO_ACID, "PRO" },
+            // HIV-1 protease with its inhibitor, whose atoms take their elements' radii.
+            sCase { "1hpv.pdb", "478", RT_LIGAND, "" },
             sCase { "sep_pca_nag.pdb.gz", "SEP", RT_AMINO_ACID, "SER", false },
             sCase { "sep_pca_nag.pdb.gz", "PCA", RT_AMINO_ACID, "GLU", false },
             sCase { "sep_pca_nag.pdb.gz", "NAG", RT_LIGAND, "", false } }) {
