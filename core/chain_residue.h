@@ -55,6 +55,11 @@ public:
     // Empty when the residue is its own standard residue.
     std::string standardName;
     std::string residueId;
+    // The mmCIF label ids of the file read (label_asym_id, label_seq_id, label_entity_id);
+    // empty where it has none.
+    std::string labelAsymId;
+    std::string labelSeqId;
+    std::string labelEntityId;
     unsigned atomCount = 0;
     // -1 marks a value that was not computed; the writers print it unchanged.
     double asaTotal = -1;

@@ -38,6 +38,7 @@ enum eColumn : int {
     COLUMN_LABEL_ASYM,
     COLUMN_AUTH_SEQ,
     COLUMN_LABEL_SEQ,
+    COLUMN_LABEL_ENTITY,
     COLUMN_INSERTION,
     // Kept as the model's place in the list of models rather than as text.
     COLUMN_MODEL,
@@ -45,9 +46,10 @@ enum eColumn : int {
 };
 constexpr int packedColumns = COLUMN_MODEL;
 
-constexpr std::array<std::string_view, COLUMN_COUNT> atomSiteItems = { "Cartn_x", "Cartn_y", "Cartn_z", "group_PDB",
-    "id", "type_symbol", "auth_atom_id", "label_atom_id", "label_alt_id", "auth_comp_id", "label_comp_id",
-    "auth_asym_id", "label_asym_id", "auth_seq_id", "label_seq_id", "pdbx_PDB_ins_code", "pdbx_PDB_model_num" };
+constexpr std::array<std::string_view, COLUMN_COUNT> atomSiteItems
+    = { "Cartn_x", "Cartn_y", "Cartn_z", "group_PDB", "id", "type_symbol", "auth_atom_id", "label_atom_id",
+          "label_alt_id", "auth_comp_id", "label_comp_id", "auth_asym_id", "label_asym_id", "auth_seq_id",
+          "label_seq_id", "label_entity_id", "pdbx_PDB_ins_code", "pdbx_PDB_model_num" };
 
 // The categories whose values the reader keeps; every other one is read past.
 enum class eCategory { other, atomSite, entry, modifiedResidue };
@@ -622,6 +624,10 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
         residueId += row.text[COLUMN_INSERTION];
         record.residueId = residueId;
         record.element = row.text[COLUMN_ELEMENT];
+        // The label ids go back into the mmCIF files written from this structure.
+        record.labelAsymId = row.text[COLUMN_LABEL_ASYM];
+        record.labelSeqId = row.text[COLUMN_LABEL_SEQ];
+        record.labelEntityId = row.text[COLUMN_LABEL_ENTITY];
 
         double* coordinates[3] = { &record.x, &record.y, &record.z };
         for (int axis = 0; axis < 3; ++axis) {

@@ -280,6 +280,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         currentResidueId = record.residueId;
         currentChainId = record.chainId;
         currentResidueHetero = record.hetero;
+        setCurrentLabels(record);
         firstAtom = false;
         return;
     }
@@ -288,6 +289,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         currentResidueName = record.residueName;
         currentResidueId = record.residueId;
         currentResidueHetero = record.hetero;
+        setCurrentLabels(record);
         residueFirstAtom = appended;
     }
     if (newChain) {
@@ -298,12 +300,24 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     }
 }
 
+// A residue's label ids are those of its first atom.
+void cStructureBuilder::setCurrentLabels(const sAtomRecord& record)
+{
+    currentLabelAsymId = record.labelAsymId;
+    currentLabelSeqId = record.labelSeqId;
+    currentLabelEntityId = record.labelEntityId;
+}
+
 void cStructureBuilder::closeResidue(std::size_t endAtom)
 {
     // The kind waits for the end of the file, which may name the parents of modified residues
     // after their atoms.
     structure.residues.emplace_back(
         currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), RT_UNDEFINED);
+    cChainResidue& closed = structure.residues.back();
+    closed.labelAsymId = currentLabelAsymId;
+    closed.labelSeqId = currentLabelSeqId;
+    closed.labelEntityId = currentLabelEntityId;
     heteroResidues.push_back(currentResidueHetero);
 }
 

@@ -35,6 +35,10 @@ struct sAtomRecord {
     std::string_view residueId;
     // Element symbol; empty where the file has none.
     std::string_view element;
+    // mmCIF label_asym_id, label_seq_id and label_entity_id; empty where the file has none.
+    std::string_view labelAsymId;
+    std::string_view labelSeqId;
+    std::string_view labelEntityId;
     double x = 0;
     double y = 0;
     double z = 0;
@@ -140,6 +144,7 @@ private:
     std::string_view standardParent(std::string_view residueName) const;
     void resolvePendingRadii();
     void setResidueKinds();
+    void setCurrentLabels(const sAtomRecord& record);
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();
@@ -153,6 +158,9 @@ private:
 
     std::string currentResidueName;
     std::string currentResidueId;
+    std::string currentLabelAsymId;
+    std::string currentLabelSeqId;
+    std::string currentLabelEntityId;
     std::string currentChainId;
     // The alternate location kept in the current residue; empty until one is met.
     std::string residueLocation;

@@ -71,6 +71,13 @@ gemmi::Structure structureOf(
             written.name = residue.residueName;
             written.seqid = sequenceIdOf(residue.residueId);
             written.het_flag = 'A';
+            if (format == eStructureFileFormat::mmcif && !residue.labelAsymId.empty()) {
+                written.subchain = residue.labelAsymId;
+                written.entity_id = residue.labelEntityId;
+                const gemmi::SeqId labelSeq = sequenceIdOf(residue.labelSeqId);
+                if (labelSeq.icode == ' ')
+                    written.label_seq = labelSeq.num;
+            }
             written.atoms.reserve(residue.atomCount);
             for (unsigned a = 0; a < residue.atomCount; ++a) {
                 const cResidueAtom& atom = residue.atoms[a];
@@ -94,8 +101,26 @@ gemmi::Structure structureOf(
         return std::all_of(residue.residueName.begin(), residue.residueName.end(),
             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     });
-    if (asciiNames)
+    if (asciiNames) {
+        // The entities of the file read, under their own ids, hold the subchains it gave them;
+        // the chains without label ids get gemmi's subchains and entities.
+        gemmi::add_entity_types(structure, false);
+        for (const gemmi::Chain& chain : model.chains) {
+            if (!gemmi::has_subchains_assigned(chain))
+                continue;
+            for (const gemmi::Residue& residue : chain.residues) {
+                if (residue.entity_id.empty())
+                    continue;
+                gemmi::Entity& entity = gemmi::impl::find_or_add(structure.entities, residue.entity_id);
+                if (entity.entity_type == gemmi::EntityType::Unknown)
+                    entity.entity_type = residue.entity_type;
+                if (std::find(entity.subchains.begin(), entity.subchains.end(), residue.subchain)
+                    == entity.subchains.end())
+                    entity.subchains.push_back(residue.subchain);
+            }
+        }
         gemmi::setup_entities(structure);
+    }
     return structure;
 }
 

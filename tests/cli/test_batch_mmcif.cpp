@@ -103,6 +103,33 @@ TEST_F(TwinEntry, StructureFilesFollowTheInputFormat)
     }
 }
 
+// The mmCIF structure file keeps the entry's label_asym_id, label_seq_id and label_entity_id
+// atom by atom (three entities: the protein and two DNA strands), read by Debian's gemmi.
+TEST_F(TwinEntry, StructureFileKeepsTheLabelIds)
+{
+    const QString output = runInto(folder.filePath("out"), "labels", "structure",
+        { "--calc-asa", "--analyze-bound", "--write-structure", "--timestamp", "202612181200" }, cifInput);
+    const char* const script = R"(
+import sys, gemmi
+def labels(path):
+    table = gemmi.cif.read(path).sole_block().find('_atom_site.', ['auth_asym_id', 'auth_seq_id',
+        'label_atom_id', 'label_asym_id', 'label_seq_id', 'label_entity_id', '?pdbx_PDB_model_num'])
+    return {(row[0], row[1], row[2]): (row[3], row[4], row[5]) for row in table
+            if not row.has(6) or row[6] == '1'}
+entry, written = labels(sys.argv[1]), labels(sys.argv[2])
+print(len(written), sum(entry.get(key) == ids for key, ids in written.items()),
+      len({ids[0] for ids in written.values()}), len({ids[2] for ids in written.values()}))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(script), cifInput,
+            output + QStringLiteral("/1lcd_202612181200_bound.cif") });
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    // Every atom written (NXT written back as N), all of them with the entry's ids.
+    EXPECT_EQ(python.readAllStandardOutput().trimmed().toStdString(), "844 844 3 3");
+}
+
 TEST_F(TwinEntry, EveryModelGetsItsOwnResults)
 {
     const QString root = folder.filePath("out");
