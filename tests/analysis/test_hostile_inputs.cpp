@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile structure files, generated here and read as a run reads its inputs: each is read, or
 // refused with one red line that says what is wrong with it and where.
+#include "../support/gzip_text.h"
 #include "structure_input.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string gzipped(const std::string& text)
-{
-    z_stream stream {};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string compressed(deflateBound(&stream, text.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
-    stream.avail_out = static_cast<uInt>(compressed.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    compressed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return compressed;
-}
 
 // An ATOM record with the coordinates as the given 8-column texts.
 std::string atomLine(int serial, const char* name, const std::string& x = "   1.000", const std::string& y = "   2.000",

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Structure inputs: only regular files open (a pipe without a writer must not block), and
 // compressed files stream through a cap on their decompressed size.
+#include "../support/gzip_text.h"
 #include "input_stream.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,6 @@
 #include <sstream>
 
 namespace {
-
-std::string gzipMember(const std::string& text)
-{
-    z_stream stream {};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string compressed(deflateBound(&stream, text.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
-    stream.avail_out = static_cast<uInt>(compressed.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    compressed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return compressed;
-}
 
 void writeBytes(const QString& path, const std::string& bytes)
 {
@@ -98,7 +84,7 @@ TEST_F(InputStream, DecompressesMembersAsTheyAreRead)
 {
     const std::string first = "HEADER    first member\n";
     const std::string second = "REMARK second member\n";
-    writeBytes(path("two.pdb.gz"), gzipMember(first) + gzipMember(second));
+    writeBytes(path("two.pdb.gz"), gzipped(first) + gzipped(second));
     writeBytes(path("plain.pdb"), first);
     const sReadOutcome plain = readThrough(path("plain.pdb"));
     EXPECT_EQ(plain.text, first);
@@ -110,7 +96,7 @@ TEST_F(InputStream, DecompressesMembersAsTheyAreRead)
 
 TEST_F(InputStream, DamagedOrCutArchivesFail)
 {
-    const std::string member = gzipMember(std::string(100000, 'A'));
+    const std::string member = gzipped(std::string(100000, 'A'));
     writeBytes(path("cut.pdb.gz"), member.substr(0, member.size() / 2));
     std::string damaged = member;
     damaged[damaged.size() / 2] ^= 0x55;
@@ -133,7 +119,7 @@ TEST_F(InputStream, ArchivesExpandingPastTheCapAreRefused)
     std::string blankLines;
     while (blankLines.size() < (1u << 20))
         blankLines += std::string(80, ' ') + '\n';
-    const std::string member = gzipMember(blankLines);
+    const std::string member = gzipped(blankLines);
     std::string bomb;
     for (int i = 0; i < 64; ++i)
         bomb += member;
@@ -159,7 +145,7 @@ TEST_F(InputStream, LinesPastTheCapStopTheReadingAndAreNamed)
     }
     const std::string endless(cSourceBuffer::maxLineBytes + 100000, 'x');
     writeBytes(path("long.pdb"), firstLines + endless);
-    writeBytes(path("long.pdb.gz"), gzipMember(firstLines + endless + "\nEND\n"));
+    writeBytes(path("long.pdb.gz"), gzipped(firstLines + endless + "\nEND\n"));
     writeBytes(path("at-cap.pdb"), std::string(cSourceBuffer::maxLineBytes, 'x') + "\nEND\n");
     for (const char* name : { "long.pdb", "long.pdb.gz" }) {
         SCOPED_TRACE(name);

@@ -3,6 +3,7 @@
 // residue's drop equal the areas of atom arrays holding only chain i, only j, and i with j; the
 // table's atom pairs equal a brute force over all atom pairs of the two sides; the residue
 // contacts equal the contact list's pairs between the sides.
+#include "../support/gzip_text.h"
 #include "atom_space_calculations.h"
 #include "chain_interfaces.h"
 #include "structure_fixtures.h"
@@ -31,20 +32,6 @@ sComputeOptions threads(unsigned count)
     return options;
 }
 
-std::string gunzipFile(const std::string& path)
-{
-    std::string text;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(read));
-    gzclose(file);
-    return text;
-}
-
 std::unique_ptr<cPdbPeptide> loadText(const std::string& text, const tRadiiTable& radii)
 {
     std::istringstream input(text);
@@ -57,7 +44,7 @@ std::unique_ptr<cPdbPeptide> loadText(const std::string& text, const tRadiiTable
 std::unique_ptr<cPdbPeptide> loadNamed(const std::string& name, const tRadiiTable& radii = fixtures::bundledRadii())
 {
     if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0)
-        return loadText(gunzipFile(fixtures::entryPath(name)), radii);
+        return loadText(gunzippedFile(fixtures::entryPath(name)), radii);
     return fixtures::loadEntry(name, radii);
 }
 

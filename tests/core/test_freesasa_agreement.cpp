@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Total and per-residue areas against FreeSASA's Lee & Richards implementation on real entries,
 // with the same radii given to both programs. The test is skipped when freesasa is not installed.
+#include "../support/gzip_text.h"
 #include "chain_interfaces.h"
 #include "mmcif_reader.h"
 #include "structure_fixtures.h"
@@ -155,20 +156,6 @@ std::vector<double> freesasaGroupTotals(const sEntryFiles& files, const std::str
     return totals;
 }
 
-std::string gunzipped(const std::string& path)
-{
-    std::string text;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(read));
-    gzclose(file);
-    return text;
-}
-
 } // namespace
 
 TEST(FreesasaAgreement, TotalAndResidueAreasOnRealEntries)
@@ -222,7 +209,7 @@ namespace {
 // of modified residues from the file or the bundled table, element radii for the rest.
 std::unique_ptr<cPdbPeptide> loadWithHetero(const std::string& name)
 {
-    const std::string text = gunzipped(fixtures::entryPath(name));
+    const std::string text = gunzippedFile(fixtures::entryPath(name));
     auto structure = std::make_unique<cPdbPeptide>();
     std::set<std::string> missing;
     sReadingOptions options;
@@ -362,7 +349,7 @@ TEST(FreesasaAgreement, BuriedAreaOfChainGroups)
     const std::filesystem::path folder
         = std::filesystem::temp_directory_path() / ("zelkon-freesasa-groups-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "7cfn.pdb") << gunzipped(fixtures::entryPath("7cfn.pdb.gz"));
+    std::ofstream(folder / "7cfn.pdb") << gunzippedFile(fixtures::entryPath("7cfn.pdb.gz"));
 
     struct sCase {
         std::string name;
