@@ -408,8 +408,12 @@ long childPeakMebibytes(const std::string& head, const std::string& unit, std::s
         sStructureReadError error;
         cPdbPeptide peptide;
         std::set<std::string> missing;
-        const bool read
-            = file.parse(input, error) && file.loadModel(0, peptide, {}, missing, error) && peptide.atoms.size() == 2;
+        // On one thread: the blocks read ahead for the parsing threads are a fixed cost of their
+        // own (a few per thread), whatever the file.
+        sComputeOptions oneThread;
+        oneThread.threadCount = 1;
+        const bool read = file.parse(input, error, oneThread) && file.loadModel(0, peptide, {}, missing, error)
+            && peptide.atoms.size() == 2;
         _exit(read ? 0 : 1);
     }
     int status = 0;
