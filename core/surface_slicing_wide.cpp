@@ -243,7 +243,7 @@ __attribute__((target("avx2"))) static void gatherHintLanes(sSliceBuffers& buffe
 // roundings of the square: then the rounded root is at least d + own, and the circle encloses the
 // own one as laneCircle finds it. The rough arcs take the cosine of crossingCosine with the
 // radicand in place of the rounded root's square and the inverse distance in place of the
-// division: where d (own + d)^2 / (own d) stays below 1e4, this cosine lies within 1e-11 of the
+// division: where (own + d)^2 / (own d) stays at most 1e4, this cosine lies within 1e-11 of the
 // exact arc's, a few micro-radians of half-angle at most, well inside the coverage margin (see
 // coverageMargin); lanes beyond that bound add no bins. Neither an enclosing nor a separate
 // circle can pass for a crossing one by more than that: their cosines reach -1 and 1.
