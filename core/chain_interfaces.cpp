@@ -15,6 +15,8 @@
 #include "surface_slicing.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -117,22 +119,26 @@ struct sAreaState {
     std::vector<unsigned> candidateIndices;
     std::vector<sSliceSphere> candidates;
     std::vector<sSliceSphere> chosen;
-    std::vector<unsigned char> ofPartner;
+    std::vector<unsigned char> ofOtherBody;
     std::vector<unsigned> partners;
     sSliceBuffers buffers;
 };
 
-// Areas of the atoms near another body, alone and with each such body present, and then of the
-// other atoms of their residues, alone. False when cancelled.
-bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
-    const sSliceParameters& slicing, const sComputeOptions& options)
+// The atoms that can lose area to another body: with kept areas, those that lose some in the
+// whole structure; otherwise those within reach of another body's box.
+std::vector<unsigned> atomsToVisit(const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes, double probeRadius)
 {
-    const double probeRadius = slicing.probeRadius;
-    sPoint maxPoint;
-    sPoint minPoint;
-    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
-    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres);
-
+    std::vector<unsigned> visited;
+    if (bodyAtoms.keptWhole) {
+        // Exposed area never grows as neighbours are added: an atom with the same area in the
+        // whole structure as alone has that area with any one other chain too.
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const unsigned i = bodyAtoms.structureIndex[m];
+            if ((*bodyAtoms.keptWhole)[i] != (*bodyAtoms.keptAlone)[i])
+                visited.push_back(m);
+        }
+        return visited;
+    }
     // Bodies whose boxes lie within reach of each other, and the atoms within reach of such a
     // body's box: only they can have candidates of another body.
     const unsigned bodyCount = static_cast<unsigned>(boxes.size());
@@ -144,93 +150,118 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
                 nearbyBodies[a].push_back(b);
         }
     }
-    std::vector<unsigned> queried;
     for (unsigned m = 0; m < bodyAtoms.count; ++m) {
         const cResidueAtom& atom = bodyAtoms.atoms[m];
         const double reach = atom.radius + maximumAtomRadiusA + 4 * probeRadius + boxMarginA;
         for (const unsigned other : nearbyBodies[bodyAtoms.body[m]]) {
             if (boxes[other].distanceTo(atom.x, atom.y, atom.z) <= reach) {
-                queried.push_back(m);
+                visited.push_back(m);
                 break;
             }
         }
     }
+    return visited;
+}
 
+// Areas of the atoms that lose area to another body: alone, and with each body that buries some
+// of it present; then, alone, the other atoms of their residues, for the residues' areas. An atom
+// keeps an entry only for the bodies it loses area to. False when cancelled.
+bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
+    const sSliceParameters& slicing, const sComputeOptions& options)
+{
+    const double probeRadius = slicing.probeRadius;
+    sPoint maxPoint;
+    sPoint minPoint;
+    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
+    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres,
+        effectiveThreadCount(options));
+
+    const bool kept = bodyAtoms.keptWhole != nullptr;
+    const std::vector<unsigned> visited = atomsToVisit(bodyAtoms, boxes, probeRadius);
     bodyAtoms.alone.assign(bodyAtoms.count, std::numeric_limits<double>::quiet_NaN());
     bodyAtoms.withPartner.assign(bodyAtoms.count, {});
     forEachAtomBlock<sAreaState>(
-        static_cast<unsigned>(queried.size()), options, [&](unsigned begin, unsigned end, sAreaState& state) {
-            for (unsigned q = begin; q < end; ++q) {
-                const unsigned m = queried[q];
+        static_cast<unsigned>(visited.size()), options, [&](unsigned begin, unsigned end, sAreaState& state) {
+            for (unsigned v = begin; v < end; ++v) {
+                const unsigned m = visited[v];
                 const cResidueAtom& atom = bodyAtoms.atoms[m];
                 const unsigned ownBody = bodyAtoms.body[m];
                 const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
                     atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
                 state.partners.clear();
+                state.ofOtherBody.resize(candidateCount);
                 for (unsigned c = 0; c < candidateCount; ++c) {
                     const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
+                    state.ofOtherBody[c] = body != ownBody;
                     if (body != ownBody
                         && std::find(state.partners.begin(), state.partners.end(), body) == state.partners.end())
                         state.partners.push_back(body);
                 }
                 if (state.partners.empty())
                     continue;
-                std::sort(state.partners.begin(), state.partners.end());
-                std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
-                // With one other chain among the candidates, the pair is all the atom sees: its
-                // area with the partner is its area in the whole structure.
-                if (bodyAtoms.keptWhole && state.partners.size() == 1) {
+                const sSliceSphere sphere = sliceSphereOf(atom);
+                // The area among every body and with the atom's own body alone, in one pass.
+                double whole = 0;
+                double alone = 0;
+                if (kept) {
                     const unsigned i = bodyAtoms.structureIndex[m];
-                    bodyAtoms.alone[m] = (*bodyAtoms.keptAlone)[i];
-                    areas.push_back({ state.partners[0], (*bodyAtoms.keptWhole)[i] });
+                    whole = (*bodyAtoms.keptWhole)[i];
+                    alone = (*bodyAtoms.keptAlone)[i];
+                } else {
+                    int sliceCount = 0;
+                    sliceAtomSurfaceAndAlone(sphere, state.candidates.data(), state.ofOtherBody.data(), candidateCount,
+                        slicing, state.buffers, sliceCount, whole, alone);
+                }
+                bodyAtoms.alone[m] = alone;
+                // What the atom does not lose among all bodies it loses to none of them.
+                if (whole == alone)
+                    continue;
+                std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
+                // With one other body among the candidates, the pair is all the atom sees.
+                if (state.partners.size() == 1) {
+                    areas.push_back({ state.partners[0], whole });
                     continue;
                 }
-                const sSliceSphere sphere = sliceSphereOf(atom);
+                std::sort(state.partners.begin(), state.partners.end());
                 for (const unsigned partner : state.partners) {
                     // Only the atom's own body and this partner: the candidates a query over
                     // those atoms alone would give, in the same order.
                     state.chosen.clear();
-                    state.ofPartner.clear();
                     for (unsigned c = 0; c < candidateCount; ++c) {
                         const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
-                        if (body == ownBody || body == partner) {
+                        if (body == ownBody || body == partner)
                             state.chosen.push_back(state.candidates[c]);
-                            state.ofPartner.push_back(body == partner);
-                        }
                     }
                     int sliceCount = 0;
-                    double asaWith = 0;
-                    double asaAlone = 0;
-                    sliceAtomSurfaceAndAlone(sphere, state.chosen.data(), state.ofPartner.data(),
-                        static_cast<unsigned>(state.chosen.size()), slicing, state.buffers, sliceCount, asaWith,
-                        asaAlone);
-                    bodyAtoms.alone[m] = asaAlone;
-                    areas.push_back({ partner, asaWith });
+                    double withPartner = 0;
+                    sliceAtomSurface(sphere, state.chosen.data(), static_cast<unsigned>(state.chosen.size()), slicing,
+                        state.buffers, sliceCount, withPartner);
+                    if (withPartner != alone)
+                        areas.push_back({ partner, withPartner });
                 }
             }
         });
     if (options.isCancelled())
         return false;
 
-    // The rest of every residue with an atom near another body: these atoms have candidates of
-    // their own body only, so their area alone is their area among all body atoms.
+    // The rest of every residue with an atom that loses area: these atoms have candidates of
+    // their own body only, or lose nothing, so their area alone is their area among all bodies.
     std::vector<unsigned> rest;
-    const bool restKept = bodyAtoms.keptWhole != nullptr;
     for (const cChainResidue& residue : structure.residues) {
         const unsigned first = static_cast<unsigned>(residue.atoms - structure.atoms.data());
-        bool near = false;
-        for (unsigned k = 0; k < residue.atomCount && !near; ++k) {
+        bool loses = false;
+        for (unsigned k = 0; k < residue.atomCount && !loses; ++k) {
             const unsigned m = bodyAtoms.position[first + k];
-            near = m != noBody && !bodyAtoms.withPartner[m].empty();
+            loses = m != noBody && !bodyAtoms.withPartner[m].empty();
         }
-        if (!near)
+        if (!loses)
             continue;
         for (unsigned k = 0; k < residue.atomCount; ++k) {
             const unsigned m = bodyAtoms.position[first + k];
             if (m == noBody || !std::isnan(bodyAtoms.alone[m]))
                 continue;
-            if (restKept)
-                bodyAtoms.alone[m] = (*bodyAtoms.keptWhole)[first + k];
+            if (kept)
+                bodyAtoms.alone[m] = (*bodyAtoms.keptAlone)[first + k];
             else
                 rest.push_back(m);
         }
@@ -336,11 +367,50 @@ double largestBondDistance(const tContactMap& table)
     return largest;
 }
 
+// The table's entries for each ordered pair of the residue names met, found once rather than for
+// every atom pair: entriesOf(first, second) is null when the table has none.
+class cResiduePairEntries {
+public:
+    cResiduePairEntries(const cPdbPeptide& structure, const tContactMap& table)
+        : nameOfResidue(structure.residues.size())
+    {
+        std::map<std::string, unsigned> nameIndex;
+        for (std::size_t r = 0; r < structure.residues.size(); ++r)
+            nameOfResidue[r] = nameIndex.try_emplace(structure.residues[r].residueName, nameIndex.size()).first->second;
+        nameCount = static_cast<unsigned>(nameIndex.size());
+        entries.assign(std::size_t(nameCount) * nameCount, nullptr);
+        for (const auto& [first, i] : nameIndex) {
+            for (const auto& [second, j] : nameIndex) {
+                const auto found = table.find(first + "_" + second);
+                if (found != table.end())
+                    entries[std::size_t(i) * nameCount + j] = &found->second;
+            }
+        }
+    }
+
+    const std::vector<sResidueAtomContact>* entriesOf(unsigned firstResidue, unsigned secondResidue) const
+    {
+        return entries[std::size_t(nameOfResidue[firstResidue]) * nameCount + nameOfResidue[secondResidue]];
+    }
+
+private:
+    std::vector<unsigned> nameOfResidue;
+    unsigned nameCount = 0;
+    std::vector<const std::vector<sResidueAtomContact>*> entries;
+};
+
+struct sBondState {
+    std::vector<unsigned> found;
+    // Counts of this block by pair, flushed into the totals after each block.
+    std::vector<std::array<unsigned, 3>> counts;
+    std::vector<std::size_t> touched;
+};
+
 // Atom pairs of the table's ionic, polar and hydrophobic kinds between the two bodies of each
-// pair in pairIndex.
+// pair in pairIndex. The counts are sums of integers, the same for every thread count.
 void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
     const std::map<std::pair<unsigned, unsigned>, std::size_t>& pairIndex, const tContactMap& table,
-    std::vector<sChainInterface>& pairs)
+    std::vector<sChainInterface>& pairs, const sComputeOptions& options)
 {
     const double range = largestBondDistance(table);
     if (range < 0 || pairIndex.empty())
@@ -348,48 +418,74 @@ void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, 
     sPoint maxPoint;
     sPoint minPoint;
     setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
-    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
-    std::vector<std::vector<unsigned>> laterPartners(boxes.size());
-    for (const auto& [bodies, index] : pairIndex)
+    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions,
+        effectiveThreadCount(options));
+    const cResiduePairEntries residueEntries(structure, table);
+    // The pair of each two bodies, by later body: pairs.size() where there is none.
+    const unsigned bodyCount = static_cast<unsigned>(boxes.size());
+    std::vector<std::vector<unsigned>> laterPartners(bodyCount);
+    std::vector<std::size_t> pairOfBodies(std::size_t(bodyCount) * bodyCount, pairs.size());
+    for (const auto& [bodies, index] : pairIndex) {
         laterPartners[bodies.first].push_back(bodies.second);
+        pairOfBodies[std::size_t(bodies.first) * bodyCount + bodies.second] = index;
+    }
 
-    std::vector<unsigned> found;
-    std::string key;
-    for (unsigned m = 0; m < bodyAtoms.count; ++m) {
-        const unsigned ownBody = bodyAtoms.body[m];
-        const cResidueAtom& atom = bodyAtoms.atoms[m];
-        const bool reachesPartner = std::any_of(laterPartners[ownBody].begin(), laterPartners[ownBody].end(),
-            [&](unsigned other) { return boxes[other].distanceTo(atom.x, atom.y, atom.z) <= range + boxMarginA; });
-        if (!reachesPartner)
-            continue;
-        const cResidueAtom& structureAtom = structure.atoms[bodyAtoms.structureIndex[m]];
-        const cChainResidue& residue = *structureAtom.residue;
-        const unsigned position = static_cast<unsigned>(&structureAtom - residue.atoms);
-        grid.getNeighbourIndicesByCenter(atom, range, found);
-        for (const unsigned n : found) {
-            const unsigned otherBody = bodyAtoms.body[n];
-            if (otherBody <= ownBody)
+    std::vector<std::array<std::atomic<unsigned>, 3>> totals(pairs.size());
+    forEachAtomBlock<sBondState>(bodyAtoms.count, options, [&](unsigned begin, unsigned end, sBondState& state) {
+        state.counts.resize(pairs.size(), { 0, 0, 0 });
+        for (unsigned m = begin; m < end; ++m) {
+            const unsigned ownBody = bodyAtoms.body[m];
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            const bool reachesPartner = std::any_of(laterPartners[ownBody].begin(), laterPartners[ownBody].end(),
+                [&](unsigned other) { return boxes[other].distanceTo(atom.x, atom.y, atom.z) <= range + boxMarginA; });
+            if (!reachesPartner)
                 continue;
-            const auto pair = pairIndex.find({ ownBody, otherBody });
-            if (pair == pairIndex.end())
-                continue;
-            const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[n]];
-            const cChainResidue& otherResidue = *otherAtom.residue;
-            key = residue.residueName + "_" + otherResidue.residueName;
-            const auto entries = table.find(key);
-            if (entries == table.end())
-                continue;
-            const double dx = atom.x - otherAtom.x;
-            const double dy = atom.y - otherAtom.y;
-            const double dz = atom.z - otherAtom.z;
-            bool kinds[4] = { false, false, false, false };
-            addTableKinds(entries->second, residue, position, otherResidue,
-                static_cast<unsigned>(&otherAtom - otherResidue.atoms), std::sqrt(dx * dx + dy * dy + dz * dz), kinds);
-            sChainInterface& interface = pairs[pair->second];
-            interface.hydrophobicPairs += kinds[CT_HYDROPHOBIC];
-            interface.polarPairs += kinds[CT_POLAR];
-            interface.ionicPairs += kinds[CT_IONIC];
+            const cResidueAtom& structureAtom = structure.atoms[bodyAtoms.structureIndex[m]];
+            const cChainResidue& residue = *structureAtom.residue;
+            const unsigned residueIndex = static_cast<unsigned>(&residue - structure.residues.data());
+            const unsigned position = static_cast<unsigned>(&structureAtom - residue.atoms);
+            grid.getNeighbourIndicesByCenter(atom, range, state.found);
+            for (const unsigned n : state.found) {
+                const unsigned otherBody = bodyAtoms.body[n];
+                if (otherBody <= ownBody)
+                    continue;
+                const std::size_t pair = pairOfBodies[std::size_t(ownBody) * bodyCount + otherBody];
+                if (pair == pairs.size())
+                    continue;
+                const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[n]];
+                const cChainResidue& otherResidue = *otherAtom.residue;
+                const auto* entries = residueEntries.entriesOf(
+                    residueIndex, static_cast<unsigned>(&otherResidue - structure.residues.data()));
+                if (!entries)
+                    continue;
+                const double dx = atom.x - otherAtom.x;
+                const double dy = atom.y - otherAtom.y;
+                const double dz = atom.z - otherAtom.z;
+                bool kinds[4] = { false, false, false, false };
+                addTableKinds(*entries, residue, position, otherResidue,
+                    static_cast<unsigned>(&otherAtom - otherResidue.atoms), std::sqrt(dx * dx + dy * dy + dz * dz),
+                    kinds);
+                if (!(kinds[CT_HYDROPHOBIC] || kinds[CT_POLAR] || kinds[CT_IONIC]))
+                    continue;
+                std::array<unsigned, 3>& counts = state.counts[pair];
+                if (counts == std::array<unsigned, 3> { 0, 0, 0 })
+                    state.touched.push_back(pair);
+                counts[0] += kinds[CT_HYDROPHOBIC];
+                counts[1] += kinds[CT_POLAR];
+                counts[2] += kinds[CT_IONIC];
+            }
         }
+        for (const std::size_t pair : state.touched) {
+            for (unsigned kind = 0; kind < 3; ++kind)
+                totals[pair][kind].fetch_add(state.counts[pair][kind], std::memory_order_relaxed);
+            state.counts[pair] = { 0, 0, 0 };
+        }
+        state.touched.clear();
+    });
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        pairs[p].hydrophobicPairs = totals[p][0].load(std::memory_order_relaxed);
+        pairs[p].polarPairs = totals[p][1].load(std::memory_order_relaxed);
+        pairs[p].ionicPairs = totals[p][2].load(std::memory_order_relaxed);
     }
 }
 
@@ -611,7 +707,12 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         summary.pairs.push_back(std::move(interface));
     }
 
-    countTableBonds(structure, bodyAtoms, boxes, pairIndex, contactTable, summary.pairs);
+    countTableBonds(structure, bodyAtoms, boxes, pairIndex, contactTable, summary.pairs, options);
+    if (options.isCancelled()) {
+        summary.pairs.clear();
+        summary.cancelled = true;
+        return summary;
+    }
 
     // The contact list holds each residue pair in both directions: one of them is counted.
     std::map<std::string, std::set<unsigned>> bodiesOfId;
