@@ -115,11 +115,23 @@ std::string joinedIds(const cPdbPeptide& structure, const std::vector<unsigned>&
     return text;
 }
 
+// Added to the sum of two expanded radii in the overlap test of the partners; far wider than the
+// margin by which the plane loop tells overlapping neighbours from separate ones.
+constexpr double overlapMarginA = 1e-3;
+
+// Another body among an atom's neighbour candidates, and whether the expanded sphere of any of
+// its atoms overlaps the atom's.
+struct sCandidateBody {
+    unsigned body;
+    bool overlaps;
+};
+
 struct sAreaState {
     std::vector<unsigned> candidateIndices;
     std::vector<sSliceSphere> candidates;
     std::vector<sSliceSphere> chosen;
     std::vector<unsigned char> ofOtherBody;
+    std::vector<sCandidateBody> others;
     std::vector<unsigned> partners;
     sSliceBuffers buffers;
 };
@@ -188,14 +200,33 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
                 const unsigned ownBody = bodyAtoms.body[m];
                 const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
                     atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
-                state.partners.clear();
+                state.others.clear();
                 state.ofOtherBody.resize(candidateCount);
                 for (unsigned c = 0; c < candidateCount; ++c) {
                     const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
                     state.ofOtherBody[c] = body != ownBody;
-                    if (body != ownBody
-                        && std::find(state.partners.begin(), state.partners.end(), body) == state.partners.end())
-                        state.partners.push_back(body);
+                    if (body == ownBody)
+                        continue;
+                    auto other = std::find_if(state.others.begin(), state.others.end(),
+                        [body](const sCandidateBody& known) { return known.body == body; });
+                    if (other == state.others.end())
+                        other = state.others.insert(other, { body, false });
+                    if (!other->overlaps) {
+                        const sSliceSphere& neighbour = state.candidates[c];
+                        const double dx = neighbour.x - atom.x;
+                        const double dy = neighbour.y - atom.y;
+                        const double dz = neighbour.z - atom.z;
+                        const double reach = atom.radius + neighbour.radius + 2 * probeRadius + overlapMarginA;
+                        other->overlaps = dx * dx + dy * dy + dz * dz <= reach * reach;
+                    }
+                }
+                // A body none of whose expanded spheres overlaps the atom's cuts no arc of its
+                // circles in any plane: it buries none of the atom (the plane loop gives its
+                // circles zero-length segments at most, which cover nothing).
+                state.partners.clear();
+                for (const sCandidateBody& other : state.others) {
+                    if (other.overlaps)
+                        state.partners.push_back(other.body);
                 }
                 if (state.partners.empty())
                     continue;
@@ -217,7 +248,7 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
                 if (whole == alone)
                     continue;
                 std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
-                // With one other body among the candidates, the pair is all the atom sees.
+                // With one body that can bury the atom, that pair buries what all bodies do.
                 if (state.partners.size() == 1) {
                     areas.push_back({ state.partners[0], whole });
                     continue;
@@ -244,8 +275,8 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
     if (options.isCancelled())
         return false;
 
-    // The rest of every residue with an atom that loses area: these atoms have candidates of
-    // their own body only, or lose nothing, so their area alone is their area among all bodies.
+    // The rest of every residue with an atom that loses area, alone: atoms no other body can bury
+    // and, without kept areas, atoms without candidates of another body.
     std::vector<unsigned> rest;
     for (const cChainResidue& residue : structure.residues) {
         const unsigned first = static_cast<unsigned>(residue.atoms - structure.atoms.data());
@@ -271,10 +302,17 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
             for (unsigned r = begin; r < end; ++r) {
                 const unsigned m = rest[r];
                 const cResidueAtom& atom = bodyAtoms.atoms[m];
+                const unsigned ownBody = bodyAtoms.body[m];
                 const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
                     atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
+                // The candidates of the atom's own body, in the order of the query.
+                unsigned ownCount = 0;
+                for (unsigned c = 0; c < candidateCount; ++c) {
+                    state.candidates[ownCount] = state.candidates[c];
+                    ownCount += bodyAtoms.body[state.candidateIndices[c]] == ownBody;
+                }
                 int sliceCount = 0;
-                sliceAtomSurface(sliceSphereOf(atom), state.candidates.data(), candidateCount, slicing, state.buffers,
+                sliceAtomSurface(sliceSphereOf(atom), state.candidates.data(), ownCount, slicing, state.buffers,
                     sliceCount, bodyAtoms.alone[m]);
             }
         });
