@@ -437,35 +437,132 @@ private:
     std::vector<const std::vector<sResidueAtomContact>*> entries;
 };
 
+// The body atoms sorted into cubic cells at least as wide as the bond range, so that every atom
+// within range of an atom lies in the 27 cells around its own; each cell also records its
+// largest body, so that cells holding no later body are passed over.
+class cBondCells {
+public:
+    cBondCells(const sBodyAtoms& bodyAtoms, double range)
+    {
+        sPoint low { std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+            std::numeric_limits<double>::max() };
+        sPoint high { std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+            std::numeric_limits<double>::lowest() };
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            low = { std::min(low.x, atom.x), std::min(low.y, atom.y), std::min(low.z, atom.z) };
+            high = { std::max(high.x, atom.x), std::max(high.y, atom.y), std::max(high.z, atom.z) };
+        }
+        origin = low;
+        // Wider cells for sparse atoms, so that the cells stay within a few per atom.
+        size = range;
+        const double largestCount = 4.0 * bodyAtoms.count + 64;
+        auto cellsAlong = [&](double extent) { return std::floor(extent / size) + 1; };
+        while (cellsAlong(high.x - low.x) * cellsAlong(high.y - low.y) * cellsAlong(high.z - low.z) > largestCount)
+            size *= 2;
+        cells[0] = static_cast<std::size_t>(cellsAlong(high.x - low.x));
+        cells[1] = static_cast<std::size_t>(cellsAlong(high.y - low.y));
+        cells[2] = static_cast<std::size_t>(cellsAlong(high.z - low.z));
+        const std::size_t cellCount = cells[0] * cells[1] * cells[2];
+        cellStart.assign(cellCount + 1, 0);
+        cellOfAtom.resize(bodyAtoms.count);
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            cellOfAtom[m] = cellIndex(cellAlong(atom.x, 0), cellAlong(atom.y, 1), cellAlong(atom.z, 2));
+            ++cellStart[cellOfAtom[m] + 1];
+        }
+        for (std::size_t c = 0; c < cellCount; ++c)
+            cellStart[c + 1] += cellStart[c];
+        largestBody.assign(cellCount, 0);
+        sorted.resize(bodyAtoms.count);
+        std::vector<std::size_t> next(cellStart.begin(), cellStart.end() - 1);
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const std::size_t c = cellOfAtom[m];
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            sorted[next[c]++] = { atom.x, atom.y, atom.z, bodyAtoms.body[m], m };
+            largestBody[c] = std::max(largestBody[c], bodyAtoms.body[m]);
+        }
+    }
+
+    struct sEntry {
+        double x;
+        double y;
+        double z;
+        unsigned body;
+        unsigned atom;
+    };
+
+    // Calls visit(entry) for every atom of a body after ownBody in the 27 cells around atom m.
+    template <class Visit> void forLaterBodiesAround(unsigned m, unsigned ownBody, Visit&& visit) const
+    {
+        const std::size_t c = cellOfAtom[m];
+        const std::size_t at[3] = { c / (cells[1] * cells[2]), c / cells[2] % cells[1], c % cells[2] };
+        std::size_t first[3];
+        std::size_t last[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            first[axis] = at[axis] == 0 ? 0 : at[axis] - 1;
+            last[axis] = std::min(at[axis] + 1, cells[axis] - 1);
+        }
+        for (std::size_t x = first[0]; x <= last[0]; ++x) {
+            for (std::size_t y = first[1]; y <= last[1]; ++y) {
+                for (std::size_t z = first[2]; z <= last[2]; ++z) {
+                    const std::size_t cell = cellIndex(x, y, z);
+                    if (largestBody[cell] <= ownBody)
+                        continue;
+                    for (std::size_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                        if (sorted[e].body > ownBody)
+                            visit(sorted[e]);
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    std::size_t cellAlong(double value, int axis) const
+    {
+        const double from = axis == 0 ? origin.x : (axis == 1 ? origin.y : origin.z);
+        return std::min(static_cast<std::size_t>((value - from) / size), cells[axis] - 1);
+    }
+    std::size_t cellIndex(std::size_t x, std::size_t y, std::size_t z) const
+    {
+        return (x * cells[1] + y) * cells[2] + z;
+    }
+
+    sPoint origin;
+    double size = 1;
+    std::size_t cells[3] = { 1, 1, 1 };
+    std::vector<std::size_t> cellStart;
+    std::vector<std::size_t> cellOfAtom;
+    std::vector<unsigned> largestBody;
+    std::vector<sEntry> sorted;
+};
+
 struct sBondState {
-    std::vector<unsigned> found;
     // Counts of this block by pair, flushed into the totals after each block.
     std::vector<std::array<unsigned, 3>> counts;
     std::vector<std::size_t> touched;
 };
 
 // Atom pairs of the table's ionic, polar and hydrophobic kinds between the two bodies of each
-// pair in pairIndex. The counts are sums of integers, the same for every thread count.
-void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
+// pair in pairIndex: pairs of atoms within the table's largest distance, at distance d <= range
+// and d != 0 as the centre query of the atom grid takes them. The counts are sums of integers,
+// the same for every thread count.
+void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms,
     const std::map<std::pair<unsigned, unsigned>, std::size_t>& pairIndex, const tContactMap& table,
-    std::vector<sChainInterface>& pairs, const sComputeOptions& options)
+    std::vector<sChainInterface>& pairs, unsigned bodyCount, const sComputeOptions& options)
 {
     const double range = largestBondDistance(table);
-    if (range < 0 || pairIndex.empty())
+    if (!(range > 0) || pairIndex.empty())
         return;
-    sPoint maxPoint;
-    sPoint minPoint;
-    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
-    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions,
-        effectiveThreadCount(options));
+    const cBondCells cells(bodyAtoms, range);
     const cResiduePairEntries residueEntries(structure, table);
     // The pair of each two bodies, by later body: pairs.size() where there is none.
-    const unsigned bodyCount = static_cast<unsigned>(boxes.size());
-    std::vector<std::vector<unsigned>> laterPartners(bodyCount);
     std::vector<std::size_t> pairOfBodies(std::size_t(bodyCount) * bodyCount, pairs.size());
+    std::vector<unsigned char> hasLaterPartner(bodyCount, 0);
     for (const auto& [bodies, index] : pairIndex) {
-        laterPartners[bodies.first].push_back(bodies.second);
         pairOfBodies[std::size_t(bodies.first) * bodyCount + bodies.second] = index;
+        hasLaterPartner[bodies.first] = 1;
     }
 
     std::vector<std::array<std::atomic<unsigned>, 3>> totals(pairs.size());
@@ -473,45 +570,42 @@ void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, 
         state.counts.resize(pairs.size(), { 0, 0, 0 });
         for (unsigned m = begin; m < end; ++m) {
             const unsigned ownBody = bodyAtoms.body[m];
-            const cResidueAtom& atom = bodyAtoms.atoms[m];
-            const bool reachesPartner = std::any_of(laterPartners[ownBody].begin(), laterPartners[ownBody].end(),
-                [&](unsigned other) { return boxes[other].distanceTo(atom.x, atom.y, atom.z) <= range + boxMarginA; });
-            if (!reachesPartner)
+            if (!hasLaterPartner[ownBody])
                 continue;
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
             const cResidueAtom& structureAtom = structure.atoms[bodyAtoms.structureIndex[m]];
             const cChainResidue& residue = *structureAtom.residue;
             const unsigned residueIndex = static_cast<unsigned>(&residue - structure.residues.data());
             const unsigned position = static_cast<unsigned>(&structureAtom - residue.atoms);
-            grid.getNeighbourIndicesByCenter(atom, range, state.found);
-            for (const unsigned n : state.found) {
-                const unsigned otherBody = bodyAtoms.body[n];
-                if (otherBody <= ownBody)
-                    continue;
-                const std::size_t pair = pairOfBodies[std::size_t(ownBody) * bodyCount + otherBody];
+            const std::size_t* pairOfLater = pairOfBodies.data() + std::size_t(ownBody) * bodyCount;
+            cells.forLaterBodiesAround(m, ownBody, [&](const cBondCells::sEntry& other) {
+                const std::size_t pair = pairOfLater[other.body];
                 if (pair == pairs.size())
-                    continue;
-                const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[n]];
+                    return;
+                const double dx = atom.x - other.x;
+                const double dy = atom.y - other.y;
+                const double dz = atom.z - other.z;
+                const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (!(distance <= range) || distance == 0)
+                    return;
+                const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[other.atom]];
                 const cChainResidue& otherResidue = *otherAtom.residue;
                 const auto* entries = residueEntries.entriesOf(
                     residueIndex, static_cast<unsigned>(&otherResidue - structure.residues.data()));
                 if (!entries)
-                    continue;
-                const double dx = atom.x - otherAtom.x;
-                const double dy = atom.y - otherAtom.y;
-                const double dz = atom.z - otherAtom.z;
+                    return;
                 bool kinds[4] = { false, false, false, false };
                 addTableKinds(*entries, residue, position, otherResidue,
-                    static_cast<unsigned>(&otherAtom - otherResidue.atoms), std::sqrt(dx * dx + dy * dy + dz * dz),
-                    kinds);
+                    static_cast<unsigned>(&otherAtom - otherResidue.atoms), distance, kinds);
                 if (!(kinds[CT_HYDROPHOBIC] || kinds[CT_POLAR] || kinds[CT_IONIC]))
-                    continue;
+                    return;
                 std::array<unsigned, 3>& counts = state.counts[pair];
                 if (counts == std::array<unsigned, 3> { 0, 0, 0 })
                     state.touched.push_back(pair);
                 counts[0] += kinds[CT_HYDROPHOBIC];
                 counts[1] += kinds[CT_POLAR];
                 counts[2] += kinds[CT_IONIC];
-            }
+            });
         }
         for (const std::size_t pair : state.touched) {
             for (unsigned kind = 0; kind < 3; ++kind)
@@ -745,7 +839,7 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         summary.pairs.push_back(std::move(interface));
     }
 
-    countTableBonds(structure, bodyAtoms, boxes, pairIndex, contactTable, summary.pairs, options);
+    countTableBonds(structure, bodyAtoms, pairIndex, contactTable, summary.pairs, bodyCount, options);
     if (options.isCancelled()) {
         summary.pairs.clear();
         summary.cancelled = true;
