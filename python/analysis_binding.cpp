@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <deque>
@@ -480,7 +481,9 @@ double cellNumber(std::string_view cell, const std::string& column)
 }
 
 // A CSV table of the runs by columns: the names of textColumns as str, those of integerColumns
-// as int64, every other as float64 read back to the same double (an empty cell is NaN).
+// as int64, every other as float64 read back to the same double (an empty cell is NaN). A count
+// column with an empty cell (residue contacts under a criterion that pairs no residues) is
+// float64 too, with NaN there.
 py::tuple csvColumns(
     const py::bytes& table, const std::set<std::string>& textColumns, const std::set<std::string>& integerColumns)
 {
@@ -499,7 +502,9 @@ py::tuple csvColumns(
             for (std::size_t r = 1; r <= rowCount; ++r)
                 cells.append(py::str(records[r].at(c).data(), records[r].at(c).size()));
             columns[py::str(name)] = cells;
-        } else if (integerColumns.count(name)) {
+        } else if (integerColumns.count(name)
+            && std::none_of(records.begin() + 1, records.end(),
+                [c](const std::vector<std::string_view>& record) { return record.at(c).empty(); })) {
             py::array_t<std::int64_t> cells(static_cast<py::ssize_t>(rowCount));
             for (std::size_t r = 1; r <= rowCount; ++r)
                 cells.mutable_at(r - 1) = static_cast<std::int64_t>(cellNumber(records[r].at(c), name));

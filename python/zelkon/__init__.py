@@ -78,8 +78,8 @@ _DEFAULTS = _zelkon._defaults()
 
 def _table(text):
     """A CSV table of the batch tool as a DataFrame: names as str (an empty name stays ""),
-    counts as int64, other numbers as float64 read back to the same double (an empty cell is
-    NaN)."""
+    counts as int64 (float64 where a count is undefined, an empty cell), other numbers as
+    float64 read back to the same double (an empty cell is NaN)."""
     import pandas
 
     header, columns = _zelkon._csv_columns(text, _TEXT_COLUMNS, _INTEGER_COLUMNS)
