@@ -66,7 +66,7 @@ sRunResult runInterfaces(const QTemporaryDir& directory, sInteractionSettings se
         &run, &cRunVEX::sendStatusMessage, &run,
         [&](cStatusMessage& message) {
             const std::lock_guard lock(linesLock);
-            if (message.colour == QColor(Qt::red))
+            if (message.colour == Qt::red)
                 result.redLines.push_back(message.text);
         },
         Qt::DirectConnection);
