@@ -12,10 +12,14 @@
 #include "structure_format.h"
 #include "structure_input.h"
 
+#include <pybind11/numpy.h>
+
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -32,6 +36,9 @@ struct sPyStructure {
     // The model's place in the file, from 0.
     std::size_t modelIndex = 0;
     std::set<std::string> radiiNotFound;
+    // Held by a call that computes on the structure's atoms or copies them: calls on the same
+    // structure from several Python threads take turns.
+    std::mutex computing;
 };
 
 // The threads a call uses: 0 means what the process may use (its CPU affinity and cgroup quota,
@@ -53,6 +60,25 @@ std::string bundledParameterFile(const char* fileName);
 
 // The file system's bytes of a str, bytes or os.PathLike argument.
 std::string pathArgument(const py::object& path);
+
+// A one-dimensional array over the vector's own storage, which the array then owns: no copy.
+template <typename T> py::array_t<T> arrayTaking(std::vector<T>&& values)
+{
+    auto* owned = new std::vector<T>(std::move(values));
+    const py::capsule owner(owned, [](void* vector) { delete static_cast<std::vector<T>*>(vector); });
+    return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
+}
+
+// An object array of rows entries, entry r the object objectOfRow(r) (borrowed; the array takes
+// a reference of its own). Rows that hold equal names point at one str.
+py::array objectColumn(std::size_t rows, const std::function<PyObject*(std::size_t)>& objectOfRow);
+
+// The columns of a CSV table of the runs (bytes), or of several with the same header read as
+// one: (header, {name: array}). The names of textColumns become object arrays of str, those of
+// integerColumns int64, every other float64 read back to the same double (an empty cell is NaN).
+// The rows are read on up to threads threads (0: the CPUs this process may use).
+py::tuple csvColumns(const py::object& tables, const std::set<std::string>& textColumns,
+    const std::set<std::string>& integerColumns, long threads);
 
 void bindStructures(py::module_& module);
 void bindAreas(py::module_& module);
