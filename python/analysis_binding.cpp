@@ -101,12 +101,11 @@ bool sameRadiiFile(const sPyStructure& structure, const QString& radiiFile, bool
 // The structure an interaction run works on: a copy of the one given (Python keeps its own
 // unchanged), or its model read again when other radii are asked for.
 std::unique_ptr<cPdbPeptide> workingCopy(
-    sPyStructure& structure, const QString& radiiFile, const tRadiiTable& radii, bool radiiGiven)
+    const sPyStructure& structure, const QString& radiiFile, const tRadiiTable& radii, bool radiiGiven)
 {
     if (!sameRadiiFile(structure, radiiFile, radiiGiven))
         return modelWithOtherRadii(structure, radii);
     py::gil_scoped_release release;
-    const std::lock_guard computing(structure.computing);
     return std::make_unique<cPdbPeptide>(*structure.peptide);
 }
 
@@ -132,7 +131,6 @@ void refuseIfAsked(const sAnalysisStage& stage)
 // The per-atom, per-chain and whole-structure values of one mode, taken before the next mode
 // overwrites them.
 struct sModeValues {
-    const char* analysisType = "";
     std::string residueCsv;
     std::vector<double> atomAsa, atomDepth, atomProtrusion;
     std::vector<std::array<double, 5>> chainAsa;
@@ -175,10 +173,12 @@ struct sRowLabels {
 void addRowLabels(py::dict& columns, const sRowLabels& labels, std::size_t rowsPerMode)
 {
     const std::size_t rows = rowsPerMode * labels.analysisTypes.size();
-    columns["source_file"] = objectColumn(rows, [&](std::size_t) { return labels.sourceFile.ptr(); });
-    columns["pdb_id"] = objectColumn(rows, [&](std::size_t) { return labels.pdbId.ptr(); });
-    columns["analysis_type"]
-        = objectColumn(rows, [&](std::size_t r) { return labels.analysisTypes[r / rowsPerMode].ptr(); });
+    columns["source_file"] = repeatedObjectColumn({ labels.sourceFile.ptr() }, rows);
+    columns["pdb_id"] = repeatedObjectColumn({ labels.pdbId.ptr() }, rows);
+    std::vector<PyObject*> types;
+    for (const py::str& type : labels.analysisTypes)
+        types.insert(types.end(), rowsPerMode, type.ptr());
+    columns["analysis_type"] = repeatedObjectColumn(types, 1);
 }
 
 // The same column of every mode, mode after mode.
@@ -194,11 +194,10 @@ template <class Column> py::array_t<double> modesColumn(const std::vector<sModeV
 
 const char* const asaEndings[] = { "total", "backbone", "side_chain", "polar", "non_polar" };
 
-// The atoms table: one row per atom and mode, its names pointing at one str per chain, residue
+// The names of the atoms table, one row per atom and mode, pointing at one str per chain, residue
 // and distinct atom name, so that a table of a million atoms does not hold millions of equal
-// strings.
-py::dict atomTable(const cPdbPeptide& peptide, const std::vector<sModeValues>& modes, const sRowLabels& labels,
-    const sStructureSettings& settings)
+// strings; and each row's atom_index. None of them depends on the values computed.
+py::dict atomLabelColumns(const cPdbPeptide& peptide, const sRowLabels& labels)
 {
     std::vector<py::str> residueChain, residueId, residueName, atomNames, atomIds;
     std::vector<std::uint32_t> atomResidue, atomNameCode;
@@ -226,23 +225,33 @@ py::dict atomTable(const cPdbPeptide& peptide, const std::vector<sModeValues>& m
         }
     }
     const std::size_t atomCount = atomIndex.size();
-    const std::size_t rows = atomCount * modes.size();
     py::dict columns;
     addRowLabels(columns, labels, atomCount);
-    columns["chain"]
-        = objectColumn(rows, [&](std::size_t r) { return residueChain[atomResidue[r % atomCount]].ptr(); });
-    columns["residue_id"]
-        = objectColumn(rows, [&](std::size_t r) { return residueId[atomResidue[r % atomCount]].ptr(); });
-    columns["residue_name"]
-        = objectColumn(rows, [&](std::size_t r) { return residueName[atomResidue[r % atomCount]].ptr(); });
+    const std::size_t modeCount = labels.analysisTypes.size();
+    std::vector<PyObject*> pattern(atomCount);
+    for (const auto& [name, residueColumn] : { std::pair { "chain", &residueChain },
+             std::pair { "residue_id", &residueId }, std::pair { "residue_name", &residueName } }) {
+        for (std::size_t k = 0; k < atomCount; ++k)
+            pattern[k] = (*residueColumn)[atomResidue[k]].ptr();
+        columns[name] = repeatedObjectColumn(pattern, modeCount);
+    }
     std::vector<std::size_t> indices;
-    indices.reserve(rows);
-    for (std::size_t m = 0; m < modes.size(); ++m)
+    indices.reserve(atomCount * modeCount);
+    for (std::size_t m = 0; m < modeCount; ++m)
         indices.insert(indices.end(), atomIndex.begin(), atomIndex.end());
     columns["atom_index"] = arrayTaking(std::move(indices));
-    columns["atom_name"]
-        = objectColumn(rows, [&](std::size_t r) { return atomNames[atomNameCode[r % atomCount]].ptr(); });
-    columns["atom_id"] = objectColumn(rows, [&](std::size_t r) { return atomIds[r % atomCount].ptr(); });
+    for (std::size_t k = 0; k < atomCount; ++k)
+        pattern[k] = atomNames[atomNameCode[k]].ptr();
+    columns["atom_name"] = repeatedObjectColumn(pattern, modeCount);
+    for (std::size_t k = 0; k < atomCount; ++k)
+        pattern[k] = atomIds[k].ptr();
+    columns["atom_id"] = repeatedObjectColumn(pattern, modeCount);
+    return columns;
+}
+
+// The computed values of the atoms table, after its names.
+void addAtomValues(py::dict& columns, const std::vector<sModeValues>& modes, const sStructureSettings& settings)
+{
     if (settings.writeAsa)
         columns["asa"] = modesColumn(
             modes, [](const sModeValues& mode) -> auto& { return mode.atomAsa; });
@@ -252,7 +261,6 @@ py::dict atomTable(const cPdbPeptide& peptide, const std::vector<sModeValues>& m
     if (settings.calcCx)
         columns["cx"] = modesColumn(
             modes, [](const sModeValues& mode) -> auto& { return mode.atomProtrusion; });
-    return columns;
 }
 
 // Each chain's area sums, one row per chain and mode.
@@ -265,8 +273,10 @@ py::dict chainTable(const cPdbPeptide& peptide, const std::vector<sModeValues>& 
     const std::size_t chainCount = chainIds.size();
     py::dict columns;
     addRowLabels(columns, labels, chainCount);
-    columns["chain"]
-        = objectColumn(chainCount * modes.size(), [&](std::size_t r) { return chainIds[r % chainCount].ptr(); });
+    std::vector<PyObject*> pattern;
+    for (const py::str& chainId : chainIds)
+        pattern.push_back(chainId.ptr());
+    columns["chain"] = repeatedObjectColumn(pattern, modes.size());
     if (settings.writeAsa) {
         for (std::size_t k = 0; k < 5; ++k) {
             std::vector<double> sums;
@@ -340,19 +350,38 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
     if (const std::optional<sRunProblem> problem = configureStructureRun(settings, 1, configured))
         raiseProblem(*problem);
 
-    const std::unique_ptr<cPdbPeptide> working
-        = workingCopy(*structure, settings.radiiFilename, configured.radii, radiiGiven);
-    cPdbPeptide& peptide = *working;
+    // The structure as read: the one given, or its model read again with other radii. The run
+    // computes on a copy (Python keeps its own unchanged).
+    std::unique_ptr<cPdbPeptide> reread;
+    if (!sameRadiiFile(*structure, settings.radiiFilename, radiiGiven))
+        reread = modelWithOtherRadii(*structure, configured.radii);
+    const cPdbPeptide& asRead = reread ? *reread : *structure->peptide;
     const QString sourcePath = qPath(structure->path);
     cStructureRunInMemory run;
     run.setConfiguration(std::make_shared<const sConfiguredStructureRun>(std::move(configured)));
     run.setInputFiles({ sourcePath });
     run.setComputeThreadCount(threadCount);
 
+    // The file's name as the file system's bytes, a name that is not UTF-8 included, as os.fsdecode
+    // gives it.
+    const std::string sourceBytes = resultPathText(sourcePath);
+    sRowLabels labels { py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
+                            sourceBytes.data(), static_cast<Py_ssize_t>(sourceBytes.size()), "surrogateescape")),
+        latin1(asRead.pdbId), {} };
+    if (!labels.sourceFile)
+        throw py::error_already_set();
+    // The modes of the run's plan, in its order.
+    if (settings.analyzeBound)
+        labels.analysisTypes.emplace_back("bound");
+    if (settings.analyzeUnbound)
+        labels.analysisTypes.emplace_back("unbound");
+
     std::vector<sModeValues> modes;
+    py::dict atoms;
     const sInputSource source { sourcePath, structure->format };
     runInterruptibly(
         [&](const sComputeOptions& options) {
+            cPdbPeptide peptide(asRead);
             std::vector<sAnalysisStage> stages = run.plan(peptide, source, QString());
             for (std::size_t s = 0; s < stages.size(); ++s) {
                 stages[s].compute(peptide, options);
@@ -360,7 +389,6 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
                     return;
                 refuseIfAsked(stages[s]);
                 sModeValues& values = modes.emplace_back();
-                values.analysisType = bound && s == 0 ? "bound" : "unbound";
                 for (const sResultFile& file : stages[s].resultFiles) {
                     std::ostringstream text;
                     file.write(text);
@@ -369,26 +397,24 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
                 takeValues(peptide, values);
             }
         },
-        threadCount, peptide.atoms.size() < 2000);
+        threadCount, asRead.atoms.size() < 2000,
+        // The atoms' names meanwhile, from the structure as read, which no call writes to.
+        [&] { atoms = atomLabelColumns(asRead, labels); });
+    if (modes.size() != labels.analysisTypes.size())
+        throw std::logic_error("the structure run planned other modes than its settings name");
 
-    // The file's name as the file system's bytes, a name that is not UTF-8 included, as os.fsdecode
-    // gives it.
-    const std::string sourceBytes = resultPathText(sourcePath);
-    sRowLabels labels { py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
-                            sourceBytes.data(), static_cast<Py_ssize_t>(sourceBytes.size()), "surrogateescape")),
-        latin1(peptide.pdbId), {} };
     py::list modeList;
-    for (const sModeValues& values : modes) {
-        labels.analysisTypes.emplace_back(values.analysisType);
+    for (std::size_t m = 0; m < modes.size(); ++m) {
         py::dict mode;
-        mode["analysis_type"] = labels.analysisTypes.back();
-        mode["residues_csv"] = py::bytes(values.residueCsv);
+        mode["analysis_type"] = labels.analysisTypes[m];
+        mode["residues_csv"] = py::bytes(modes[m].residueCsv);
         modeList.append(mode);
     }
+    addAtomValues(atoms, modes, settings);
     py::dict result;
     result["modes"] = modeList;
-    result["atoms"] = atomTable(peptide, modes, labels, settings);
-    result["chains"] = chainTable(peptide, modes, labels, settings);
+    result["atoms"] = atoms;
+    result["chains"] = chainTable(asRead, modes, labels, settings);
     result["structure"] = structureTable(modes, labels, settings);
     return result;
 }

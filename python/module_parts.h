@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,9 +35,6 @@ struct sPyStructure {
     // The model's place in the file, from 0.
     std::size_t modelIndex = 0;
     std::set<std::string> radiiNotFound;
-    // Held by a call that computes on the structure's atoms or copies them: calls on the same
-    // structure from several Python threads take turns.
-    std::mutex computing;
 };
 
 // The threads a call uses: 0 means what the process may use (its CPU affinity and cgroup quota,
@@ -49,8 +45,11 @@ unsigned resolveThreadCount(long threads);
 // then, looks for pending signals: a KeyboardInterrupt (or any exception a signal handler raises)
 // cancels the work through its options, waits for it to return, and is raised. Small work runs
 // inline, GIL released, as the thread would cost more than it saves. An exception of the work is
-// raised in the caller.
-void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small);
+// raised in the caller. alongside, when given, runs on the calling thread with the GIL while the
+// work computes (after it when small): Python objects that do not depend on the work's results.
+// Signals are looked for once it returns; an exception of it cancels the work and is raised.
+void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small,
+    const std::function<void()>& alongside = {});
 
 // The bundled parameter file of this name, or a ValueError when there is none.
 std::string bundledParameterFile(const char* fileName);
@@ -71,7 +70,21 @@ template <typename T> py::array_t<T> arrayTaking(std::vector<T>&& values)
 
 // An object array of rows entries, entry r the object objectOfRow(r) (borrowed; the array takes
 // a reference of its own). Rows that hold equal names point at one str.
-py::array objectColumn(std::size_t rows, const std::function<PyObject*(std::size_t)>& objectOfRow);
+template <class ObjectOfRow> py::array objectColumn(std::size_t rows, ObjectOfRow&& objectOfRow)
+{
+    py::array column(py::dtype("O"), py::array::ShapeContainer { static_cast<py::ssize_t>(rows) });
+    // numpy fills a new object array with null pointers (None to Python), or with references.
+    auto** cells = static_cast<PyObject**>(column.mutable_data());
+    for (std::size_t r = 0; r < rows; ++r) {
+        PyObject* value = objectOfRow(r);
+        Py_INCREF(value);
+        Py_XSETREF(cells[r], value);
+    }
+    return column;
+}
+
+// The objects of pattern (borrowed), repeats times over.
+py::array repeatedObjectColumn(const std::vector<PyObject*>& pattern, std::size_t repeats);
 
 // The columns of a CSV table of the runs (bytes), or of several with the same header read as
 // one: (header, {name: array}). The names of textColumns become object arrays of str, those of

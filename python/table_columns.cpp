@@ -186,16 +186,17 @@ sCodedTexts codedTexts(const std::vector<std::string_view>& texts)
 
 } // namespace
 
-py::array objectColumn(std::size_t rows, const std::function<PyObject*(std::size_t)>& objectOfRow)
+py::array repeatedObjectColumn(const std::vector<PyObject*>& pattern, std::size_t repeats)
 {
-    py::array column(py::dtype("O"), py::array::ShapeContainer { static_cast<py::ssize_t>(rows) });
-    // numpy fills a new object array with null pointers, which it reads as None.
+    const std::size_t period = pattern.size();
+    py::array column(py::dtype("O"), py::array::ShapeContainer { static_cast<py::ssize_t>(period * repeats) });
     auto** cells = static_cast<PyObject**>(column.mutable_data());
-    for (std::size_t r = 0; r < rows; ++r) {
-        PyObject* value = objectOfRow(r);
-        Py_INCREF(value);
-        Py_XDECREF(cells[r]);
-        cells[r] = value;
+    for (std::size_t m = 0; m < repeats; ++m) {
+        PyObject** block = cells + m * period;
+        for (std::size_t k = 0; k < period; ++k) {
+            Py_INCREF(pattern[k]);
+            Py_XSETREF(block[k], pattern[k]);
+        }
     }
     return column;
 }
