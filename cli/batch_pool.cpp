@@ -55,7 +55,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
             directory, resultBaseName(path) + QLatin1Char('_') + analysis.timeStamp(), options.runStart);
     if (options.layout != eOutputLayout::flat && !QFileInfo(directory).isDir() && !QDir().mkpath(directory)) {
         outcome.reason = QStringLiteral("Could not create result folder ") + directory;
-        lines.emplace_back(QColor(Qt::red), outcome.reason);
+        lines.emplace_back(Qt::red, outcome.reason);
         return eBatchStatus::failed;
     }
     try {
@@ -64,7 +64,7 @@ eBatchStatus analyseEntry(const cBatchAnalysis& analysis, const QString& path, c
         outcome.reason = QStringLiteral("Could not analyse ") + path + QStringLiteral(": ")
             + QString::fromLocal8Bit(exception.what());
         outcome.status = eInputStatus::failed;
-        lines.emplace_back(QColor(Qt::red), outcome.reason);
+        lines.emplace_back(Qt::red, outcome.reason);
     }
     // A file abandoned by a stop has no results and no fault of its own: a rerun analyses it.
     if (outcome.status == eInputStatus::stopped)
@@ -113,15 +113,15 @@ private:
     std::vector<int> order;
 };
 
-const char* ansiColour(const QColor& colour)
+const char* ansiColour(Qt::GlobalColor colour)
 {
-    if (colour == QColor(Qt::red))
+    if (colour == Qt::red)
         return "\033[31m";
-    if (colour == QColor(Qt::yellow))
+    if (colour == Qt::yellow)
         return "\033[33m";
-    if (colour == QColor(Qt::green))
+    if (colour == Qt::green)
         return "\033[32m";
-    if (colour == QColor(Qt::blue))
+    if (colour == Qt::blue)
         return "\033[34m";
     // Black is the terminal's own text colour: on a dark background it would vanish.
     return nullptr;
@@ -156,7 +156,7 @@ public:
     void addLines(const std::vector<cStatusMessage>& lines)
     {
         for (const cStatusMessage& line : lines) {
-            if (options.quiet && line.colour != QColor(Qt::red))
+            if (options.quiet && line.colour != Qt::red)
                 continue;
             const char* colour = options.colour ? ansiColour(line.colour) : nullptr;
             if (colour)

@@ -96,14 +96,15 @@ int main(int argc, char** argv)
         chosenOutput = QStringLiteral(".");
 
     // From here on files are written (the stamp file, the folder check, the results): a signal
-    // is a stop, and a second one removes the temporary files before the process ends.
+    // is a stop, and a second one removes the temporary files before the process ends. A dry run
+    // leaves a missing stamp file missing: it names no results.
     installStopSignals();
 
     // One stamp for every file, taken once at the start as the window's run does; a stamp file
     // carries it over to the other shards and to later retries.
     QString timeStamp = invocation->timeStamp.isEmpty() ? currentTimeStamp() : invocation->timeStamp;
     if (!invocation->timeStampFile.isEmpty()) {
-        timeStamp = readOrCreateTimeStampFile(invocation->timeStampFile, timeStamp, error);
+        timeStamp = readOrCreateTimeStampFile(invocation->timeStampFile, timeStamp, error, !invocation->dryRun);
         if (timeStamp.isEmpty()) {
             printError(error);
             return exitUsageError;

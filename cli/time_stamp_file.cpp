@@ -93,12 +93,14 @@ bool isValidTimeStamp(const QString& text)
     return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmm")).isValid();
 }
 
-QString readOrCreateTimeStampFile(const QString& path, const QString& stampIfNew, QString& error)
+QString readOrCreateTimeStampFile(const QString& path, const QString& stampIfNew, QString& error, bool create)
 {
     const std::string nativePath = pathToBytes(path).toStdString();
     QString stamp;
     int reason = 0;
     eReadResult result = readStampFile(nativePath, stamp, reason);
+    if (result == eReadResult::missing && !create)
+        return stampIfNew;
     if (result == eReadResult::missing) {
         // Kept beside the results, whose folder the first shard may still have to make.
         QDir().mkpath(QFileInfo(path).absolutePath());

@@ -12,5 +12,6 @@ bool isValidTimeStamp(const QString& text);
 // `stampIfNew` there and returns it: the complete file appears at once under its name (a
 // hard link of a finished temporary file), so of shards that start together exactly one writes
 // it and all read the same stamp. On failure returns an empty text and sets the message, which
-// names the file.
-QString readOrCreateTimeStampFile(const QString& path, const QString& stampIfNew, QString& error);
+// names the file. With `create` false (a dry run) a missing file is left missing and
+// `stampIfNew` returned.
+QString readOrCreateTimeStampFile(const QString& path, const QString& stampIfNew, QString& error, bool create = true);

@@ -48,6 +48,9 @@ public:
     double zTop = 0;
     double zBottom = 0;
     int sliceCount = 0;
+    // The element symbol as the file gives it (PDB columns 77-78, mmCIF type_symbol), blank when
+    // it gives none; two characters in the padding after sliceCount.
+    char element[2] = { ' ', ' ' };
     cChainResidue* residue = nullptr;
 };
 

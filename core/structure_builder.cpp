@@ -41,6 +41,16 @@ bool sameText(std::string_view a, std::string_view b)
     return a.size() == 1 ? a[0] == b[0] : a == b;
 }
 
+// The element symbol a record gives: one or two letters. Older PDB files hold a segment id and
+// line numbers in columns 73-80 ("1HPV 186"), and mmCIF writes ? or . for none: no element.
+std::string_view elementSymbol(std::string_view given)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (given.empty() || given.size() > 2 || !std::all_of(given.begin(), given.end(), letter))
+        return {};
+    return given;
+}
+
 // Hydrogen or deuterium by the element symbol; without one, by the name, whose element letter
 // follows any leading digits (1HB, 2HG1 in older files).
 bool isHydrogen(std::string_view element, std::string_view atomName)
@@ -236,7 +246,8 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     if (!readsRecord(record.hetero, record.residueName))
         return;
     // The bundled radii are united-atom radii: hydrogens are part of their heavy atom.
-    if (!options.keepHydrogens && isHydrogen(record.element, record.atomName))
+    const std::string_view element = elementSymbol(record.element);
+    if (!options.keepHydrogens && isHydrogen(element, record.atomName))
         return;
 
     // Chain ids compare exactly (A and a are two chains of a large complex); residue ids ignore
@@ -270,10 +281,11 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
     cResidueAtom& atom = atoms.emplace_back(noText, noText, record.x, record.y, record.z, radius);
     atom.atomName = newChain && record.atomName == "N" ? std::string_view("NXT") : record.atomName;
     atom.atomId = record.atomId;
+    std::copy(element.begin(), element.end(), atom.element);
     const std::size_t appended = atoms.size() - 1;
     if (!radiusFound)
         pendingRadii.push_back({ appended, std::string(record.residueName), std::string(record.atomName),
-            std::string(record.element), record.hetero });
+            std::string(element), record.hetero });
 
     if (firstAtom) {
         currentResidueName = record.residueName;

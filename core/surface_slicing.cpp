@@ -453,7 +453,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
     buffers.hintLanesReady = false;
     if (buffers.hintZ.size() < laneCount + 4) {
         for (std::vector<double>* lane : { &buffers.hintZ, &buffers.hintExpandedSquare, &buffers.hintBelow,
-                 &buffers.hintAbove, &buffers.hintDistance, &buffers.hintDirectionBins })
+                 &buffers.hintAbove, &buffers.hintDistance, &buffers.hintInverseDistance, &buffers.hintDirectionBins })
             lane->resize(laneCount + 4);
     }
 }

@@ -92,6 +92,7 @@ struct sSliceBuffers {
     std::vector<double> hintBelow;
     std::vector<double> hintAbove;
     std::vector<double> hintDistance;
+    std::vector<double> hintInverseDistance;
     std::vector<double> hintDirectionBins;
     unsigned hintLaneCount = 0;
     bool hintLanesReady = false;

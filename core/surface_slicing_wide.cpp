@@ -212,8 +212,9 @@ __attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers)
             binsMeetingFour(_mm256_loadu_pd(directionBins + c), _mm256_loadu_pd(roughHalves + c)));
 }
 
-// The hints' lanes, padded with the lane after the last, which cuts no plane.
-static void gatherHintLanes(sSliceBuffers& buffers)
+// The hints' lanes, padded with the lane after the last, which cuts no plane; with the inverse
+// distances of the test below.
+__attribute__((target("avx2"))) static void gatherHintLanes(sSliceBuffers& buffers)
 {
     const unsigned count = buffers.hintCount;
     const unsigned padded = (count + 3) / 4 * 4;
@@ -229,12 +230,23 @@ static void gatherHintLanes(sSliceBuffers& buffers)
         buffers.hintDistance[h] = buffers.laneDistance[n];
         buffers.hintDirectionBins[h] = buffers.laneDirectionBins[n];
     }
+    for (unsigned h = 0; h < padded; h += 4)
+        _mm256_storeu_pd(&buffers.hintInverseDistance[h],
+            _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_loadu_pd(&buffers.hintDistance[h])));
     buffers.hintLaneCount = padded;
     buffers.hintLanesReady = true;
 }
 
-// settledByHints four hints at a time, with the tests of laneCircle and the rough arcs of
-// certainlyCoveredAvx2.
+// Whether the hints alone settle the plane (see settledByHints), four hints at a time and without
+// the circles' radii: the test only has to be sound, as a plane it leaves open is sorted in full.
+// A hint settles the plane when its radicand exceeds the square of d + own by more than the
+// roundings of the square: then the rounded root is at least d + own, and the circle encloses the
+// own one as laneCircle finds it. The rough arcs take the cosine of crossingCosine with the
+// radicand in place of the rounded root's square and the inverse distance in place of the
+// division: where (own + d)^2 / (own d) stays at most 1e4, this cosine lies within 1e-11 of the
+// exact arc's, a few micro-radians of half-angle at most, well inside the coverage margin (see
+// coverageMargin); lanes beyond that bound add no bins. Neither an enclosing nor a separate
+// circle can pass for a crossing one by more than that: their cosines reach -1 and 1.
 __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
     if (!buffers.hintLanesReady)
@@ -243,32 +255,38 @@ __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double
     const __m256d plane = _mm256_set1_pd(planeZ);
     const __m256d own = _mm256_set1_pd(ownRadius);
     const __m256d ownSquare = _mm256_set1_pd(ownRadius * ownRadius);
-    const __m256d ownTwice = _mm256_set1_pd(2 * ownRadius);
+    const __m256d inverseOwnTwice = _mm256_set1_pd(0.5 / ownRadius);
+    const __m256d squareAbove = _mm256_set1_pd(1 + 0x1p-49);
+    const __m256d boundedRatio = _mm256_set1_pd(1e4);
     const double* hintZ = buffers.hintZ.data();
     const double* hintExpandedSquare = buffers.hintExpandedSquare.data();
     const double* hintBelow = buffers.hintBelow.data();
     const double* hintAbove = buffers.hintAbove.data();
     const double* hintDistance = buffers.hintDistance.data();
+    const double* hintInverseDistance = buffers.hintInverseDistance.data();
     const double* hintDirectionBins = buffers.hintDirectionBins.data();
     __m256i covered = _mm256_setzero_si256();
     for (unsigned h = 0; h < buffers.hintLaneCount; h += 4) {
         const __m256d dz = _mm256_sub_pd(plane, _mm256_loadu_pd(hintZ + h));
         const __m256d radicand = _mm256_sub_pd(_mm256_loadu_pd(hintExpandedSquare + h), _mm256_mul_pd(dz, dz));
-        const __m256d radius = _mm256_sqrt_pd(_mm256_max_pd(radicand, zero));
         const __m256d cuts = _mm256_and_pd(_mm256_cmp_pd(_mm256_loadu_pd(hintBelow + h), plane, _CMP_LT_OQ),
             _mm256_cmp_pd(plane, _mm256_loadu_pd(hintAbove + h), _CMP_LT_OQ));
         const __m256d real = _mm256_and_pd(cuts, _mm256_cmp_pd(radicand, zero, _CMP_GT_OQ));
         const __m256d d = _mm256_loadu_pd(hintDistance + h);
-        const __m256d meets = _mm256_and_pd(real,
-            _mm256_and_pd(_mm256_cmp_pd(own, _mm256_add_pd(d, radius), _CMP_NGT_UQ),
-                _mm256_cmp_pd(_mm256_sub_pd(d, radius), own, _CMP_NGE_UQ)));
-        const __m256d crossTest = _mm256_cmp_pd(radius, _mm256_add_pd(d, own), _CMP_LT_OQ);
-        if (_mm256_movemask_pd(_mm256_andnot_pd(crossTest, meets)))
+        const __m256d reach = _mm256_add_pd(d, own);
+        const __m256d reachSquare = _mm256_mul_pd(reach, reach);
+        const __m256d encloses
+            = _mm256_and_pd(real, _mm256_cmp_pd(radicand, _mm256_mul_pd(reachSquare, squareAbove), _CMP_GT_OQ));
+        if (_mm256_movemask_pd(encloses))
             return true;
-        const __m256d crosses = _mm256_and_pd(meets, crossTest);
-        const __m256d half = roughHalvesInBins(crossingCosines(ownSquare, ownTwice, d, radius));
-        const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), half);
-        covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(crosses)));
+        const __m256d bounded = _mm256_and_pd(
+            real, _mm256_cmp_pd(reachSquare, _mm256_mul_pd(_mm256_mul_pd(own, d), boundedRatio), _CMP_LE_OQ));
+        const __m256d numerator = _mm256_sub_pd(_mm256_add_pd(ownSquare, _mm256_mul_pd(d, d)), radicand);
+        const __m256d cosine
+            = _mm256_mul_pd(numerator, _mm256_mul_pd(_mm256_loadu_pd(hintInverseDistance + h), inverseOwnTwice));
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(cosine, _mm256_set1_pd(-1.0)), _mm256_set1_pd(1.0));
+        const __m256i bins = binsWithinFour(_mm256_loadu_pd(hintDirectionBins + h), roughHalvesInBins(clamped));
+        covered = _mm256_or_si256(covered, _mm256_and_si256(bins, _mm256_castpd_si256(bounded)));
         // The first hints, which added the most bins, often suffice.
         if (unitedBins(covered) == ~std::uint64_t(0))
             return true;

@@ -56,6 +56,10 @@ QColor heatColour(double value, double largest)
 
 QString areaText(double value) { return QString::number(value, 'f', 2); }
 
+// A count the document gives as −1 (residue contacts under a criterion that pairs no residues)
+// is undefined: shown empty, as the CSV table has it.
+QString countText(int count) { return count < 0 ? QString() : QString::number(count); }
+
 } // namespace
 
 cInterfaceMatrixView::cInterfaceMatrixView(QWidget* parent)
@@ -137,7 +141,7 @@ QString cInterfaceMatrixView::cellText(int row, int column) const
         .arg(pair.side1, pair.side2, areaText(pair.bsaTotal), areaText(pair.bsa1), areaText(pair.bsa2))
         .arg(pair.interfaceResidues1)
         .arg(pair.interfaceResidues2)
-        .arg(pair.residueContacts)
+        .arg(pair.residueContacts < 0 ? tr("not defined by the criterion") : countText(pair.residueContacts))
         .arg(pair.ionicPairs)
         .arg(pair.polarPairs)
         .arg(pair.hydrophobicPairs);
@@ -321,7 +325,9 @@ void cInterfaceView::setResults(const cInterfaceResults& shown)
                  pair.ionicPairs, pair.polarPairs, pair.hydrophobicPairs }) {
             auto* item = new QStandardItem;
             item->setData(count, Qt::UserRole);
-            item->setData(count, Qt::DisplayRole);
+            item->setData(countText(count), Qt::DisplayRole);
+            if (count < 0)
+                item->setToolTip(tr("The run's contact criterion pairs no residues"));
             row << item;
         }
         pairModel->appendRow(row);

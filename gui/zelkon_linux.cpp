@@ -206,7 +206,7 @@ void zelkon::updateVEXDisplay()
     showMessages(ui.textBrowserVEXDisplay, pending);
 }
 
-void zelkon::postQORMessage(const QColor& colour, const QString& text)
+void zelkon::postQORMessage(Qt::GlobalColor colour, const QString& text)
 {
     {
         QMutexLocker locker(&qorMessagesLock);
@@ -215,7 +215,7 @@ void zelkon::postQORMessage(const QColor& colour, const QString& text)
     updateQORDisplay();
 }
 
-void zelkon::postVEXMessage(const QColor& colour, const QString& text)
+void zelkon::postVEXMessage(Qt::GlobalColor colour, const QString& text)
 {
     {
         QMutexLocker locker(&vexMessagesLock);
@@ -224,7 +224,7 @@ void zelkon::postVEXMessage(const QColor& colour, const QString& text)
     updateVEXDisplay();
 }
 
-void zelkon::postMessage(QTextBrowser* pane, const QColor& colour, const QString& text)
+void zelkon::postMessage(QTextBrowser* pane, Qt::GlobalColor colour, const QString& text)
 {
     if (pane == ui.textBrowserQORDisplay)
         postQORMessage(colour, text);

@@ -134,10 +134,10 @@ private:
     void removeVEXFiles();
 
     // Posting from the GUI thread: queue the line under the lock, then show it at once.
-    void postQORMessage(const QColor& colour, const QString& text);
-    void postVEXMessage(const QColor& colour, const QString& text);
+    void postQORMessage(Qt::GlobalColor colour, const QString& text);
+    void postVEXMessage(Qt::GlobalColor colour, const QString& text);
     // To the module whose pane it is.
-    void postMessage(QTextBrowser* pane, const QColor& colour, const QString& text);
+    void postMessage(QTextBrowser* pane, Qt::GlobalColor colour, const QString& text);
 
     // Shared by both tabs.
     void updateASACheckBoxes();

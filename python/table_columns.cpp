@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -94,13 +95,15 @@ void recordFields(std::string_view record, std::vector<std::string_view>& fields
 
 enum class eColumnKind { text, integer, number };
 
-// One column being read: its cells as numbers, or as views of the names until they are made str.
+// One column being read: its cells as numbers (counts too, until every row is read), or as views
+// of the names until they are made str.
 struct sColumn {
     std::string name;
     eColumnKind kind = eColumnKind::number;
     std::vector<double> numbers;
-    std::vector<std::int64_t> integers;
     std::vector<std::string_view> texts;
+    // A count column with an empty cell (a count that is undefined there) stays float64, NaN there.
+    std::atomic<bool> emptyCount { false };
 };
 
 // The first problem of a table, by its row, whichever thread met it.
@@ -223,7 +226,7 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
     if (texts.empty())
         throw py::value_error("no CSV table to read");
 
-    std::vector<sColumn> columns;
+    std::deque<sColumn> columns;
     std::vector<std::string> header;
     std::vector<std::deque<std::string>> unquoted;
     std::vector<sCodedTexts> coded;
@@ -260,10 +263,8 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
             if (textColumns.count(name)) {
                 column.kind = eColumnKind::text;
                 column.texts.resize(rowCount);
-            } else if (integerColumns.count(name)) {
-                column.kind = eColumnKind::integer;
-                column.integers.resize(rowCount);
             } else {
+                column.kind = integerColumns.count(name) ? eColumnKind::integer : eColumnKind::number;
                 column.numbers.resize(rowCount);
             }
         }
@@ -297,10 +298,9 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
                                         + "\", which is not a number");
                                 return;
                             }
-                            if (column.kind == eColumnKind::number)
-                                column.numbers[r] = value;
-                            else
-                                column.integers[r] = static_cast<std::int64_t>(value);
+                            column.numbers[r] = value;
+                            if (column.kind == eColumnKind::integer && fields[c].empty())
+                                column.emptyCount.store(true, std::memory_order_relaxed);
                             break;
                         }
                     }
@@ -336,8 +336,14 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
             break;
         }
         case eColumnKind::integer:
-            result[name] = arrayTaking(std::move(column.integers));
-            break;
+            if (!column.emptyCount.load()) {
+                std::vector<std::int64_t> counts(column.numbers.size());
+                for (std::size_t r = 0; r < counts.size(); ++r)
+                    counts[r] = static_cast<std::int64_t>(column.numbers[r]);
+                result[name] = arrayTaking(std::move(counts));
+                break;
+            }
+            [[fallthrough]];
         case eColumnKind::number:
             result[name] = arrayTaking(std::move(column.numbers));
             break;

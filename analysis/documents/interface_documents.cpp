@@ -21,6 +21,12 @@ double deltaValue(const sInterfaceResidue& row)
 }
 double totalValue(const sChainInterface& pair) { return areaValue(areaValue(pair.bsa1) + areaValue(pair.bsa2)); }
 
+// The ASA change criterion marks binding residues but pairs none, so under it the residue
+// contacts of a pair are not zero but undefined: -1 in the XML document and the table (as every
+// undefined value there), an empty cell in the CSV table.
+bool residueContactsDefined(eInteractionCriterion criterion) { return criterion != IC_HALVIK; }
+constexpr int undefinedCount = -1;
+
 const std::string& partnerOf(const sChainInterface& pair, bool firstSide)
 {
     return firstSide ? pair.side2 : pair.side1;
@@ -74,7 +80,10 @@ void writeInterfacesXml(cXmlWriter& writer, const cPdbPeptide& peptide, const sI
         writer.writeElement("bsa_total", totalValue(pair), 6);
         writer.writeElement("interface_residues_1", pair.interfaceResidues1, 6);
         writer.writeElement("interface_residues_2", pair.interfaceResidues2, 6);
-        writer.writeElement("residue_contacts", pair.residueContacts, 6);
+        if (residueContactsDefined(head.criterion))
+            writer.writeElement("residue_contacts", pair.residueContacts, 6);
+        else
+            writer.writeElement("residue_contacts", undefinedCount, 6);
         writer.writeElement("ionic_pairs", pair.ionicPairs, 6);
         writer.writeElement("polar_pairs", pair.polarPairs, 6);
         writer.writeElement("hydrophobic_pairs", pair.hydrophobicPairs, 6);
@@ -122,8 +131,12 @@ void writeInterfacesTable(std::ostream& output, const cPdbPeptide& peptide, cons
     for (const sChainInterface& pair : summary.pairs) {
         output << std::left << std::setw(width) << pair.side1 << ' ' << std::setw(width) << pair.side2 << std::right
                << std::setw(11) << pair.bsa1 << std::setw(11) << pair.bsa2 << std::setw(11) << totalValue(pair);
-        for (const unsigned count : { pair.interfaceResidues1, pair.interfaceResidues2, pair.residueContacts,
-                 pair.ionicPairs, pair.polarPairs, pair.hydrophobicPairs })
+        output << std::setw(12) << pair.interfaceResidues1 << std::setw(12) << pair.interfaceResidues2;
+        if (residueContactsDefined(head.criterion))
+            output << std::setw(12) << pair.residueContacts;
+        else
+            output << std::setw(12) << undefinedCount;
+        for (const unsigned count : { pair.ionicPairs, pair.polarPairs, pair.hydrophobicPairs })
             output << std::setw(12) << count;
         output << '\n';
     }
@@ -131,8 +144,8 @@ void writeInterfacesTable(std::ostream& output, const cPdbPeptide& peptide, cons
     output.precision(precision);
 }
 
-void writeInterfacesCsv(
-    std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary, std::string_view sourceFile)
+void writeInterfacesCsv(std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary,
+    std::string_view sourceFile, eInteractionCriterion criterion)
 {
     cCsvRow row;
     for (const char* title : interfaceColumns) {
@@ -150,8 +163,13 @@ void writeInterfacesCsv(
         row.addNumber(areaValue(pair.bsa1));
         row.addNumber(areaValue(pair.bsa2));
         row.addNumber(totalValue(pair));
-        for (const unsigned count : { pair.interfaceResidues1, pair.interfaceResidues2, pair.residueContacts,
-                 pair.ionicPairs, pair.polarPairs, pair.hydrophobicPairs })
+        row.addText(std::to_string(pair.interfaceResidues1));
+        row.addText(std::to_string(pair.interfaceResidues2));
+        if (residueContactsDefined(criterion))
+            row.addText(std::to_string(pair.residueContacts));
+        else
+            row.addEmpty();
+        for (const unsigned count : { pair.ionicPairs, pair.polarPairs, pair.hydrophobicPairs })
             row.addText(std::to_string(count));
         row.finish(output);
     }

@@ -32,8 +32,10 @@ void writeInterfacesXml(cXmlWriter& writer, const cPdbPeptide& peptide, const sI
 void writeInterfacesTable(std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary,
     const sInterfaceDocumentHead& head);
 // sourceFile is the input path in UTF-8. A side of several chains is its ids joined with commas.
-void writeInterfacesCsv(
-    std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary, std::string_view sourceFile);
+// Under the ASA change criterion, which pairs no residues, residue_contacts is an empty cell (it
+// is -1 in the XML document and the table).
+void writeInterfacesCsv(std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary,
+    std::string_view sourceFile, eInteractionCriterion criterion);
 // Every residue whose area drops at all, side 1 of each pair first; interface 1 or 0.
 void writeInterfaceResiduesCsv(
     std::ostream& output, const cPdbPeptide& peptide, const sInterfaceSummary& summary, std::string_view sourceFile);

@@ -3,6 +3,7 @@
 // are compiled in this file alone.
 #include "structure_file_writer.h"
 
+#include "residue_aliases.h"
 #include "residue_values.h"
 
 #define GEMMI_WRITE_IMPLEMENTATION
@@ -40,15 +41,18 @@ gemmi::SeqId sequenceIdOf(const std::string& residueId)
     return gemmi::SeqId(number, insertionCode);
 }
 
-// The reader keeps no element; in the ATOM records of amino acids and nucleotides it is the
-// first letter of the atom name (after the digit some hydrogen names start with).
-gemmi::Element elementOf(const std::string& atomName)
+// The element the file gave, else the one the atom's name implies: the first letter for the
+// atoms of polymers (after the digit some hydrogen names start with), the symbol for an ion
+// named like its residue (ZN in ZN).
+gemmi::Element elementOf(const cResidueAtom& atom, const std::string& name, const std::string& residueName)
 {
-    for (const char c : atomName) {
-        if (std::isalpha(static_cast<unsigned char>(c)))
-            return gemmi::Element(std::string(1, c));
-    }
-    return gemmi::Element(gemmi::El::X);
+    std::string_view given(atom.element, std::size(atom.element));
+    while (!given.empty() && given.back() == ' ')
+        given.remove_suffix(1);
+    while (!given.empty() && given.front() == ' ')
+        given.remove_prefix(1);
+    const std::string_view symbol = given.empty() ? elementFromAtomName(name, residueName) : given;
+    return symbol.empty() ? gemmi::Element(gemmi::El::X) : gemmi::Element(std::string(symbol));
 }
 
 gemmi::Structure structureOf(
@@ -70,7 +74,8 @@ gemmi::Structure structureOf(
             gemmi::Residue& written = target.residues.emplace_back();
             written.name = residue.residueName;
             written.seqid = sequenceIdOf(residue.residueId);
-            written.het_flag = 'A';
+            // Ligands (and the waters read with them) go out as HETATM records, as they came in.
+            written.het_flag = residue.residueType == RT_LIGAND ? 'H' : 'A';
             if (format == eStructureFileFormat::mmcif && !residue.labelAsymId.empty()) {
                 written.subchain = residue.labelAsymId;
                 written.entity_id = residue.labelEntityId;
@@ -86,7 +91,7 @@ gemmi::Structure structureOf(
                 // viewers know it as N.
                 const bool chainStart = &atom == chain.atoms && atom.atomName == "NXT";
                 out.name = chainStart ? std::string("N") : atom.atomName;
-                out.element = elementOf(out.name);
+                out.element = elementOf(atom, out.name, residue.residueName);
                 out.pos = gemmi::Position(atom.x, atom.y, atom.z);
                 const std::optional<double> value = atomStructureValue(atom, residue, options);
                 out.occ = value ? 1.0f : 0.0f;

@@ -30,6 +30,7 @@ struct sInterfacePairRow {
     double bsaTotal = 0;
     int interfaceResidues1 = 0;
     int interfaceResidues2 = 0;
+    // −1 where the run's criterion pairs no residues (the ASA change criterion).
     int residueContacts = 0;
     int ionicPairs = 0;
     int polarPairs = 0;

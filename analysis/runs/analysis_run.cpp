@@ -137,7 +137,7 @@ int cAnalysisRun::failedFileCount() const { return failedFiles; }
 
 const std::vector<sInputOutcome>& cAnalysisRun::inputOutcomes() const { return outcomes; }
 
-void cAnalysisRun::sendStatus(const QColor& colour, const QString& text)
+void cAnalysisRun::sendStatus(Qt::GlobalColor colour, const QString& text)
 {
     cStatusMessage message(colour, text);
     const std::lock_guard lock(statusMutex);

@@ -120,7 +120,7 @@ protected:
     void stopAndWait();
     // Safe from any thread: a result file filled on a thread of its own reports its failure
     // here, and a receiver connected directly sees one line at a time.
-    void sendStatus(const QColor& colour, const QString& text);
+    void sendStatus(Qt::GlobalColor colour, const QString& text);
     bool stopRequested() const;
     // The threads the per-atom computations of one input may use (at least 1); the writers of
     // large documents format on as many.

@@ -177,9 +177,11 @@ sResultFile cRunVEX::resultFile(const sPlannedResult& planned, cPdbPeptide& stru
                         writeInterfacesTable(file, structure, *interfaces, head);
                     } };
         default:
-            return { fileName, [&structure, interfaces, sourceFile, residues](std::ostream& file) {
-                        (residues ? writeInterfaceResiduesCsv : writeInterfacesCsv)(
-                            file, structure, *interfaces, sourceFile);
+            return { fileName, [&structure, interfaces, sourceFile, residues, head](std::ostream& file) {
+                        if (residues)
+                            writeInterfaceResiduesCsv(file, structure, *interfaces, sourceFile);
+                        else
+                            writeInterfacesCsv(file, structure, *interfaces, sourceFile, head.criterion);
                     } };
         }
     }

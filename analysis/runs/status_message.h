@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One coloured line for a log pane.
+// One coloured line for a log pane. The colour is one of Qt's named colours, which the window
+// turns into a QColor: the batch tool shows it as a terminal colour and so needs no part of Qt's
+// graphical library, whose loading would cost every run several milliseconds.
 #pragma once
 
-#include <QColor>
 #include <QMetaType>
 #include <QString>
+#include <Qt>
 
 class cStatusMessage {
 public:
@@ -12,13 +14,13 @@ public:
         : colour(Qt::black)
     {
     }
-    cStatusMessage(QColor colour, QString text)
+    cStatusMessage(Qt::GlobalColor colour, QString text)
         : colour(colour)
         , text(std::move(text))
     {
     }
 
-    QColor colour;
+    Qt::GlobalColor colour;
     QString text;
 };
 

@@ -130,3 +130,15 @@ def test_interface_tables_equal_the_batch_tool(partners, data_dir, tmp_path):
         assert_frame_matches_file(found.interfaces, written[base + "_interfaces.csv"])
         assert_frame_matches_file(found.residues, written[base + "_interface_residues.csv"])
         assert len(found.interfaces) > 0
+
+
+def test_residue_contacts_undefined_under_the_asa_change_criterion_read_as_nan(data_dir, tmp_path):
+    # That criterion pairs no residues: the batch tool leaves the cells empty, a DataFrame of its
+    # table holds NaN there and keeps the other counts as int64.
+    written = run_batch("interaction", ["--contact-criterion", "3", "--write-interfaces"], [data_dir / "1hpv.pdb"],
+                        tmp_path)
+    text = written["1hpv_%s_interfaces.csv" % STAMP]
+    frame = zelkon._table(text)
+    assert len(frame) == 1 and frame["residue_contacts"].isna().all()
+    assert frame["ionic_pairs"].dtype == "int64" and frame["interface_residues_1"].dtype == "int64"
+    assert_frame_matches_file(frame, text)

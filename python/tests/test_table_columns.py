@@ -38,6 +38,13 @@ def test_tables_read_as_one_on_any_number_of_threads():
     assert one["count"].tolist() == list(range(9000))
     assert one["area"].tolist() == [k / 3.0 for k in range(9000)]
     assert one["name"][0] is one["name"][7]
+    # A count left empty in one row of the last table, which another thread reads: the column
+    # holds NaN there and is float64 whichever thread met the empty cell.
+    rows[8999] = "A,N0,,1.0"
+    tables = [table(rows[:5000]), table(rows[5000:])]
+    for threads in (1, 4):
+        counts = _zelkon._csv_columns(tables, TEXT, INTEGER, threads=threads)[1]["count"]
+        assert counts.dtype == numpy.float64 and math.isnan(counts[8999]) and counts[8998] == 8998, threads
 
 
 BAD_TABLES = {

@@ -78,8 +78,9 @@ _DEFAULTS = _zelkon._defaults()
 
 def _table(tables, threads=0):
     """A CSV table of the batch tool (bytes), or several with the same header one after the
-    other, as a DataFrame: names as str (an empty name stays ""), counts as int64, other numbers
-    as float64 read back to the same double (an empty cell is NaN)."""
+    other, as a DataFrame: names as str (an empty name stays ""), counts as int64 (float64
+    where a count is undefined, an empty cell), other numbers as float64 read back to the same
+    double (an empty cell is NaN)."""
     header, columns = _zelkon._csv_columns(tables, _TEXT_COLUMNS, _INTEGER_COLUMNS, threads)
     return _frame(columns)
 

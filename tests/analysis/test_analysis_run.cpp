@@ -69,7 +69,7 @@ sRunRecord runCollecting(cTwoStageRun& run, const QString& input, QString output
     run.setAppendSystemReasons(true);
     run.setComputationDoneHandler([&record] { ++record.computationDoneCalls; });
     QObject::connect(&run, &cAnalysisRun::sendStatusMessage, [&record](cStatusMessage& message) {
-        if (message.colour != QColor(Qt::yellow))
+        if (message.colour != Qt::yellow)
             record.lines.push_back(message.text);
     });
     run.run();

@@ -3,6 +3,7 @@
 // against golden files, partners that do not fit the structure, and the configuration keys.
 #include "../support/golden.h"
 #include "configured_run.h"
+#include "interface_documents.h"
 #include "result_plan.h"
 #include "run_vex_linux.h"
 
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +66,7 @@ sRunResult runInterfaces(const QTemporaryDir& directory, sInteractionSettings se
         &run, &cRunVEX::sendStatusMessage, &run,
         [&](cStatusMessage& message) {
             const std::lock_guard lock(linesLock);
-            if (message.colour == QColor(Qt::red))
+            if (message.colour == Qt::red)
                 result.redLines.push_back(message.text);
         },
         Qt::DirectConnection);
@@ -132,6 +135,44 @@ TEST(InterfaceOutput, GoldenDocumentsOfEveryPair)
             }
         }
     }
+}
+
+// The ASA change criterion pairs no residues: residue_contacts is undefined, written as the
+// documents write every undefined value (-1 in the XML and the table, an empty CSV cell), and
+// the other counts stay.
+TEST(InterfaceOutput, ResidueContactsUndefinedUnderTheAsaChangeCriterion)
+{
+    QTemporaryDir directory;
+    sInteractionSettings settings = interfaceSettings();
+    settings.contactCriterion = criterionAsaChange;
+    const sRunResult result = runInterfaces(directory, settings, { QStringLiteral("1hpv.pdb") });
+    EXPECT_EQ(result.failed, 0);
+    const std::string out = directory.filePath(QStringLiteral("out/1hpv_202601021530")).toStdString();
+    const std::string xml = readWholeFile(out + "_interfaces.xml");
+    EXPECT_NE(xml.find("<residue_contacts>-1</residue_contacts>"), std::string::npos);
+    EXPECT_NE(xml.find("<ionic_pairs>7</ionic_pairs>"), std::string::npos);
+
+    const std::string table = readWholeFile(out + "_interfaces.tbl");
+    const std::string row = table.substr(table.rfind('\n', table.size() - 2) + 1);
+    std::istringstream cells(row);
+    std::vector<std::string> fields { std::istream_iterator<std::string>(cells), {} };
+    ASSERT_EQ(fields.size(), 11u) << row;
+    EXPECT_EQ(fields[7], "-1") << row;
+    EXPECT_EQ(fields[8], "7") << row;
+
+    const std::string csv = readWholeFile(out + "_interfaces.csv");
+    const std::string line = csv.substr(csv.find("\r\n") + 2);
+    std::vector<std::string> columns;
+    std::size_t start = 0;
+    for (std::size_t comma = line.find(','); comma != std::string::npos; comma = line.find(',', start)) {
+        columns.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+    columns.push_back(line.substr(start, line.find("\r\n", start) - start));
+    ASSERT_EQ(columns.size(), std::size(interfaceColumns)) << line;
+    EXPECT_EQ(columns[9], "") << line;
+    EXPECT_EQ(columns[10], "7") << line;
+    EXPECT_EQ(columns[7], "41") << line;
 }
 
 // A side of several chains is one body: written as its ids joined with commas, quoted in CSV.

@@ -202,3 +202,53 @@ TEST(StructureFile, ChainNameTooLongForPdbIsAnError)
     EXPECT_NE(error.find("LONG"), std::string::npos) << error;
     EXPECT_TRUE(writeStructureWithValues(output, *peptide, eStructureFileFormat::mmcif, {}, error)) << error;
 }
+
+// The element goes out as the file gave it (the selenium of MSE, a ligand's chlorine, an ion);
+// without an element column, as the atom's name implies it. Ligands stay HETATM records.
+TEST(StructureFile, ElementsAndHeteroRecordsAsRead)
+{
+    const std::string entry = "ATOM      1  N   MET A   1       0.000   0.000   0.000  1.00  0.00           N\n"
+                              "HETATM    2 SE   MSE A   2       3.000   0.000   0.000  1.00  0.00          SE\n"
+                              "HETATM    3 CL1  LIG A 101       9.000   0.000   0.000  1.00  0.00          CL\n"
+                              "HETATM    4 ZN    ZN A 102      12.000   0.000   0.000  1.00  0.00          ZN\n"
+                              "HETATM    5 ZN    ZN A 103      15.000   0.000   0.000  1.00  0.00\n"
+                              "END\n";
+    tRadiiTable radii;
+    std::ifstream radiiInput(std::string(ZELKON_SOURCE_DIR) + "/data/protor.radii");
+    ASSERT_EQ(getVdWrRadii(radiiInput, radii), 0);
+    cPdbPeptide peptide;
+    std::istringstream input(entry);
+    std::set<std::string> missing;
+    sReadingOptions reading;
+    reading.heteroAsAtoms = true;
+    ASSERT_EQ(peptide.loadFromStream(input, radii, missing, reading), 0u);
+    ASSERT_EQ(peptide.atoms.size(), 5u);
+
+    const std::vector<std::pair<std::string, std::string>> expected
+        = { { "ATOM", "N" }, { "ATOM", "SE" }, { "HETATM", "CL" }, { "HETATM", "ZN" }, { "HETATM", "ZN" } };
+    std::vector<std::pair<std::string, std::string>> pdbRecords;
+    std::istringstream pdb(write(peptide, eStructureFileFormat::pdb, {}));
+    for (std::string line; std::getline(pdb, line);) {
+        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 78) {
+            std::string element = line.substr(76, 2);
+            element.erase(0, element.find_first_not_of(' '));
+            std::string record = line.substr(0, 6);
+            record.erase(record.find_last_not_of(' ') + 1);
+            pdbRecords.emplace_back(record, element);
+        }
+    }
+    EXPECT_EQ(pdbRecords, expected);
+
+    // mmCIF: group_PDB, id and type_symbol open every atom row.
+    std::vector<std::pair<std::string, std::string>> cifRecords;
+    std::istringstream cif(write(peptide, eStructureFileFormat::mmcif, {}));
+    for (std::string line; std::getline(cif, line);) {
+        if (line.rfind("ATOM ", 0) == 0 || line.rfind("HETATM ", 0) == 0) {
+            std::istringstream fields(line);
+            std::string record, id, element;
+            fields >> record >> id >> element;
+            cifRecords.emplace_back(record, element);
+        }
+    }
+    EXPECT_EQ(cifRecords, expected);
+}

@@ -2,6 +2,7 @@
 #include "../support/golden.h"
 #include "crunqor_linux.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -94,7 +94,7 @@ void expectOneRedLineEach(const std::vector<cStatusMessage>& messages, const sUn
     for (const QString& path : inputs.all()) {
         int red = 0;
         for (const cStatusMessage& message : messages)
-            if (message.colour == QColor(Qt::red)
+            if (message.colour == Qt::red
                 && (message.text.endsWith(path) || message.text.contains(path + ' ')
                     || message.text.contains(path + ':')))
                 ++red;
@@ -144,7 +144,7 @@ TEST(UnusableInputs, StructureRunReportsEachAndGoesOn)
         const QString expected = reason.text.arg(inputs.folder.filePath(reason.file));
         bool sent = false;
         for (const cStatusMessage& message : messages)
-            sent |= message.colour == QColor(Qt::red) && message.text == expected;
+            sent |= message.colour == Qt::red && message.text == expected;
         EXPECT_TRUE(sent) << expected.toStdString();
     }
 }

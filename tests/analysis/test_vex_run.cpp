@@ -2,6 +2,7 @@
 #include "../support/golden.h"
 #include "run_vex_linux.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

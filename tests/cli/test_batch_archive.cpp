@@ -267,6 +267,13 @@ TEST_F(BatchArchive, SkipExistingRemovesStaleTemporaryFilesAndDryRunOnlyReports)
     EXPECT_EQ(rows.closing, "# 0 analysed, 0 failed, 0 skipped, 2 not started");
     EXPECT_TRUE(QFileInfo::exists(stale));
     EXPECT_EQ(filesIn(output).size(), 2u);
+    // Nor a stamp file: it names no results.
+    const QString unmade = folder(QStringLiteral("unmade")) + QStringLiteral("/later");
+    const sToolResult unstamped = runBatchTool(
+        { "structure", "--calc-asa", "--analyze-bound", "--write-xml", "--output-dir", unmade, "--timestamp-file",
+            unmade + QStringLiteral("/stamp"), "--skip-existing", "--dry-run", testData("1ubq.pdb") });
+    EXPECT_EQ(unstamped.exitCode, 0) << unstamped.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unmade + QStringLiteral("/stamp")));
 
     // Another run's, written since this one began.
     writeTextFile(fresh, "<being written");

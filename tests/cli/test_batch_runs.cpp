@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The batch tool's runs: status lines in input order whatever the number of threads, exit status 1
-// when a file fails, compressed inputs, and the sharded GNU parallel recipe of the README. (That
-// the window writes the same files is tests/gui/tst_front_ends.cpp.)
+// when a file fails (partners it lacks included), compressed inputs, and the sharded GNU parallel recipe of the README.
+// (That the window writes the same files is tests/gui/tst_front_ends.cpp.)
 #include "batch_tool.h"
 
 #include <QFileInfo>
@@ -86,6 +86,32 @@ TEST_F(BatchRuns, StatusLinesFollowTheInputListWhateverTheThreads)
         (expected.filter(QStringLiteral("Could not open")).first() + QLatin1Char('\n')
             + expected.filter(QStringLiteral("There was an error")).first() + QLatin1Char('\n'))
             .toStdString());
+}
+
+// Partners naming a chain one input lacks fail that input alone, on one thread or several: a
+// line naming the chain, none of its files, "failed" with the reason in the status file, exit 1.
+TEST_F(BatchRuns, PartnersAChainTheFileLacksFailThatInput)
+{
+    for (const char* threads : { "1", "4" }) {
+        const QString output = folder(QStringLiteral("out") + QLatin1String(threads));
+        const QString status = scratch.filePath(QStringLiteral("status%1.tsv").arg(QLatin1String(threads)));
+        const sToolResult result = runBatchTool({ "interaction", "--write-interfaces", "--write-contacts",
+            "--write-xml", "--write-csv", "--partners", "A:C", "--jobs", threads, "--timestamp", stamp, "--output-dir",
+            output, "--status-file", status, testData("1hpv.pdb"), testData("1tii.pdb") });
+        EXPECT_FALSE(result.crashed);
+        EXPECT_EQ(result.exitCode, 1) << result.err.toStdString();
+        const QString reason = testData("1hpv.pdb") + QStringLiteral(": the structure has no chain C (partners A:C)");
+        EXPECT_TRUE(result.err.contains(reason + QLatin1Char('\n'))) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("1 analysed, 1 failed, 0 skipped")));
+        const QStringList files = filesIn(output);
+        EXPECT_EQ(files.size(), 5) << files.join(QLatin1Char(' ')).toStdString();
+        for (const QString& file : files)
+            EXPECT_TRUE(file.startsWith(QStringLiteral("1tii_"))) << file.toStdString();
+        const QString table = QString::fromUtf8(readWholeFile(status));
+        EXPECT_TRUE(table.contains(testData("1hpv.pdb") + QStringLiteral("\tfailed\t") + reason + QLatin1Char('\t')))
+            << table.toStdString();
+        EXPECT_TRUE(table.contains(testData("1tii.pdb") + QStringLiteral("\tok\t"))) << table.toStdString();
+    }
 }
 
 TEST_F(BatchRuns, CompressedEntriesGiveTheResultsOfThePlainOnes)

@@ -281,13 +281,16 @@ TEST(ReadingRules, MmcifFollowsTheSameRules)
 
 // A modified residue takes its parent from the file's MODRES records before the bundled table;
 // atoms the parent lacks, and those of ligands, are sized by their element and reported with
-// that radius.
+// that radius. Digits where the element belongs (older files' line numbers in columns 73-80) are
+// no element: the name tells it, and tells a hydrogen apart.
 TEST(ReadingRules, ModifiedResiduesAndLigandsTakeParentAndElementRadii)
 {
     const std::string text = "MODRES 1XYZ AGM A    2  ARG  MODIFIED ARGININE\n"
         + atom(" N  ", ' ', "AGM", 'A', "2", 0, "N") + atom(" CX ", ' ', "AGM", 'A', "2", 1.5, "C")
         + record("HETATM", " SE ", ' ', "MSE", 'A', "3", 4, "SE") + record("HETATM", "ZN  ", ' ', "ZN", 'A', "4", 9, "")
-        + record("HETATM", " C1 ", ' ', "LIG", 'A', "5", 14, "C");
+        + record("HETATM", " C1 ", ' ', "LIG", 'A', "5", 14, "C")
+        + record("HETATM", " O2 ", ' ', "LIG", 'A', "5", 16, "86")
+        + record("HETATM", " H3 ", ' ', "LIG", 'A', "5", 17, "87");
     std::istringstream input(text);
     cPdbPeptide peptide;
     std::set<std::string> radiiNotFound;
@@ -301,12 +304,13 @@ TEST(ReadingRules, ModifiedResiduesAndLigandsTakeParentAndElementRadii)
         EXPECT_EQ(peptide.residues[r].residueType, kinds[r]) << r;
         EXPECT_EQ(peptide.residues[r].standardName, parents[r]) << r;
     }
-    const std::vector<double> radii { 1.64, 1.88, 1.90, 1.39, 1.88 };
+    const std::vector<double> radii { 1.64, 1.88, 1.90, 1.39, 1.88, 1.46 };
     ASSERT_EQ(peptide.atoms.size(), radii.size());
     for (std::size_t a = 0; a < radii.size(); ++a) {
         EXPECT_DOUBLE_EQ(peptide.atoms[a].radius, radii[a]) << a;
         EXPECT_DOUBLE_EQ(peptide.atoms[a].zTop, peptide.atoms[a].z + radii[a]) << a;
     }
-    EXPECT_EQ(radiiNotFound, (std::set<std::string> { "AGM_CX 1.88", "LIG_C1 1.88", "MSE_SE 1.9", "ZN_ZN 1.39" }));
+    EXPECT_EQ(radiiNotFound,
+        (std::set<std::string> { "AGM_CX 1.88", "LIG_C1 1.88", "LIG_O2 1.46", "MSE_SE 1.9", "ZN_ZN 1.39" }));
     EXPECT_EQ(residueKindText(peptide.residues[2].residueType), std::string("ligand"));
 }

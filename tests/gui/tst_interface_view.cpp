@@ -32,14 +32,14 @@
 namespace {
 
 // The interface summary of the inputs, written by the batch tool into folder; its path.
-QString writeInterfaces(const QString& folder, const QStringList& inputs)
+QString writeInterfaces(const QString& folder, const QStringList& inputs, const QStringList& options = {})
 {
     QProcess batch;
     batch.start(QStringLiteral(ZELKON_BATCH_TOOL),
         QStringList { QStringLiteral("interaction"), QStringLiteral("--quiet"), QStringLiteral("--write-interfaces"),
             QStringLiteral("--write-xml"), QStringLiteral("--output-dir"), folder, QStringLiteral("--timestamp"),
             QStringLiteral("202612181200") }
-            + inputs);
+            + options + inputs);
     batch.waitForFinished(120000);
     if (batch.exitCode() != 0)
         return {};
@@ -174,6 +174,18 @@ void tst_InterfaceView::matrixAndTableShowTheDocument()
     QCOMPARE(lines.size(), 15);
     QVERIFY(lines.at(0).startsWith(QStringLiteral("chain_1\tchain_2\tbsa_1")));
     QVERIFY2(lines.at(1).contains(QStringLiteral("\t2389.91\t")), qPrintable(lines.at(1)));
+
+    // Under the ASA change criterion, which pairs no residues, the residue contacts are empty
+    // cells, and the pointer says why.
+    const QString asaChange
+        = writeInterfaces(folder.path() + QStringLiteral("/asa"), { QStringLiteral(ZELKON_TEST_DATA_DIR "/1hpv.pdb") },
+            { QStringLiteral("--contact-criterion"), QStringLiteral("3") });
+    QVERIFY2(tab.openResults(asaChange, &error), qPrintable(error));
+    QCOMPARE(view.results().pairs().size(), std::size_t { 1 });
+    QCOMPARE(view.results().pairs()[0].residueContacts, -1);
+    QCOMPARE(table.model()->index(0, 7).data().toString(), QString());
+    QCOMPARE(table.model()->index(0, 8).data().toString(), QStringLiteral("7"));
+    QVERIFY(view.matrixView()->cellText(0, 1).contains(QStringLiteral("residue contacts not defined")));
 }
 
 void tst_InterfaceView::chosenPairShowsItsResidues()

@@ -328,7 +328,7 @@ void tst_Window::workerMessagesShownOnceInOrder()
     cWindowFixture fixture;
     zelkon& window = fixture.open();
     constexpr int messageCount = 500;
-    const QList<QColor> colours { Qt::black, Qt::red, Qt::yellow };
+    const QList<Qt::GlobalColor> colours { Qt::black, Qt::red, Qt::yellow };
     QThread* sender = QThread::create([&window, &colours] {
         for (int i = 0; i < messageCount; ++i) {
             cStatusMessage message(colours.at(i % 3), QStringLiteral("line %1").arg(i));
@@ -345,7 +345,7 @@ void tst_Window::workerMessagesShownOnceInOrder()
     QCOMPARE(lines.size(), messageCount);
     for (int i = 0; i < messageCount; ++i) {
         QCOMPARE(lines.at(i), QStringLiteral("line %1").arg(i));
-        QCOMPARE(paneColour(pane, i), colours.at(i % 3));
+        QCOMPARE(paneColour(pane, i), QColor(colours.at(i % 3)));
     }
     QVERIFY(paneText(fixture.ui().textBrowserQORDisplay).isEmpty());
 }
