@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "interface_view.h"
 
+#include "residue_axis_view.h"
 #include "residue_table_model.h"
 
 #include <QAction>
@@ -9,10 +10,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -35,8 +39,9 @@ namespace {
 // shrinks to nothing, and at most this large for a dimer.
 constexpr int smallestCellPixels = 7;
 constexpr int largestCellPixels = 30;
-// About this many residue labels along the profile's axis.
-constexpr int profileLabelCount = 16;
+// Colour stops of the scale's bar; the colours follow the square root, so a straight gradient
+// between the ends would misstate them.
+constexpr int scaleStops = 32;
 
 const QColor sideColours[2] = { QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e) };
 const QColor interfaceColour(0xd6, 0x27, 0x28);
@@ -55,12 +60,20 @@ QColor heatColour(double value, double largest)
 }
 
 QString areaText(double value) { return QString::number(value, 'f', 2); }
+QString scaleText(double value) { return QString::number(value, 'f', 0) + QStringLiteral(" Å²"); }
 
 // A count the document gives as −1 (residue contacts under a criterion that pairs no residues)
 // is undefined: shown empty, as the CSV table has it.
 QString countText(int count) { return count < 0 ? QString() : QString::number(count); }
 
 } // namespace
+
+QColor cInterfaceMatrixView::areaColour(double bsaTotal, double largestBsaTotal)
+{
+    return heatColour(bsaTotal, largestBsaTotal);
+}
+
+QColor cInterfaceMatrixView::emptyColour() { return heatColour(0, 0); }
 
 cInterfaceMatrixView::cInterfaceMatrixView(QWidget* parent)
     : QWidget(parent)
@@ -230,6 +243,100 @@ void cInterfaceMatrixView::mousePressEvent(QMouseEvent* event)
 
 void cInterfaceMatrixView::leaveEvent(QEvent*) { emit hoverTextChanged({}); }
 
+cInterfaceScaleLegend::cInterfaceScaleLegend(QWidget* parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(tr("Colour scale of the matrix: bsa_total of each pair, in Å²; grey: no buried area"));
+}
+
+void cInterfaceScaleLegend::setResults(const cInterfaceResults* shown)
+{
+    hasPairs = shown && !shown->pairs().empty();
+    smallest = largest = 0;
+    if (hasPairs) {
+        smallest = std::numeric_limits<double>::infinity();
+        for (const sInterfacePairRow& pair : shown->pairs()) {
+            smallest = std::min(smallest, pair.bsaTotal);
+            largest = std::max(largest, pair.bsaTotal);
+        }
+    }
+    setVisible(hasPairs);
+    updateGeometry();
+    update();
+}
+
+QStringList cInterfaceScaleLegend::labels() const
+{
+    if (!hasPairs)
+        return {};
+    if (largest == smallest)
+        return { scaleText(largest) };
+    return { scaleText(smallest), scaleText((smallest + largest) / 2), scaleText(largest) };
+}
+
+QRect cInterfaceScaleLegend::barRect() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = metrics.horizontalAdvance(tr("bsa_total")) + 12;
+    const int right = width() - metrics.horizontalAdvance(tr("none")) - 24;
+    return { left, 3, std::max(10, right - left), std::max(8, metrics.height() / 2 + 2) };
+}
+
+QSize cInterfaceScaleLegend::sizeHint() const { return { 260, minimumSizeHint().height() }; }
+
+QSize cInterfaceScaleLegend::minimumSizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int labelWidth = 0;
+    for (const QString& label : labels())
+        labelWidth += metrics.horizontalAdvance(label) + 8;
+    const int width = metrics.horizontalAdvance(tr("bsa_total")) + 12 + std::max(labelWidth, 60)
+        + metrics.horizontalAdvance(tr("none")) + 24;
+    return { width, 3 + std::max(8, metrics.height() / 2 + 2) + metrics.height() + 4 };
+}
+
+void cInterfaceScaleLegend::paintEvent(QPaintEvent*)
+{
+    if (!hasPairs)
+        return;
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const QRect bar = barRect();
+    painter.setPen(palette().text().color());
+    painter.drawText(
+        QRect(0, bar.top() - 4, bar.left() - 6, bar.height() + 8), Qt::AlignRight | Qt::AlignVCenter, tr("bsa_total"));
+    if (largest == smallest) {
+        painter.fillRect(bar, heatColour(largest, largest));
+    } else {
+        QLinearGradient gradient(bar.topLeft(), bar.topRight());
+        for (int stop = 0; stop <= scaleStops; ++stop) {
+            const double share = static_cast<double>(stop) / scaleStops;
+            gradient.setColorAt(share, heatColour(smallest + share * (largest - smallest), largest));
+        }
+        painter.fillRect(bar, gradient);
+    }
+    // The colour of the pairs that bury nothing, and its word.
+    const QRect swatch(bar.right() + 8, bar.top(), bar.height(), bar.height());
+    painter.fillRect(swatch, heatColour(0, 0));
+    painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+    painter.drawText(QRect(swatch.right() + 4, bar.top() - 4, width() - swatch.right() - 4, bar.height() + 8),
+        Qt::AlignLeft | Qt::AlignVCenter, tr("none"));
+    // The smallest value under the left end, the largest under the right, the middle between.
+    const QStringList texts = labels();
+    const QRect under(bar.left(), bar.bottom() + 2, bar.width(), metrics.height() + 2);
+    if (texts.size() == 1) {
+        painter.drawText(under, Qt::AlignHCenter | Qt::AlignTop, texts.first());
+        return;
+    }
+    painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, texts.at(0));
+    painter.drawText(under, Qt::AlignRight | Qt::AlignTop, texts.at(2));
+    const int middleWidth = metrics.horizontalAdvance(texts.at(1));
+    const int room = bar.width() - metrics.horizontalAdvance(texts.at(0)) - metrics.horizontalAdvance(texts.at(2));
+    if (middleWidth + 16 <= room)
+        painter.drawText(under, Qt::AlignHCenter | Qt::AlignTop, texts.at(1));
+}
+
 cInterfaceView::cInterfaceView(QWidget* parent)
     : QWidget(parent)
 {
@@ -239,6 +346,14 @@ cInterfaceView::cInterfaceView(QWidget* parent)
     matrixArea->setWidget(matrix);
     matrixArea->setWidgetResizable(true);
     matrixArea->setMinimumSize(260, 260);
+    legend = new cInterfaceScaleLegend;
+    legend->setObjectName(QStringLiteral("interfaceScaleLegend"));
+    // The scale stays in sight below the matrix however far the matrix scrolls.
+    auto* matrixSide = new QWidget;
+    auto* matrixLayout = new QVBoxLayout(matrixSide);
+    matrixLayout->setContentsMargins(0, 0, 0, 0);
+    matrixLayout->addWidget(matrixArea, 1);
+    matrixLayout->addWidget(legend);
 
     pairModel = new QStandardItemModel(this);
     sorted = new QSortFilterProxyModel(this);
@@ -261,12 +376,20 @@ cInterfaceView::cInterfaceView(QWidget* parent)
     copyButton->setObjectName(QStringLiteral("pushButtonInterfaceCopy"));
     connect(copyButton, &QPushButton::clicked, this, &cInterfaceView::copyPairs);
 
-    profile = new QChartView;
+    profile = new cResidueAxisChartView;
     profile->setObjectName(QStringLiteral("chartViewInterfaceProfile"));
-    profile->setRenderHint(QPainter::Antialiasing);
     profile->setMinimumHeight(260);
     profile->chart()->legend()->setAlignment(Qt::AlignBottom);
     profile->chart()->setMargins(QMargins(4, 4, 4, 4));
+    resetButton = new QPushButton(tr("Reset View"));
+    resetButton->setObjectName(QStringLiteral("pushButtonInterfaceResetView"));
+    resetButton->setToolTip(tr("Show every residue of the pair again (the wheel zooms along the axis, a drag pans)"));
+    connect(resetButton, &QPushButton::clicked, profile, &cResidueAxisChartView::resetView);
+    auto* profileSide = new QWidget;
+    auto* profileLayout = new QVBoxLayout(profileSide);
+    profileLayout->setContentsMargins(0, 0, 0, 0);
+    profileLayout->addWidget(profile, 1);
+    profileLayout->addWidget(resetButton, 0, Qt::AlignLeft);
 
     hover = new QLabel(tr("Point at the matrix to see a pair's values; click a cell or a row to see its residues."));
     hover->setObjectName(QStringLiteral("labelInterfaceHover"));
@@ -288,13 +411,13 @@ cInterfaceView::cInterfaceView(QWidget* parent)
     tableLayout->addWidget(table, 1);
     tableLayout->addWidget(copyButton, 0, Qt::AlignRight);
     auto* upper = new QSplitter(Qt::Horizontal);
-    upper->addWidget(matrixArea);
+    upper->addWidget(matrixSide);
     upper->addWidget(tableSide);
     upper->setStretchFactor(0, 2);
     upper->setStretchFactor(1, 3);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(upper);
-    splitter->addWidget(profile);
+    splitter->addWidget(profileSide);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
@@ -307,6 +430,7 @@ void cInterfaceView::setResults(const cInterfaceResults& shown)
 {
     interfaces = shown;
     matrix->setResults(&interfaces);
+    legend->setResults(&interfaces);
     pairModel->clear();
     pairModel->setHorizontalHeaderLabels({ tr("chain_1"), tr("chain_2"), tr("bsa_1 (Å²)"), tr("bsa_2 (Å²)"),
         tr("bsa_total (Å²)"), tr("interface residues 1"), tr("interface residues 2"), tr("residue contacts"),
@@ -365,6 +489,7 @@ void cInterfaceView::choosePair(int pair)
 void cInterfaceView::showProfile()
 {
     QChart* chart = profile->chart();
+    profile->setResidueAxis(nullptr, {});
     chart->removeAllSeries();
     const QList<QAbstractAxis*> axes = chart->axes();
     for (QAbstractAxis* axis : axes) {
@@ -373,7 +498,8 @@ void cInterfaceView::showProfile()
     }
     drops1 = drops2 = nullptr;
     marks = nullptr;
-    if (chosen < 0 || chosen >= static_cast<int>(interfaces.pairs().size())) {
+    resetButton->setEnabled(chosen >= 0 && chosen < static_cast<int>(interfaces.pairs().size()));
+    if (!resetButton->isEnabled()) {
         chart->setTitle(interfaces.pairs().empty() ? tr("No pair of chains buries any area") : QString());
         return;
     }
@@ -382,7 +508,6 @@ void cInterfaceView::showProfile()
                         .arg(pair.side1, pair.side2, areaText(pair.bsaTotal)));
     auto* xAxis = new QCategoryAxis;
     xAxis->setTitleText(tr("Residue (%1, then %2)").arg(pair.side1, pair.side2));
-    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText(tr("ΔASA (Å²)"));
     yAxis->setLabelFormat(QStringLiteral("%g"));
@@ -402,7 +527,8 @@ void cInterfaceView::showProfile()
     marks->setColor(interfaceColour);
     marks->setBorderColor(interfaceColour.darker(130));
     const int count = static_cast<int>(pair.residues.size());
-    const int step = std::max(1, count / profileLabelCount);
+    std::vector<cResidueAxisChartView::sAxisResidue> axisResidues;
+    axisResidues.reserve(pair.residues.size());
     double high = 1;
     for (int index = 0; index < count; ++index) {
         const sInterfaceResidueRow& residue = pair.residues[static_cast<std::size_t>(index)];
@@ -411,8 +537,7 @@ void cInterfaceView::showProfile()
         if (residue.interface)
             marks->append(index + 1, residue.deltaAsa);
         high = std::max(high, residue.deltaAsa);
-        if (index % step == 0)
-            xAxis->append(residue.chainId + QLatin1Char(':') + residue.residueId, index + 1);
+        axisResidues.push_back({ residue.chainId, residue.residueId });
     }
     for (QXYSeries* series :
         { static_cast<QXYSeries*>(drops1), static_cast<QXYSeries*>(drops2), static_cast<QXYSeries*>(marks) }) {
@@ -420,7 +545,7 @@ void cInterfaceView::showProfile()
         series->attachAxis(xAxis);
         series->attachAxis(yAxis);
     }
-    xAxis->setRange(0.5, count + 0.5);
+    profile->setResidueAxis(xAxis, std::move(axisResidues));
     yAxis->setRange(0, high);
     yAxis->applyNiceNumbers();
 }

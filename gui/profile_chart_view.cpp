@@ -16,7 +16,6 @@
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
-#include <QWheelEvent>
 
 #include <cmath>
 
@@ -34,26 +33,6 @@ const QColor interfaceColour(0xd6, 0x27, 0x28);
 
 // A point counts as under the pointer within this distance.
 constexpr double hoverRadiusPixels = 8.0;
-// About this many residue numbers along the axis, whatever the zoom.
-constexpr double axisLabelCount = 12.0;
-// One notch of the wheel shows this share of the residues in view.
-constexpr double wheelZoomFactor = 0.8;
-// The closest view holds this many residues.
-constexpr double closestViewResidues = 8.0;
-
-// 1, 2, 5, 10, 20, 50, ... residues between labels, the first at least `wanted`.
-double labelStep(double wanted)
-{
-    double step = 1;
-    while (step < wanted) {
-        if (step * 2 >= wanted)
-            return step * 2;
-        if (step * 5 >= wanted)
-            return step * 5;
-        step *= 10;
-    }
-    return step;
-}
 
 bool writeFile(const QString& path, const QByteArray& contents, QString* error)
 {
@@ -76,11 +55,8 @@ QString valueWithUnit(const sResultValue& value, eResultAttribute attribute)
 } // namespace
 
 cProfileChartView::cProfileChartView(QWidget* parent)
-    : QChartView(parent)
+    : cResidueAxisChartView(parent)
 {
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
     // The chains are listed beside the chart, where no name is ever cut.
     chart()->legend()->hide();
     chart()->setMargins(QMargins(4, 4, 4, 4));
@@ -92,6 +68,7 @@ void cProfileChartView::showProfile(const cResultSet& shown, eResultAttribute at
 {
     results = shown;
     QChart* profile = chart();
+    setResidueAxis(nullptr, {});
     profile->removeAllSeries();
     const QList<QAbstractAxis*> axes = profile->axes();
     for (QAbstractAxis* axis : axes) {
@@ -103,7 +80,6 @@ void cProfileChartView::showProfile(const cResultSet& shown, eResultAttribute at
     lineChains.clear();
     interfaceMarks = nullptr;
     interfaceResidues.clear();
-    residueAxis = nullptr;
     shownAttribute = attribute;
     chains = results.isEmpty() ? QStringList() : results.chains();
     visibleChains = chains;
@@ -121,13 +97,12 @@ void cProfileChartView::showProfile(const cResultSet& shown, eResultAttribute at
 
     // The residues stand one after another along the axis, chain after chain, at 1, 2, ...,
     // labelled with their numbers.
-    residueAxis = new QCategoryAxis;
-    residueAxis->setTitleText(tr("Residue (chains in file order)"));
-    residueAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    auto* positionAxis = new QCategoryAxis;
+    positionAxis->setTitleText(tr("Residue (chains in file order)"));
     auto* yAxis = new QValueAxis;
     yAxis->setTitleText(yTitle);
     yAxis->setLabelFormat(QStringLiteral("%g"));
-    profile->addAxis(residueAxis, Qt::AlignBottom);
+    profile->addAxis(positionAxis, Qt::AlignBottom);
     profile->addAxis(yAxis, Qt::AlignLeft);
 
     double low = std::numeric_limits<double>::infinity();
@@ -161,13 +136,18 @@ void cProfileChartView::showProfile(const cResultSet& shown, eResultAttribute at
                 high = std::max(high, value.number);
             }
             profile->addSeries(line);
-            line->attachAxis(residueAxis);
+            line->attachAxis(positionAxis);
             line->attachAxis(yAxis);
             lines << line;
             lineResidues.push_back(std::move(pointResidues));
             lineChains.push_back(static_cast<int>(chainIndex));
         }
     }
+    std::vector<sAxisResidue> axisResidues;
+    axisResidues.reserve(residues.size());
+    for (const sResultResidue& residue : residues)
+        axisResidues.push_back({ residue.chainId, residue.residueId });
+    setResidueAxis(positionAxis, std::move(axisResidues));
     markInterfaces();
 
     if (!std::isfinite(low)) {
@@ -179,7 +159,6 @@ void cProfileChartView::showProfile(const cResultSet& shown, eResultAttribute at
     }
     yAxis->setRange(low, high);
     yAxis->applyNiceNumbers();
-    resetView();
 }
 
 void cProfileChartView::markInterfaces()
@@ -191,7 +170,7 @@ void cProfileChartView::markInterfaces()
         interfaceMarks = nullptr;
     }
     interfaceResidues.clear();
-    if (!residueAxis)
+    if (!residueAxis())
         return;
     // Interface marks sit on the bound profile (the unbound one where there is no bound value),
     // for the chains shown.
@@ -228,115 +207,6 @@ void cProfileChartView::setShownChains(const QStringList& shown)
     for (qsizetype line = 0; line < lines.size(); ++line)
         lines.at(line)->setVisible(shown.contains(chains.value(lineChains[static_cast<std::size_t>(line)])));
     markInterfaces();
-}
-
-std::pair<double, double> cProfileChartView::visibleRange() const
-{
-    if (!residueAxis)
-        return { 0, 0 };
-    return { residueAxis->min(), residueAxis->max() };
-}
-
-void cProfileChartView::setVisibleRange(double low, double high)
-{
-    if (!residueAxis)
-        return;
-    const double first = 0.5;
-    const double last = static_cast<double>(results.residues().size()) + 0.5;
-    const double width = std::clamp(high - low, std::min(closestViewResidues, last - first), last - first);
-    low = std::clamp(low, first, last - width);
-    residueAxis->setRange(low, low + width);
-    labelResidues();
-}
-
-void cProfileChartView::zoomAround(double position, double factor)
-{
-    const auto [low, high] = visibleRange();
-    position = std::clamp(position, low, high);
-    setVisibleRange(position - (position - low) * factor, position + (high - position) * factor);
-}
-
-void cProfileChartView::pan(double residues)
-{
-    const auto [low, high] = visibleRange();
-    setVisibleRange(low + residues, high + residues);
-}
-
-void cProfileChartView::resetView() { setVisibleRange(0.5, static_cast<double>(results.residues().size()) + 0.5); }
-
-void cProfileChartView::labelResidues()
-{
-    if (!residueAxis)
-        return;
-    const QStringList old = residueAxis->categoriesLabels();
-    for (const QString& label : old)
-        residueAxis->remove(label);
-    const auto [low, high] = visibleRange();
-    residueAxis->setStartValue(low);
-    const std::vector<sResultResidue>& residues = results.residues();
-    const double step = labelStep((high - low) / axisLabelCount);
-    QString previousChain;
-    QStringList used;
-    for (double position = std::ceil(low / step) * step; position <= high; position += step) {
-        const auto index = static_cast<std::size_t>(position) - 1;
-        if (position < 1 || index >= residues.size())
-            continue;
-        const sResultResidue& residue = residues[index];
-        // The chain is named at its first label in view; the numbers alone after it.
-        QString label = residue.chainId == previousChain ? residue.residueId
-                                                         : residue.chainId + QLatin1Char(':') + residue.residueId;
-        previousChain = residue.chainId;
-        // The axis wants distinct labels; a numbering that repeats gets invisible spaces.
-        while (used.contains(label))
-            label += QChar(0x200B);
-        used << label;
-        residueAxis->append(label, position);
-    }
-}
-
-QStringList cProfileChartView::axisLabels() const
-{
-    QStringList labels = residueAxis ? residueAxis->categoriesLabels() : QStringList();
-    for (QString& label : labels)
-        label.remove(QChar(0x200B));
-    return labels;
-}
-
-double cProfileChartView::positionAt(const QPointF& viewportPosition) const
-{
-    if (lines.isEmpty())
-        return 0;
-    return chart()->mapToValue(chart()->mapFromScene(mapToScene(viewportPosition.toPoint())), lines.first()).x();
-}
-
-void cProfileChartView::wheelEvent(QWheelEvent* event)
-{
-    if (!residueAxis || event->angleDelta().y() == 0) {
-        QChartView::wheelEvent(event);
-        return;
-    }
-    const double notches = event->angleDelta().y() / 120.0;
-    zoomAround(positionAt(event->position()), std::pow(wheelZoomFactor, notches));
-    event->accept();
-}
-
-void cProfileChartView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && residueAxis) {
-        dragging = true;
-        dragStartPosition = event->position().x();
-        dragStartRange = visibleRange();
-        event->accept();
-        return;
-    }
-    QChartView::mousePressEvent(event);
-}
-
-void cProfileChartView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        dragging = false;
-    QChartView::mouseReleaseEvent(event);
 }
 
 int cProfileChartView::residueAt(const QPoint& viewportPosition) const
@@ -386,13 +256,7 @@ QString cProfileChartView::residueText(int residueIndex) const
 
 void cProfileChartView::mouseMoveEvent(QMouseEvent* event)
 {
-    QChartView::mouseMoveEvent(event);
-    if (dragging && (event->buttons() & Qt::LeftButton)) {
-        const double plotWidth = std::max(1.0, chart()->plotArea().width());
-        const double perPixel = (dragStartRange.second - dragStartRange.first) / plotWidth;
-        const double shift = -(event->position().x() - dragStartPosition) * perPixel;
-        setVisibleRange(dragStartRange.first + shift, dragStartRange.second + shift);
-    }
+    cResidueAxisChartView::mouseMoveEvent(event);
     const int residueIndex = residueAt(event->position().toPoint());
     setHovered(residueText(residueIndex));
     if (hovered.isEmpty())
@@ -403,7 +267,7 @@ void cProfileChartView::mouseMoveEvent(QMouseEvent* event)
 
 void cProfileChartView::leaveEvent(QEvent* event)
 {
-    QChartView::leaveEvent(event);
+    cResidueAxisChartView::leaveEvent(event);
     // The tool tip's own window under the pointer also makes the view lose the pointer.
     if (!viewport()->rect().contains(viewport()->mapFromGlobal(QCursor::pos())))
         setHovered({});

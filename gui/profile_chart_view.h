@@ -6,19 +6,18 @@
 // be chosen.
 #pragma once
 
+#include "residue_axis_view.h"
 #include "result_set.h"
 
-#include <QChartView>
 #include <QList>
 #include <QString>
 
 #include <vector>
 
-class QCategoryAxis;
 class QLineSeries;
 class QScatterSeries;
 
-class cProfileChartView : public QChartView {
+class cProfileChartView : public cResidueAxisChartView {
     Q_OBJECT
 
 public:
@@ -47,17 +46,6 @@ public:
     void setShownChains(const QStringList& shown);
     const QStringList& shownChains() const { return visibleChains; }
 
-    // The residue positions along the axis now in view (1 is the first residue), and the whole.
-    std::pair<double, double> visibleRange() const;
-    // Zooms along the axis by factor (below 1: closer) around a position, within the whole.
-    void zoomAround(double position, double factor);
-    // Moves the view along the axis by this many residues, within the whole.
-    void pan(double residues);
-    // Shows every residue again.
-    void resetView();
-    // The labels of the axis now: residue numbers, with the chain where it starts or is in view.
-    QStringList axisLabels() const;
-
     // The chart as a picture; false with a message naming the file and the reason.
     bool exportPng(const QString& path, QString* error);
     bool exportSvg(const QString& path, QString* error);
@@ -67,18 +55,11 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void setHovered(const QString& text);
-    void setVisibleRange(double low, double high);
-    void labelResidues();
     void markInterfaces();
-    // The residue position under a point of the viewport.
-    double positionAt(const QPointF& viewportPosition) const;
 
     cResultSet results;
     QList<QLineSeries*> lines;
@@ -88,13 +69,8 @@ private:
     std::vector<int> interfaceResidues;
     QString hovered;
     eResultAttribute shownAttribute = eResultAttribute::asaTotal;
-    QCategoryAxis* residueAxis = nullptr;
     QStringList chains;
     QStringList visibleChains;
     // The chain of each line, by index into chains.
     std::vector<int> lineChains;
-    // Where a drag started, and the view then.
-    bool dragging = false;
-    double dragStartPosition = 0;
-    std::pair<double, double> dragStartRange;
 };

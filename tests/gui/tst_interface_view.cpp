@@ -4,6 +4,7 @@
 // interface residues marked, Copy, and a matrix of 62 chains.
 #include "interface_view.h"
 #include "profile_chart_view.h"
+#include "residue_axis_view.h"
 #include "results_tab.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLegend>
@@ -27,6 +29,7 @@
 #include <QTextStream>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -106,6 +109,44 @@ QString writeLattice(const QString& path)
     return path;
 }
 
+// A profile along residues: residue numbers on the axis (the chain named at the first label of
+// each chain in view), three notches of the wheel at the middle show about half the residues, a
+// drag to the right shows residues further left, and Reset View shows every residue again.
+void expectZoomPanAndReset(cResidueAxisChartView& chart, QPushButton& reset, std::size_t residueCount)
+{
+    const auto whole = chart.visibleRange();
+    QCOMPARE(whole.first, 0.5);
+    QCOMPARE(whole.second, residueCount + 0.5);
+    const QStringList labels = chart.axisLabels();
+    QVERIFY(labels.size() >= 5);
+    const QRegularExpression residueLabel(QStringLiteral("^([A-Za-z0-9]+:)?-?[0-9]+[A-Z]?$"));
+    for (const QString& label : labels)
+        QVERIFY2(residueLabel.match(label).hasMatch(), qPrintable(labels.join(QLatin1Char(' '))));
+    QVERIFY(labels.first().contains(QLatin1Char(':')));
+
+    const QPoint middle = chart.mapFromScene(chart.chart()->plotArea().center());
+    QWheelEvent wheel(middle, chart.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 360), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.viewport(), &wheel);
+    const auto zoomed = chart.visibleRange();
+    QVERIFY(zoomed.second - zoomed.first < 0.6 * residueCount);
+    QVERIFY(zoomed.first > whole.first && zoomed.second < whole.second);
+    QVERIFY(chart.axisLabels() != labels);
+
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(100, 0)),
+        QPointF(chart.viewport()->mapToGlobal(middle + QPoint(100, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart.viewport(), &move);
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, middle + QPoint(100, 0));
+    const auto panned = chart.visibleRange();
+    QVERIFY(panned.first < zoomed.first);
+    QCOMPARE(panned.second - panned.first, zoomed.second - zoomed.first);
+
+    reset.click();
+    QCOMPARE(chart.visibleRange(), whole);
+    QCOMPARE(chart.axisLabels(), labels);
+}
+
 } // namespace
 
 class tst_InterfaceView : public QObject {
@@ -175,6 +216,37 @@ void tst_InterfaceView::matrixAndTableShowTheDocument()
     QVERIFY(lines.at(0).startsWith(QStringLiteral("chain_1\tchain_2\tbsa_1")));
     QVERIFY2(lines.at(1).contains(QStringLiteral("\t2389.91\t")), qPrintable(lines.at(1)));
 
+    // The colour scale runs from the smallest to the largest bsa_total, in the matrix's colours.
+    cInterfaceScaleLegend& legend = *view.scaleLegend();
+    QVERIFY(legend.isVisible());
+    double smallest = 1e30;
+    double largest = 0;
+    for (const sInterfacePairRow& pair : results.pairs()) {
+        smallest = std::min(smallest, pair.bsaTotal);
+        largest = std::max(largest, pair.bsaTotal);
+    }
+    QCOMPARE(legend.range(), std::make_pair(smallest, largest));
+    QCOMPARE(legend.labels().first(), QString::number(smallest, 'f', 0) + QStringLiteral(" Å²"));
+    QCOMPARE(legend.labels().last(), QString::number(largest, 'f', 0) + QStringLiteral(" Å²"));
+    QVERIFY(legend.width() >= legend.minimumSizeHint().width());
+    const QImage scale = legend.grab().toImage();
+    const QRect bar = legend.barRect();
+    const QImage cells = matrix.grab().toImage();
+    const sInterfacePairRow& most = *std::max_element(results.pairs().cbegin(), results.pairs().cend(),
+        [](const sInterfacePairRow& a, const sInterfacePairRow& b) { return a.bsaTotal < b.bsaTotal; });
+    const QPoint mostCell = matrix
+                                .cellRect(static_cast<int>(results.bodies().indexOf(most.side1)),
+                                    static_cast<int>(results.bodies().indexOf(most.side2)))
+                                .center();
+    QCOMPARE(scale.pixelColor(bar.right() - 1, bar.center().y()), cells.pixelColor(mostCell + QPoint(0, 6)));
+    // The left end in the smallest pair's colour, but for the gradient's rounding.
+    const QColor left = scale.pixelColor(bar.left(), bar.center().y());
+    const QColor expected = cInterfaceMatrixView::areaColour(smallest, largest);
+    QVERIFY2(std::abs(left.red() - expected.red()) + std::abs(left.green() - expected.green())
+                + std::abs(left.blue() - expected.blue())
+            <= 6,
+        qPrintable(left.name() + QLatin1Char(' ') + expected.name()));
+
     // Under the ASA change criterion, which pairs no residues, the residue contacts are empty
     // cells, and the pointer says why.
     const QString asaChange
@@ -222,6 +294,18 @@ void tst_InterfaceView::chosenPairShowsItsResidues()
         for (const QPointF& mark : view.interfaceSeries()->points())
             QVERIFY(mark.y() > results.interfaceMinDelta());
     }
+
+    // The profile of the repressor's pair with a strand zooms and pans along its residues like
+    // the residue profile, and its axis names the second side where its residues start.
+    const int repressor = results.pairIndex(QStringLiteral("B"), QStringLiteral("A"));
+    QVERIFY(repressor >= 0);
+    view.choosePair(repressor);
+    const sInterfacePairRow& pair = results.pairs()[repressor];
+    const QStringList axis = view.profileView()->axisLabels();
+    QVERIFY2(std::any_of(axis.cbegin(), axis.cend(),
+                 [&pair](const QString& label) { return label.startsWith(pair.side2 + QLatin1Char(':')); }),
+        qPrintable(axis.join(QLatin1Char(' '))));
+    expectZoomPanAndReset(*view.profileView(), *view.resetViewButton(), pair.residues.size());
 }
 
 void tst_InterfaceView::manyChainsStayReadable()
@@ -248,6 +332,11 @@ void tst_InterfaceView::manyChainsStayReadable()
     const int column = static_cast<int>(view.results().bodies().indexOf(first.side2));
     QCOMPARE(matrix.pairAt(matrix.cellRect(row, column).center()), 0);
     QVERIFY(matrix.cellText(row, column).contains(QString::number(first.bsaTotal, 'f', 2)));
+    // The colour scale stays in sight below the matrix, which scrolls on its own, labels whole.
+    const cInterfaceScaleLegend& legend = *view.scaleLegend();
+    QVERIFY(legend.isVisible());
+    QVERIFY(!legend.visibleRegion().isEmpty());
+    QVERIFY(legend.width() >= legend.minimumSizeHint().width());
 }
 
 // The residue profile of a seven-chain complex: every chain named in full in the list beside
@@ -274,40 +363,9 @@ void tst_InterfaceView::profileZoomsPansAndFiltersChains()
         QVERIFY(chains.fontMetrics().horizontalAdvance(chains.item(row)->text()) + 40 <= chains.viewport()->width());
     }
 
-    const std::size_t residueCount = tab.results().residues().size();
-    const auto whole = chart.visibleRange();
-    QCOMPARE(whole.first, 0.5);
-    QCOMPARE(whole.second, residueCount + 0.5);
-    QStringList labels = chart.axisLabels();
-    QVERIFY(labels.size() >= 5);
-    // Residue numbers, the chain named at the first label of each chain in view.
-    const QRegularExpression residueLabel(QStringLiteral("^([A-Z]:)?[0-9]+$"));
-    for (const QString& label : labels)
-        QVERIFY2(residueLabel.match(label).hasMatch(), qPrintable(labels.join(QLatin1Char(' '))));
-    QVERIFY(labels.first().contains(QLatin1Char(':')));
-
-    // Three notches of the wheel at the middle of the plot: about half the residues in view.
-    const QPoint middle = chart.mapFromScene(chart.chart()->plotArea().center());
-    QWheelEvent wheel(middle, chart.viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 360), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(chart.viewport(), &wheel);
-    const auto zoomed = chart.visibleRange();
-    QVERIFY(zoomed.second - zoomed.first < 0.6 * residueCount);
-    QVERIFY(zoomed.first > whole.first && zoomed.second < whole.second);
-    QVERIFY(chart.axisLabels() != labels);
-
-    // A drag to the right shows residues further left.
-    QTest::mousePress(chart.viewport(), Qt::LeftButton, {}, middle);
-    QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(100, 0)),
-        QPointF(chart.viewport()->mapToGlobal(middle + QPoint(100, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(chart.viewport(), &move);
-    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, {}, middle + QPoint(100, 0));
-    const auto panned = chart.visibleRange();
-    QVERIFY(panned.first < zoomed.first);
-    QCOMPARE(panned.second - panned.first, zoomed.second - zoomed.first);
-
-    tab.resetViewButton()->click();
-    QCOMPARE(chart.visibleRange(), whole);
+    expectZoomPanAndReset(chart, *tab.resetViewButton(), tab.results().residues().size());
+    if (QTest::currentTestFailed())
+        return;
 
     // Chain D unticked: its lines hidden, no mark of it.
     QVERIFY(chart.interfaceSeries() && chart.interfaceSeries()->count() > 0);
