@@ -293,7 +293,10 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
         appendSegments(directionOf(overlapping[crossingLane[c]]), std::acos(cosines[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
-    sortByStart(segments);
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth < 4 || !sortByStartAvx2(segments))
+#endif
+        sortByStart(segments);
 
     std::vector<cCircleSegment>& gaps = buffers.gaps;
     gaps.clear();

@@ -94,6 +94,10 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
     unsigned& separateCount, sSliceBuffers& buffers);
 __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers);
+// Sorts a plane's segments by start, as sortByStart does, when there are at most
+// sortedByRankLimit of them; false, with nothing changed, otherwise.
+inline constexpr unsigned sortedByRankLimit = 64;
+__attribute__((target("avx2"))) bool sortByStartAvx2(std::vector<cCircleSegment>& segments);
 __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers);
 #endif
 

@@ -11,9 +11,11 @@
 #include "lane_compression.h"
 #include "slice_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 using namespace slice_geometry;
 using namespace lane_compression;
@@ -483,6 +485,51 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     }
     return s;
 }
+// Every segment goes straight to its place in the sorted order: its rank, the number of segments
+// with a smaller start, or with the same start and an earlier place, counted four at a time
+// without a branch. A plane holds a few dozen segments at most, where counting all pairs costs
+// less than the mispredicted branches of an insertion sort. Any order by start gives the same
+// sweep (see freeAngle). A start that is not a number has no rank: those lists keep sortByStart.
+__attribute__((target("avx2"))) bool sortByStartAvx2(std::vector<cCircleSegment>& segments)
+{
+    const unsigned count = static_cast<unsigned>(segments.size());
+    if (count > sortedByRankLimit)
+        return false;
+    alignas(32) double starts[sortedByRankLimit + 4];
+    bool numbers = true;
+    for (unsigned i = 0; i < count; ++i) {
+        starts[i] = segments[i].start;
+        numbers &= starts[i] == starts[i];
+    }
+    if (!numbers)
+        return false;
+    // The padding sorts after every start.
+    const unsigned padded = (count + 3) / 4 * 4;
+    for (unsigned i = count; i < padded; ++i)
+        starts[i] = HUGE_VAL;
+    alignas(16) unsigned char storage[sortedByRankLimit * sizeof(cCircleSegment)];
+    cCircleSegment* sorted = reinterpret_cast<cCircleSegment*>(storage);
+    for (unsigned i = 0; i < count; ++i) {
+        const __m256d start = _mm256_set1_pd(starts[i]);
+        const __m256i place = _mm256_set1_epi64x(i);
+        __m256i others = _mm256_setr_epi64x(0, 1, 2, 3);
+        __m256i rank = _mm256_setzero_si256();
+        for (unsigned j = 0; j < padded; j += 4) {
+            const __m256d other = _mm256_load_pd(starts + j);
+            const __m256d earlier = _mm256_castsi256_pd(_mm256_cmpgt_epi64(place, others));
+            const __m256d before = _mm256_blendv_pd(
+                _mm256_cmp_pd(other, start, _CMP_LT_OQ), _mm256_cmp_pd(other, start, _CMP_LE_OQ), earlier);
+            rank = _mm256_sub_epi64(rank, _mm256_castpd_si256(before));
+            others = _mm256_add_epi64(others, _mm256_set1_epi64x(4));
+        }
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(rank), _mm256_extracti128_si256(rank, 1));
+        const auto r = static_cast<unsigned>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+        new (&sorted[r]) cCircleSegment(segments[i]);
+    }
+    std::copy(sorted, sorted + count, segments.begin());
+    return true;
+}
+
 } // namespace slice_kernels
 
 #endif
