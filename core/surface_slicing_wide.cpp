@@ -332,10 +332,10 @@ __attribute__((target("avx2"))) static inline sFourSpheres fourSpheres(
 }
 
 // sortCandidates four candidates at a time, with the same tests; returns how many candidates it
-// sorted, a multiple of four.
+// sorted, a multiple of four. The spheres are read in place, through their positions when given.
 __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
-    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
-    unsigned& separateCount, sSliceBuffers& buffers)
+    const unsigned* positions, unsigned neighbourCount, double p, double topPlane, double bottomPlane,
+    unsigned& overlappingCount, unsigned& separateCount, sSliceBuffers& buffers)
 {
     const __m256d probe = _mm256_set1_pd(p);
     const __m256d top = _mm256_set1_pd(topPlane);
@@ -349,7 +349,12 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
-        const sFourSpheres group = fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
+        const __m128i lanes = positions ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + j))
+                                        : _mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3));
+        const sFourSpheres group = positions
+            ? fourSpheres(neighbours[positions[j]], neighbours[positions[j + 1]], neighbours[positions[j + 2]],
+                neighbours[positions[j + 3]])
+            : fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
         const __m256d nx = group.x;
         const __m256d ny = group.y;
         const __m256d nz = group.z;
@@ -367,15 +372,14 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
         const __m256d apart = _mm256_cmp_pd(distanceSquare, _mm256_mul_pd(reach, reach), _CMP_GT_OQ);
         const unsigned overlaps = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(apart, cuts)));
         const unsigned separates = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, cuts)));
-        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i overlapSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[overlaps]));
         const __m128i separateSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[separates]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlappingCount]),
-            _mm_castps_si128(_mm_permutevar_ps(lanes, overlapSingles)));
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), overlapSingles)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separateCount]),
-            _mm_castps_si128(_mm_permutevar_ps(lanes, separateSingles)));
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), separateSingles)));
         overlappingCount += laneCountOf(overlaps);
         separateCount += laneCountOf(separates);
     }
