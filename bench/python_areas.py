@@ -1,16 +1,27 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Python module's speed, run by hand (not a test):
+# The Python module's speed, every figure in one run (not a test):
 #   1. per-frame areas of 1tii (about 5 200 heavy atoms) over FRAMES frames (200; thermal noise of
 #      0.3 A on every atom): zelkon.atom_areas on one thread and on every CPU, against FreeSASA's
 #      Python module (freesasa.calcCoord, Shrake & Rupley 100 points and Lee & Richards 20 slices,
 #      one thread) and mdtraj's shrake_rupley (100 points, one OpenMP thread), on the same frames
 #      and radii;
-#   2. the time of one call on 100 atoms (the call's overhead with almost no work);
+#   2. a call's own cost: the time of a call on 100 atoms (one frame) less the time of the same
+#      100 atoms as one frame among many in a single call, which is the slices' work alone; and a
+#      call on one atom, which is nearly all overhead;
 #   3. zelkon.read + zelkon.analyse on 1tii tiled to over 100 000 atoms against the batch tool
-#      doing the same work (every attribute, both modes, the CSV table).
+#      doing the same work, on every CPU and on one. The same work: every attribute, both modes,
+#      the residue CSV table of each mode. The batch tool is timed as a whole process (start-up,
+#      reading, computing, writing the two CSV files); the module as read + analyse in one Python
+#      process that has already started and imported zelkon and pandas (as a notebook or a
+#      pipeline step that analyses many structures has), building its DataFrames (which hold the
+#      atoms', chains' and structure's tables besides the residues'). The two run in turns, so
+#      that both see the same load. One thread: the batch tool under taskset with --jobs 1, the
+#      module with threads=1 in this process pinned to the same CPU.
+# The load average is printed before and after: the figures mean little on a busy machine.
 # Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_areas.py [BUILD_DIR]
-# FRAMES, REPEATS (default 3) and THREADS (default: the CPUs this process may use) change it.
+# FRAMES, REPEATS (default 3), THREADS (default: the CPUs this process may use) and CPU (the CPU
+# of the one-thread figures, default the last one this process may use) change it.
 import os
 import pathlib
 import statistics
@@ -31,6 +42,7 @@ BUILD_DIR = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else SOURCE_DIR / "bui
 FRAMES = int(os.environ.get("FRAMES", 200))
 REPEATS = int(os.environ.get("REPEATS", 3))
 THREADS = int(os.environ.get("THREADS", 0))
+CPU = int(os.environ.get("CPU", max(os.sched_getaffinity(0))))
 
 
 def median_seconds(work, repeats=REPEATS):
@@ -40,6 +52,21 @@ def median_seconds(work, repeats=REPEATS):
         work()
         times.append(time.perf_counter() - started)
     return statistics.median(times)
+
+
+def in_turns(works, repeats=REPEATS):
+    """The median seconds of each work, the works run one after the other in every repeat."""
+    times = [[] for _ in works]
+    for _ in range(repeats):
+        for work, taken in zip(works, times):
+            started = time.perf_counter()
+            work()
+            taken.append(time.perf_counter() - started)
+    return [statistics.median(taken) for taken in times]
+
+
+def load_average():
+    return "load average %.2f %.2f %.2f" % os.getloadavg()
 
 
 def frames_of(structure):
@@ -101,7 +128,8 @@ def tiled_entry(folder, copies=19):
 
 
 def main():
-    threads = THREADS or os.cpu_count()
+    threads = THREADS or len(os.sched_getaffinity(0))
+    print("zelkon %s, %d CPUs, %s" % (BUILD_DIR, threads, load_average()))
     structure = zelkon.read(str(SOURCE_DIR / "tests" / "data" / "1tii.pdb"))
     radii = structure.radii
     frames = frames_of(structure)
@@ -134,33 +162,47 @@ def main():
         print("   zelkon 1 thread / FreeSASA's fastest: %.2f (goal <= 1)" % (one / fastest))
     print("   speed-up on %d threads: %.2f (goal >= %.1f)" % (threads, one / figures[rows[1][0]], 0.7 * threads))
 
-    # A call's own cost beside its atoms' areas: 100 atoms of the protein (about 9 us of slices
-    # each at 0.25 A), 100 atoms too far apart to touch (each still a whole sphere of slices), and
-    # one atom, whose time is nearly all the call.
+    # The first 100 atoms of the protein, about 9 us of slices each at 0.25 A: one call of one
+    # frame against the same frame repeated in one call, whose time per frame is the slices'
+    # work with the call's cost spread over the frames.
     calls = 1000
-    apart = numpy.arange(300.0).reshape(100, 3) * 10.0
-    for label, coordinates, atom_radii in (("100 atoms of 1tii", structure.coordinates[:100], radii[:100]),
-                                           ("100 atoms apart", apart, numpy.full(100, 1.8)),
-                                           ("one atom", structure.coordinates[:1], radii[:1])):
-        coordinates, atom_radii = coordinates.copy(), atom_radii.copy()
-        per_call = median_seconds(lambda: [zelkon.atom_areas(coordinates, atom_radii) for _ in range(calls)], 5)
-        print("2. one call on %s: %.1f us" % (label, per_call / calls * 1e6))
-    print("   (goal: the overhead of a call on 100 atoms under 100 us)")
+    hundred, hundred_radii = structure.coordinates[:100].copy(), radii[:100].copy()
+    repeated = numpy.ascontiguousarray(numpy.broadcast_to(hundred, (calls,) + hundred.shape))
+    per_call = median_seconds(lambda: [zelkon.atom_areas(hundred, hundred_radii, threads=1)
+                                       for _ in range(calls)], 5) / calls
+    per_frame = median_seconds(lambda: zelkon.atom_areas(repeated, hundred_radii, threads=1), 5) / calls
+    atom, atom_radius = structure.coordinates[:1].copy(), radii[:1].copy()
+    one_atom = median_seconds(lambda: [zelkon.atom_areas(atom, atom_radius) for _ in range(calls)], 5) / calls
+    print("2. one call on 100 atoms of 1tii %.1f us, the same atoms as one of %d frames %.1f us: overhead %.1f us"
+          % (per_call * 1e6, calls, per_frame * 1e6, (per_call - per_frame) * 1e6))
+    print("   one call on one atom: %.1f us (goal: the overhead of a call on 100 atoms under 100 us)"
+          % (one_atom * 1e6))
 
     batch = BUILD_DIR / "cli" / "zelkon-batch"
     with tempfile.TemporaryDirectory() as folder:
         path = tiled_entry(folder)
         attributes = ["--calc-asa", "--calc-rasa", "--calc-dpx", "--calc-cx", "--calc-hydro",
                       "--analyze-bound", "--analyze-unbound"]
-        command = [str(batch), "structure", "-q", "--write-csv", "--output-dir", folder, "--jobs", str(threads),
-                   "--timestamp", "202701021200", *attributes, str(path)]
-        module = median_seconds(lambda: zelkon.analyse(zelkon.read(str(path)), rasa=True, dpx=True, cx=True,
-                                                       hydrophobicity=True, unbound=True, threads=THREADS))
-        tool = median_seconds(lambda: subprocess.run(command, check=True))
-        print("3. 1tii tiled, %d atoms, every attribute, both modes, %d threads (s, median of %d):"
-              % (len(zelkon.read(str(path))), threads, REPEATS))
-        print("   zelkon.read + zelkon.analyse %.3f, zelkon-batch %.3f: ratio %.3f (goal within 10 %%)"
-              % (module, tool, module / tool))
+        atoms = len(zelkon.read(str(path)))
+        print("3. 1tii tiled, %d atoms, every attribute, both modes (s, median of %d, in turns):"
+              % (atoms, REPEATS))
+        for count in (threads, 1):
+            command = [str(batch), "structure", "-q", "--write-csv", "--output-dir", folder, "--jobs", str(count),
+                       "--timestamp", "202701021200", *attributes, str(path)]
+            allowed = os.sched_getaffinity(0)
+            if count == 1:
+                command = ["taskset", "-c", str(CPU)] + command
+                os.sched_setaffinity(0, {CPU})
+            try:
+                module, tool = in_turns([
+                    lambda: zelkon.analyse(zelkon.read(str(path)), rasa=True, dpx=True, cx=True, hydrophobicity=True,
+                                           unbound=True, threads=count),
+                    lambda: subprocess.run(command, check=True)])
+            finally:
+                os.sched_setaffinity(0, allowed)
+            print("   %2d thread%s: zelkon.read + zelkon.analyse %.3f, zelkon-batch %.3f: ratio %.3f (goal <= 1.1)"
+                  % (count, "s" if count > 1 else " ", module, tool, module / tool))
+    print("   %s" % load_average())
 
 
 if __name__ == "__main__":

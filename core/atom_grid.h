@@ -48,6 +48,15 @@ public:
     // Needs eCopies::spheres.
     unsigned getNeighbourSpheresByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
         std::vector<unsigned>& indices, std::vector<sSliceSphere>& spheres) const;
+    // The same query without the copies: the first n entries (n returned) of positions locate the
+    // spheres in sliceSpheres(), in the same order. positions only grows.
+    unsigned getNeighbourSpherePositionsByRadius(
+        const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& positions) const
+    {
+        return collectPositionsByRadius(atom, probeRadius, maxAtomRadius, positions);
+    }
+    // The slice spheres of the stored atoms, with eCopies::spheres.
+    const sSliceSphere* sliceSpheres() const { return entrySpheres.data(); }
     // Number of atoms the centre query would return.
     unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
 

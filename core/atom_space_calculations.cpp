@@ -94,6 +94,16 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
             const unsigned i = pass.markedAgainstOwnChain ? selected[w] : w;
             cResidueAtom& atom = atoms[i];
             const sSliceSphere sphere { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
+            if (!pass.nearOtherChain) {
+                // Chains play no part: the candidates' spheres are read in the grid.
+                const unsigned found = grid.getNeighbourSpherePositionsByRadius(
+                    atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
+                sliceAtomSurface(sphere, grid.sliceSpheres(), state.candidateIndices.data(), found, slicing,
+                    state.buffers, atom.sliceCount, atom.asa);
+                if (pass.areasAlone)
+                    pass.areasAlone[i] = atom.asa;
+                continue;
+            }
             // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
             unsigned candidateCount = grid.getNeighbourSpheresByRadius(
                 atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);

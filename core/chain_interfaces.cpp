@@ -3,9 +3,12 @@
 // side 1 buried by side 2 is the area of side 1 alone minus its area with only side 2 present,
 // each computed by the slice method as on a file holding only those atoms. An atom's slice area
 // depends only on its neighbour candidates, so an atom without a candidate of another body has
-// the same area in every pair: only atoms near another body are computed twice, alone and with
-// each nearby body present (the chain-alone shortcut of the chain-by-chain areas, applied to
-// pairs), and the other atoms of their residues once, for the residues' areas.
+// the same area in every pair (the chain-alone shortcut of the chain-by-chain areas, applied to
+// pairs). Exposed area never grows as neighbours are added, so an atom that loses nothing among
+// all bodies loses nothing to any one of them; and a body none of whose expanded spheres meets
+// the atom's buries none of it. So each atom near another body is computed once among all bodies
+// and alone, and with a partner present only when two or more bodies meet it and it loses area;
+// the other atoms of the residues that lose area are computed once, alone.
 #include "chain_interfaces.h"
 
 #include "atom_grid.h"
@@ -15,6 +18,8 @@
 #include "surface_slicing.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -113,26 +118,42 @@ std::string joinedIds(const cPdbPeptide& structure, const std::vector<unsigned>&
     return text;
 }
 
+// Added to the sum of two expanded radii in the overlap test of the partners; far wider than the
+// margin by which the plane loop tells overlapping neighbours from separate ones.
+constexpr double overlapMarginA = 1e-3;
+
+// Another body among an atom's neighbour candidates, and whether the expanded sphere of any of
+// its atoms overlaps the atom's.
+struct sCandidateBody {
+    unsigned body;
+    bool overlaps;
+};
+
 struct sAreaState {
     std::vector<unsigned> candidateIndices;
     std::vector<sSliceSphere> candidates;
     std::vector<sSliceSphere> chosen;
-    std::vector<unsigned char> ofPartner;
+    std::vector<unsigned char> ofOtherBody;
+    std::vector<sCandidateBody> others;
     std::vector<unsigned> partners;
     sSliceBuffers buffers;
 };
 
-// Areas of the atoms near another body, alone and with each such body present, and then of the
-// other atoms of their residues, alone. False when cancelled.
-bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
-    const sSliceParameters& slicing, const sComputeOptions& options)
+// The atoms that can lose area to another body: with kept areas, those that lose some in the
+// whole structure; otherwise those within reach of another body's box.
+std::vector<unsigned> atomsToVisit(const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes, double probeRadius)
 {
-    const double probeRadius = slicing.probeRadius;
-    sPoint maxPoint;
-    sPoint minPoint;
-    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
-    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres);
-
+    std::vector<unsigned> visited;
+    if (bodyAtoms.keptWhole) {
+        // Exposed area never grows as neighbours are added: an atom with the same area in the
+        // whole structure as alone has that area with any one other chain too.
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const unsigned i = bodyAtoms.structureIndex[m];
+            if ((*bodyAtoms.keptWhole)[i] != (*bodyAtoms.keptAlone)[i])
+                visited.push_back(m);
+        }
+        return visited;
+    }
     // Bodies whose boxes lie within reach of each other, and the atoms within reach of such a
     // body's box: only they can have candidates of another body.
     const unsigned bodyCount = static_cast<unsigned>(boxes.size());
@@ -144,93 +165,137 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
                 nearbyBodies[a].push_back(b);
         }
     }
-    std::vector<unsigned> queried;
     for (unsigned m = 0; m < bodyAtoms.count; ++m) {
         const cResidueAtom& atom = bodyAtoms.atoms[m];
         const double reach = atom.radius + maximumAtomRadiusA + 4 * probeRadius + boxMarginA;
         for (const unsigned other : nearbyBodies[bodyAtoms.body[m]]) {
             if (boxes[other].distanceTo(atom.x, atom.y, atom.z) <= reach) {
-                queried.push_back(m);
+                visited.push_back(m);
                 break;
             }
         }
     }
+    return visited;
+}
 
+// Areas of the atoms that lose area to another body: alone, and with each body that buries some
+// of it present; then, alone, the other atoms of their residues, for the residues' areas. An atom
+// keeps an entry only for the bodies it loses area to. False when cancelled.
+bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
+    const sSliceParameters& slicing, const sComputeOptions& options)
+{
+    const double probeRadius = slicing.probeRadius;
+    sPoint maxPoint;
+    sPoint minPoint;
+    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
+    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres,
+        effectiveThreadCount(options));
+
+    const bool kept = bodyAtoms.keptWhole != nullptr;
+    const std::vector<unsigned> visited = atomsToVisit(bodyAtoms, boxes, probeRadius);
     bodyAtoms.alone.assign(bodyAtoms.count, std::numeric_limits<double>::quiet_NaN());
     bodyAtoms.withPartner.assign(bodyAtoms.count, {});
     forEachAtomBlock<sAreaState>(
-        static_cast<unsigned>(queried.size()), options, [&](unsigned begin, unsigned end, sAreaState& state) {
-            for (unsigned q = begin; q < end; ++q) {
-                const unsigned m = queried[q];
+        static_cast<unsigned>(visited.size()), options, [&](unsigned begin, unsigned end, sAreaState& state) {
+            for (unsigned v = begin; v < end; ++v) {
+                const unsigned m = visited[v];
                 const cResidueAtom& atom = bodyAtoms.atoms[m];
                 const unsigned ownBody = bodyAtoms.body[m];
                 const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
                     atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
-                state.partners.clear();
+                state.others.clear();
+                state.ofOtherBody.resize(candidateCount);
                 for (unsigned c = 0; c < candidateCount; ++c) {
                     const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
-                    if (body != ownBody
-                        && std::find(state.partners.begin(), state.partners.end(), body) == state.partners.end())
-                        state.partners.push_back(body);
+                    state.ofOtherBody[c] = body != ownBody;
+                    if (body == ownBody)
+                        continue;
+                    auto other = std::find_if(state.others.begin(), state.others.end(),
+                        [body](const sCandidateBody& known) { return known.body == body; });
+                    if (other == state.others.end())
+                        other = state.others.insert(other, { body, false });
+                    if (!other->overlaps) {
+                        const sSliceSphere& neighbour = state.candidates[c];
+                        const double dx = neighbour.x - atom.x;
+                        const double dy = neighbour.y - atom.y;
+                        const double dz = neighbour.z - atom.z;
+                        const double reach = atom.radius + neighbour.radius + 2 * probeRadius + overlapMarginA;
+                        other->overlaps = dx * dx + dy * dy + dz * dz <= reach * reach;
+                    }
+                }
+                // A body none of whose expanded spheres overlaps the atom's cuts no arc of its
+                // circles in any plane: it buries none of the atom (the plane loop gives its
+                // circles zero-length segments at most, which cover nothing).
+                state.partners.clear();
+                for (const sCandidateBody& other : state.others) {
+                    if (other.overlaps)
+                        state.partners.push_back(other.body);
                 }
                 if (state.partners.empty())
                     continue;
-                std::sort(state.partners.begin(), state.partners.end());
-                std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
-                // With one other chain among the candidates, the pair is all the atom sees: its
-                // area with the partner is its area in the whole structure.
-                if (bodyAtoms.keptWhole && state.partners.size() == 1) {
+                const sSliceSphere sphere = sliceSphereOf(atom);
+                // The area among every body and with the atom's own body alone, in one pass.
+                double whole = 0;
+                double alone = 0;
+                if (kept) {
                     const unsigned i = bodyAtoms.structureIndex[m];
-                    bodyAtoms.alone[m] = (*bodyAtoms.keptAlone)[i];
-                    areas.push_back({ state.partners[0], (*bodyAtoms.keptWhole)[i] });
+                    whole = (*bodyAtoms.keptWhole)[i];
+                    alone = (*bodyAtoms.keptAlone)[i];
+                } else {
+                    int sliceCount = 0;
+                    sliceAtomSurfaceAndAlone(sphere, state.candidates.data(), state.ofOtherBody.data(), candidateCount,
+                        slicing, state.buffers, sliceCount, whole, alone);
+                }
+                bodyAtoms.alone[m] = alone;
+                // What the atom does not lose among all bodies it loses to none of them.
+                if (whole == alone)
+                    continue;
+                std::vector<sPartnerArea>& areas = bodyAtoms.withPartner[m];
+                // With one body that can bury the atom, that pair buries what all bodies do.
+                if (state.partners.size() == 1) {
+                    areas.push_back({ state.partners[0], whole });
                     continue;
                 }
-                const sSliceSphere sphere = sliceSphereOf(atom);
+                std::sort(state.partners.begin(), state.partners.end());
                 for (const unsigned partner : state.partners) {
                     // Only the atom's own body and this partner: the candidates a query over
                     // those atoms alone would give, in the same order.
                     state.chosen.clear();
-                    state.ofPartner.clear();
                     for (unsigned c = 0; c < candidateCount; ++c) {
                         const unsigned body = bodyAtoms.body[state.candidateIndices[c]];
-                        if (body == ownBody || body == partner) {
+                        if (body == ownBody || body == partner)
                             state.chosen.push_back(state.candidates[c]);
-                            state.ofPartner.push_back(body == partner);
-                        }
                     }
                     int sliceCount = 0;
-                    double asaWith = 0;
-                    double asaAlone = 0;
-                    sliceAtomSurfaceAndAlone(sphere, state.chosen.data(), state.ofPartner.data(),
-                        static_cast<unsigned>(state.chosen.size()), slicing, state.buffers, sliceCount, asaWith,
-                        asaAlone);
-                    bodyAtoms.alone[m] = asaAlone;
-                    areas.push_back({ partner, asaWith });
+                    double withPartner = 0;
+                    sliceAtomSurface(sphere, state.chosen.data(), static_cast<unsigned>(state.chosen.size()), slicing,
+                        state.buffers, sliceCount, withPartner);
+                    if (withPartner != alone)
+                        areas.push_back({ partner, withPartner });
                 }
             }
         });
     if (options.isCancelled())
         return false;
 
-    // The rest of every residue with an atom near another body: these atoms have candidates of
-    // their own body only, so their area alone is their area among all body atoms.
+    // The rest of every residue with an atom that loses area, alone: atoms no other body can bury
+    // and, without kept areas, atoms without candidates of another body.
     std::vector<unsigned> rest;
-    const bool restKept = bodyAtoms.keptWhole != nullptr;
     for (const cChainResidue& residue : structure.residues) {
         const unsigned first = static_cast<unsigned>(residue.atoms - structure.atoms.data());
-        bool near = false;
-        for (unsigned k = 0; k < residue.atomCount && !near; ++k) {
+        bool loses = false;
+        for (unsigned k = 0; k < residue.atomCount && !loses; ++k) {
             const unsigned m = bodyAtoms.position[first + k];
-            near = m != noBody && !bodyAtoms.withPartner[m].empty();
+            loses = m != noBody && !bodyAtoms.withPartner[m].empty();
         }
-        if (!near)
+        if (!loses)
             continue;
         for (unsigned k = 0; k < residue.atomCount; ++k) {
             const unsigned m = bodyAtoms.position[first + k];
             if (m == noBody || !std::isnan(bodyAtoms.alone[m]))
                 continue;
-            if (restKept)
-                bodyAtoms.alone[m] = (*bodyAtoms.keptWhole)[first + k];
+            if (kept)
+                bodyAtoms.alone[m] = (*bodyAtoms.keptAlone)[first + k];
             else
                 rest.push_back(m);
         }
@@ -240,10 +305,17 @@ bool computeAreasNearOtherBodies(const cPdbPeptide& structure, sBodyAtoms& bodyA
             for (unsigned r = begin; r < end; ++r) {
                 const unsigned m = rest[r];
                 const cResidueAtom& atom = bodyAtoms.atoms[m];
+                const unsigned ownBody = bodyAtoms.body[m];
                 const unsigned candidateCount = grid.getNeighbourSpheresByRadius(
                     atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
+                // The candidates of the atom's own body, in the order of the query.
+                unsigned ownCount = 0;
+                for (unsigned c = 0; c < candidateCount; ++c) {
+                    state.candidates[ownCount] = state.candidates[c];
+                    ownCount += bodyAtoms.body[state.candidateIndices[c]] == ownBody;
+                }
                 int sliceCount = 0;
-                sliceAtomSurface(sliceSphereOf(atom), state.candidates.data(), candidateCount, slicing, state.buffers,
+                sliceAtomSurface(sliceSphereOf(atom), state.candidates.data(), ownCount, slicing, state.buffers,
                     sliceCount, bodyAtoms.alone[m]);
             }
         });
@@ -336,60 +408,219 @@ double largestBondDistance(const tContactMap& table)
     return largest;
 }
 
+// The table's entries for each ordered pair of the residue names met, found once rather than for
+// every atom pair: entriesOf(first, second) is null when the table has none.
+class cResiduePairEntries {
+public:
+    cResiduePairEntries(const cPdbPeptide& structure, const tContactMap& table)
+        : nameOfResidue(structure.residues.size())
+    {
+        std::map<std::string, unsigned> nameIndex;
+        for (std::size_t r = 0; r < structure.residues.size(); ++r)
+            nameOfResidue[r] = nameIndex.try_emplace(structure.residues[r].residueName, nameIndex.size()).first->second;
+        nameCount = static_cast<unsigned>(nameIndex.size());
+        entries.assign(std::size_t(nameCount) * nameCount, nullptr);
+        for (const auto& [first, i] : nameIndex) {
+            for (const auto& [second, j] : nameIndex) {
+                const auto found = table.find(first + "_" + second);
+                if (found != table.end())
+                    entries[std::size_t(i) * nameCount + j] = &found->second;
+            }
+        }
+    }
+
+    const std::vector<sResidueAtomContact>* entriesOf(unsigned firstResidue, unsigned secondResidue) const
+    {
+        return entries[std::size_t(nameOfResidue[firstResidue]) * nameCount + nameOfResidue[secondResidue]];
+    }
+
+private:
+    std::vector<unsigned> nameOfResidue;
+    unsigned nameCount = 0;
+    std::vector<const std::vector<sResidueAtomContact>*> entries;
+};
+
+// The body atoms sorted into cubic cells at least as wide as the bond range, so that every atom
+// within range of an atom lies in the 27 cells around its own; each cell also records its
+// largest body, so that cells holding no later body are passed over.
+class cBondCells {
+public:
+    cBondCells(const sBodyAtoms& bodyAtoms, double range)
+    {
+        sPoint low { std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+            std::numeric_limits<double>::max() };
+        sPoint high { std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+            std::numeric_limits<double>::lowest() };
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            low = { std::min(low.x, atom.x), std::min(low.y, atom.y), std::min(low.z, atom.z) };
+            high = { std::max(high.x, atom.x), std::max(high.y, atom.y), std::max(high.z, atom.z) };
+        }
+        origin = low;
+        // Wider cells for sparse atoms, so that the cells stay within a few per atom.
+        size = range;
+        const double largestCount = 4.0 * bodyAtoms.count + 64;
+        auto cellsAlong = [&](double extent) { return std::floor(extent / size) + 1; };
+        while (cellsAlong(high.x - low.x) * cellsAlong(high.y - low.y) * cellsAlong(high.z - low.z) > largestCount)
+            size *= 2;
+        cells[0] = static_cast<std::size_t>(cellsAlong(high.x - low.x));
+        cells[1] = static_cast<std::size_t>(cellsAlong(high.y - low.y));
+        cells[2] = static_cast<std::size_t>(cellsAlong(high.z - low.z));
+        const std::size_t cellCount = cells[0] * cells[1] * cells[2];
+        cellStart.assign(cellCount + 1, 0);
+        cellOfAtom.resize(bodyAtoms.count);
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            cellOfAtom[m] = cellIndex(cellAlong(atom.x, 0), cellAlong(atom.y, 1), cellAlong(atom.z, 2));
+            ++cellStart[cellOfAtom[m] + 1];
+        }
+        for (std::size_t c = 0; c < cellCount; ++c)
+            cellStart[c + 1] += cellStart[c];
+        largestBody.assign(cellCount, 0);
+        sorted.resize(bodyAtoms.count);
+        std::vector<std::size_t> next(cellStart.begin(), cellStart.end() - 1);
+        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
+            const std::size_t c = cellOfAtom[m];
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            sorted[next[c]++] = { atom.x, atom.y, atom.z, bodyAtoms.body[m], m };
+            largestBody[c] = std::max(largestBody[c], bodyAtoms.body[m]);
+        }
+    }
+
+    struct sEntry {
+        double x;
+        double y;
+        double z;
+        unsigned body;
+        unsigned atom;
+    };
+
+    // Calls visit(entry) for every atom of a body after ownBody in the 27 cells around atom m.
+    template <class Visit> void forLaterBodiesAround(unsigned m, unsigned ownBody, Visit&& visit) const
+    {
+        const std::size_t c = cellOfAtom[m];
+        const std::size_t at[3] = { c / (cells[1] * cells[2]), c / cells[2] % cells[1], c % cells[2] };
+        std::size_t first[3];
+        std::size_t last[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            first[axis] = at[axis] == 0 ? 0 : at[axis] - 1;
+            last[axis] = std::min(at[axis] + 1, cells[axis] - 1);
+        }
+        for (std::size_t x = first[0]; x <= last[0]; ++x) {
+            for (std::size_t y = first[1]; y <= last[1]; ++y) {
+                for (std::size_t z = first[2]; z <= last[2]; ++z) {
+                    const std::size_t cell = cellIndex(x, y, z);
+                    if (largestBody[cell] <= ownBody)
+                        continue;
+                    for (std::size_t e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                        if (sorted[e].body > ownBody)
+                            visit(sorted[e]);
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    std::size_t cellAlong(double value, int axis) const
+    {
+        const double from = axis == 0 ? origin.x : (axis == 1 ? origin.y : origin.z);
+        return std::min(static_cast<std::size_t>((value - from) / size), cells[axis] - 1);
+    }
+    std::size_t cellIndex(std::size_t x, std::size_t y, std::size_t z) const
+    {
+        return (x * cells[1] + y) * cells[2] + z;
+    }
+
+    sPoint origin;
+    double size = 1;
+    std::size_t cells[3] = { 1, 1, 1 };
+    std::vector<std::size_t> cellStart;
+    std::vector<std::size_t> cellOfAtom;
+    std::vector<unsigned> largestBody;
+    std::vector<sEntry> sorted;
+};
+
+struct sBondState {
+    // Counts of this block by pair, flushed into the totals after each block.
+    std::vector<std::array<unsigned, 3>> counts;
+    std::vector<std::size_t> touched;
+};
+
 // Atom pairs of the table's ionic, polar and hydrophobic kinds between the two bodies of each
-// pair in pairIndex.
-void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
+// pair in pairIndex: pairs of atoms within the table's largest distance, at distance d <= range
+// and d != 0 as the centre query of the atom grid takes them. The counts are sums of integers,
+// the same for every thread count.
+void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms,
     const std::map<std::pair<unsigned, unsigned>, std::size_t>& pairIndex, const tContactMap& table,
-    std::vector<sChainInterface>& pairs)
+    std::vector<sChainInterface>& pairs, unsigned bodyCount, const sComputeOptions& options)
 {
     const double range = largestBondDistance(table);
-    if (range < 0 || pairIndex.empty())
+    if (!(range > 0) || pairIndex.empty())
         return;
-    sPoint maxPoint;
-    sPoint minPoint;
-    setMinMaxPoints(bodyAtoms.atoms, bodyAtoms.count, &maxPoint, &minPoint);
-    const cAtomGrid grid(bodyAtoms.atoms, bodyAtoms.count, maxPoint, minPoint, -1, cAtomGrid::eCopies::positions);
-    std::vector<std::vector<unsigned>> laterPartners(boxes.size());
-    for (const auto& [bodies, index] : pairIndex)
-        laterPartners[bodies.first].push_back(bodies.second);
+    const cBondCells cells(bodyAtoms, range);
+    const cResiduePairEntries residueEntries(structure, table);
+    // The pair of each two bodies, by later body: pairs.size() where there is none.
+    std::vector<std::size_t> pairOfBodies(std::size_t(bodyCount) * bodyCount, pairs.size());
+    std::vector<unsigned char> hasLaterPartner(bodyCount, 0);
+    for (const auto& [bodies, index] : pairIndex) {
+        pairOfBodies[std::size_t(bodies.first) * bodyCount + bodies.second] = index;
+        hasLaterPartner[bodies.first] = 1;
+    }
 
-    std::vector<unsigned> found;
-    std::string key;
-    for (unsigned m = 0; m < bodyAtoms.count; ++m) {
-        const unsigned ownBody = bodyAtoms.body[m];
-        const cResidueAtom& atom = bodyAtoms.atoms[m];
-        const bool reachesPartner = std::any_of(laterPartners[ownBody].begin(), laterPartners[ownBody].end(),
-            [&](unsigned other) { return boxes[other].distanceTo(atom.x, atom.y, atom.z) <= range + boxMarginA; });
-        if (!reachesPartner)
-            continue;
-        const cResidueAtom& structureAtom = structure.atoms[bodyAtoms.structureIndex[m]];
-        const cChainResidue& residue = *structureAtom.residue;
-        const unsigned position = static_cast<unsigned>(&structureAtom - residue.atoms);
-        grid.getNeighbourIndicesByCenter(atom, range, found);
-        for (const unsigned n : found) {
-            const unsigned otherBody = bodyAtoms.body[n];
-            if (otherBody <= ownBody)
+    std::vector<std::array<std::atomic<unsigned>, 3>> totals(pairs.size());
+    forEachAtomBlock<sBondState>(bodyAtoms.count, options, [&](unsigned begin, unsigned end, sBondState& state) {
+        state.counts.resize(pairs.size(), { 0, 0, 0 });
+        for (unsigned m = begin; m < end; ++m) {
+            const unsigned ownBody = bodyAtoms.body[m];
+            if (!hasLaterPartner[ownBody])
                 continue;
-            const auto pair = pairIndex.find({ ownBody, otherBody });
-            if (pair == pairIndex.end())
-                continue;
-            const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[n]];
-            const cChainResidue& otherResidue = *otherAtom.residue;
-            key = residue.residueName + "_" + otherResidue.residueName;
-            const auto entries = table.find(key);
-            if (entries == table.end())
-                continue;
-            const double dx = atom.x - otherAtom.x;
-            const double dy = atom.y - otherAtom.y;
-            const double dz = atom.z - otherAtom.z;
-            bool kinds[4] = { false, false, false, false };
-            addTableKinds(entries->second, residue, position, otherResidue,
-                static_cast<unsigned>(&otherAtom - otherResidue.atoms), std::sqrt(dx * dx + dy * dy + dz * dz), kinds);
-            sChainInterface& interface = pairs[pair->second];
-            interface.hydrophobicPairs += kinds[CT_HYDROPHOBIC];
-            interface.polarPairs += kinds[CT_POLAR];
-            interface.ionicPairs += kinds[CT_IONIC];
+            const cResidueAtom& atom = bodyAtoms.atoms[m];
+            const cResidueAtom& structureAtom = structure.atoms[bodyAtoms.structureIndex[m]];
+            const cChainResidue& residue = *structureAtom.residue;
+            const unsigned residueIndex = static_cast<unsigned>(&residue - structure.residues.data());
+            const unsigned position = static_cast<unsigned>(&structureAtom - residue.atoms);
+            const std::size_t* pairOfLater = pairOfBodies.data() + std::size_t(ownBody) * bodyCount;
+            cells.forLaterBodiesAround(m, ownBody, [&](const cBondCells::sEntry& other) {
+                const std::size_t pair = pairOfLater[other.body];
+                if (pair == pairs.size())
+                    return;
+                const double dx = atom.x - other.x;
+                const double dy = atom.y - other.y;
+                const double dz = atom.z - other.z;
+                const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (!(distance <= range) || distance == 0)
+                    return;
+                const cResidueAtom& otherAtom = structure.atoms[bodyAtoms.structureIndex[other.atom]];
+                const cChainResidue& otherResidue = *otherAtom.residue;
+                const auto* entries = residueEntries.entriesOf(
+                    residueIndex, static_cast<unsigned>(&otherResidue - structure.residues.data()));
+                if (!entries)
+                    return;
+                bool kinds[4] = { false, false, false, false };
+                addTableKinds(*entries, residue, position, otherResidue,
+                    static_cast<unsigned>(&otherAtom - otherResidue.atoms), distance, kinds);
+                if (!(kinds[CT_HYDROPHOBIC] || kinds[CT_POLAR] || kinds[CT_IONIC]))
+                    return;
+                std::array<unsigned, 3>& counts = state.counts[pair];
+                if (counts == std::array<unsigned, 3> { 0, 0, 0 })
+                    state.touched.push_back(pair);
+                counts[0] += kinds[CT_HYDROPHOBIC];
+                counts[1] += kinds[CT_POLAR];
+                counts[2] += kinds[CT_IONIC];
+            });
         }
+        for (const std::size_t pair : state.touched) {
+            for (unsigned kind = 0; kind < 3; ++kind)
+                totals[pair][kind].fetch_add(state.counts[pair][kind], std::memory_order_relaxed);
+            state.counts[pair] = { 0, 0, 0 };
+        }
+        state.touched.clear();
+    });
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        pairs[p].hydrophobicPairs = totals[p][0].load(std::memory_order_relaxed);
+        pairs[p].polarPairs = totals[p][1].load(std::memory_order_relaxed);
+        pairs[p].ionicPairs = totals[p][2].load(std::memory_order_relaxed);
     }
 }
 
@@ -503,6 +734,8 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         }
     }
     bodyAtoms.position.assign(structure.atoms.size(), noBody);
+    bodyAtoms.structureIndex.reserve(structure.atoms.size());
+    bodyAtoms.body.reserve(structure.atoms.size());
     for (unsigned i = 0; i < structure.atoms.size(); ++i) {
         if (bodyOfStructureAtom[i] == noBody)
             continue;
@@ -522,8 +755,8 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
     std::vector<sBox> boxes(bodyCount);
     for (unsigned m = 0; m < bodyAtoms.count; ++m)
         boxes[bodyAtoms.body[m]].add(bodyAtoms.atoms[m]);
-    // An earlier pass (the area change criterion's) leaves the areas that every chain and every
-    // atom near only one other chain need.
+    // An earlier pass (the area change criterion's) leaves every atom's area in the whole
+    // structure and with its chain alone: only the atoms that lose area there are visited.
     if (!withPartners && bodyAtoms.count == structure.atoms.size()
         && !structure.keptAtomAreas(settings.slicing, bodyAtoms.keptWhole, bodyAtoms.keptAlone)) {
         bodyAtoms.keptWhole = nullptr;
@@ -611,7 +844,12 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         summary.pairs.push_back(std::move(interface));
     }
 
-    countTableBonds(structure, bodyAtoms, boxes, pairIndex, contactTable, summary.pairs);
+    countTableBonds(structure, bodyAtoms, pairIndex, contactTable, summary.pairs, bodyCount, options);
+    if (options.isCancelled()) {
+        summary.pairs.clear();
+        summary.cancelled = true;
+        return summary;
+    }
 
     // The contact list holds each residue pair in both directions: one of them is counted.
     std::map<std::string, std::set<unsigned>> bodiesOfId;

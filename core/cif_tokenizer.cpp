@@ -2,6 +2,7 @@
 #include "cif_tokenizer.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,21 +25,60 @@ bool startsWithWord(std::string_view text, std::string_view word)
 
 } // namespace
 
+// A stream read in chunks of its own.
+class cCifTokenizer::cStreamSource : public cCifTokenizer::cSource {
+public:
+    explicit cStreamSource(std::istream& input)
+        : input(input)
+        , buffer(chunkBytes)
+    {
+    }
+
+    bool nextChunk(std::string_view& chunk, bool) override
+    {
+        if (!input)
+            return false;
+        input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = input.gcount();
+        chunk = std::string_view(buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
+        return !chunk.empty();
+    }
+
+private:
+    std::istream& input;
+    std::vector<char> buffer;
+};
+
 cCifTokenizer::cCifTokenizer(std::istream& input)
-    : input(input)
-    , buffer(chunkBytes)
+    : ownSource(std::make_unique<cStreamSource>(input))
+    , source(*ownSource)
 {
 }
 
+cCifTokenizer::cCifTokenizer(cSource& source)
+    : source(source)
+{
+}
+
+cCifTokenizer::~cCifTokenizer() = default;
+
 bool cCifTokenizer::refill()
 {
-    if (!input)
-        return false;
-    input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const std::streamsize got = input.gcount();
-    position = 0;
-    filled = got > 0 ? static_cast<std::size_t>(got) : 0;
-    return filled > 0;
+    std::string_view chunk;
+    while (!exhausted) {
+        if (!source.nextChunk(chunk, betweenTokens)) {
+            exhausted = true;
+            break;
+        }
+        if (!chunk.empty()) {
+            data = chunk.data();
+            position = 0;
+            filled = chunk.size();
+            return true;
+        }
+    }
+    position = filled = 0;
+    return false;
 }
 
 bool cCifTokenizer::append(char c, std::string& reason, unsigned& line, unsigned tokenLine)
@@ -57,6 +97,7 @@ bool cCifTokenizer::next(sCifToken& token, std::string& reason, unsigned& line)
     text.clear();
     token = sCifToken();
     // White space and comments.
+    betweenTokens = true;
     int c = peek();
     for (;;) {
         if (c < 0) {
@@ -78,6 +119,8 @@ bool cCifTokenizer::next(sCifToken& token, std::string& reason, unsigned& line)
         c = peek();
     }
 
+    betweenTokens = false;
+    tokenStart = position;
     token.line = lineNumber;
     const unsigned tokenLine = lineNumber;
     token.kind = eCifToken::value;

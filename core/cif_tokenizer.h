@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 enum class eCifToken {
     end, // the end of the text
@@ -41,13 +41,38 @@ public:
     // rather than held in memory.
     static constexpr std::size_t maxTokenBytes = std::size_t(1) << 20;
 
+    // Where the text comes from, one run of bytes after another.
+    class cSource {
+    public:
+        virtual ~cSource() = default;
+        // The next run of the text, which stays where it is until the next call; false at the
+        // end. betweenTokens: the tokenizer has taken every byte so far and stands between two
+        // tokens (not inside a text field), so a source may move the line count on by
+        // skipLines() for text it consumed itself.
+        virtual bool nextChunk(std::string_view& chunk, bool betweenTokens) = 0;
+    };
+
     explicit cCifTokenizer(std::istream& input);
+    explicit cCifTokenizer(cSource& source);
+    ~cCifTokenizer();
+    cCifTokenizer(const cCifTokenizer&) = delete;
+    cCifTokenizer& operator=(const cCifTokenizer&) = delete;
 
     // False with `reason` and `line` set when the text breaks the rules.
     bool next(sCifToken& token, std::string& reason, unsigned& line);
 
     // The line the tokenizer stands on.
     unsigned currentLine() const { return lineNumber; }
+    // Where the last token read started, in bytes from the start of the run it started in.
+    std::size_t tokenOffset() const { return tokenStart; }
+
+    // For a source that handed text past the tokenizer: the lines it held, and whether the next
+    // run starts a line.
+    void skipLines(unsigned lines, bool nextStartsLine)
+    {
+        lineNumber += lines;
+        atLineStart = nextStartsLine;
+    }
 
 private:
     // The next byte, or -1 at the end of the stream, without taking it.
@@ -55,12 +80,12 @@ private:
     {
         if (position == filled && !refill())
             return -1;
-        return static_cast<unsigned char>(buffer[position]);
+        return static_cast<unsigned char>(data[position]);
     }
     // Takes the byte peek() gave, counting lines.
     void take()
     {
-        if (buffer[position] == '\n') {
+        if (data[position] == '\n') {
             ++lineNumber;
             atLineStart = true;
         } else {
@@ -71,11 +96,16 @@ private:
     bool refill();
     bool append(char c, std::string& reason, unsigned& line, unsigned tokenLine);
 
-    std::istream& input;
-    std::vector<char> buffer;
+    class cStreamSource;
+    std::unique_ptr<cStreamSource> ownSource;
+    cSource& source;
+    const char* data = nullptr;
     std::size_t position = 0;
     std::size_t filled = 0;
+    std::size_t tokenStart = 0;
     unsigned lineNumber = 1;
     bool atLineStart = true;
+    bool betweenTokens = true;
+    bool exhausted = false;
     std::string text;
 };

@@ -13,12 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // A run of whole lines of the stream: every line of the text ends with its line feed, except
@@ -27,6 +30,8 @@ struct sLineBlock {
     std::string text;
     // Bytes of the stream before the block.
     std::uint64_t firstByte = 0;
+    // The block's place in the stream, from 0.
+    std::size_t index = 0;
 };
 
 // Cuts a stream into blocks of about blockBytes, each ending at a line feed; a line longer than
@@ -46,6 +51,7 @@ public:
         block.text.swap(carry);
         carry.clear();
         block.firstByte = position;
+        block.index = count;
         while (!exhausted) {
             const std::size_t start = block.text.size();
             block.text.resize(start + blockBytes);
@@ -65,7 +71,10 @@ public:
             }
         }
         position += block.text.size();
-        return !block.text.empty();
+        if (block.text.empty())
+            return false;
+        ++count;
+        return true;
     }
 
 private:
@@ -73,101 +82,184 @@ private:
     std::size_t blockBytes;
     std::string carry;
     std::uint64_t position = 0;
+    std::size_t count = 0;
     bool exhausted = false;
 };
 
-// How forEachLineBlock ended.
-enum class eLineBlocksEnd {
-    // Every block was consumed.
-    streamEnd,
-    // consume asked to stop.
-    stopped,
-    // The options' cancel request was seen before a block.
-    cancelled
-};
-
-// Calls parse(block, parsed, state) for every block of the stream, on worker threads when the
-// options allow more than one and the stream holds more than one block, and
-// consume(block, parsed) on the calling thread in stream order, until consume returns false.
-// Every parsing thread gets a state of its own from makeState(). Parsed must be default
-// constructible; a slot's Parsed is reused for the blocks that pass through it. An exception of
-// parse, of makeState or of the stream is rethrown here once every thread has ended.
-template <class Parsed, class MakeState, class Parse, class Consume>
-eLineBlocksEnd forEachLineBlock(std::istream& input, const sComputeOptions& options, MakeState&& makeState,
-    Parse&& parse, Consume&& consume, std::size_t blockBytes = std::size_t(1) << 20)
-{
-    cLineBlockReader reader(input, blockBytes);
-    const unsigned threads = effectiveThreadCount(options);
-
+// Hands the blocks of a stream over in stream order, each with what parse(block, parsed, state)
+// made of it on a worker thread (when the options allow more than one and the stream holds more
+// than one block), while the calling thread works on the blocks before. Every parsing thread
+// gets a state of its own from makeState(). Parsed must be default constructible; a slot's Parsed
+// is reused for the blocks that pass through it. An exception of parse, of makeState or of the
+// stream is rethrown by next() once every thread has ended.
+template <class Parsed, class State> class cLineBlockPipeline {
+public:
     struct sSlot {
         sLineBlock block;
         Parsed parsed;
         bool ready = false;
     };
-    auto first = std::make_unique<sSlot>();
-    if (!reader.next(first->block))
-        return eLineBlocksEnd::streamEnd;
-    if (options.isCancelled())
-        return eLineBlocksEnd::cancelled;
-    sLineBlock second;
-    const bool more = reader.next(second);
-    if (threads <= 1 || !more) {
-        // One thread, or one block: no threads at all.
-        auto state = makeState();
-        parse(first->block, first->parsed, state);
-        if (!consume(first->block, first->parsed))
-            return eLineBlocksEnd::stopped;
-        if (!more)
-            return eLineBlocksEnd::streamEnd;
-        first->block = std::move(second);
-        do {
-            if (options.isCancelled())
-                return eLineBlocksEnd::cancelled;
-            parse(first->block, first->parsed, state);
-            if (!consume(first->block, first->parsed))
-                return eLineBlocksEnd::stopped;
-        } while (reader.next(first->block));
-        return eLineBlocksEnd::streamEnd;
+
+    cLineBlockPipeline(std::istream& input, const sComputeOptions& options, std::function<State()> makeState,
+        std::function<void(const sLineBlock&, Parsed&, State&)> parse, std::size_t blockBytes = std::size_t(1) << 20)
+        : reader(input, blockBytes)
+        , options(options)
+        , threads(effectiveThreadCount(options))
+        , makeState(std::move(makeState))
+        , parse(std::move(parse))
+    {
+    }
+    cLineBlockPipeline(const cLineBlockPipeline&) = delete;
+    cLineBlockPipeline& operator=(const cLineBlockPipeline&) = delete;
+    ~cLineBlockPipeline() { joinThreads(); }
+
+    // The next block and what was parsed of it, valid until the next call; nullptr at the end of
+    // the stream or once the options' cancel request is seen before a block (cancelled() then).
+    sSlot* next()
+    {
+        if (finished)
+            return nullptr;
+        if (!started)
+            start();
+        if (slots.empty())
+            return nextOnThisThread();
+        {
+            std::unique_lock lock(mutex);
+            if (handedOut) {
+                handedOut->ready = false;
+                ++consumed;
+            }
+            handedOut = nullptr;
+            const std::size_t k = taken;
+            asked = k + 1;
+            changed.notify_all();
+            sSlot* slot = slots[k % slots.size()].get();
+            changed.wait(lock, [&] { return stop || (k < readCount && slot->ready) || (inputDone && k >= readCount); });
+            if (!stop && k < readCount) {
+                ++taken;
+                handedOut = slot;
+            }
+        }
+        if (!handedOut) {
+            joinThreads();
+            if (failure)
+                std::rethrow_exception(std::exchange(failure, nullptr));
+            return nullptr;
+        }
+        if (options.isCancelled()) {
+            wasCancelled = true;
+            joinThreads();
+            return nullptr;
+        }
+        return handedOut;
     }
 
-    // A ring of slots: the reader fills slot k % size once block k - size has been consumed.
-    const std::size_t slotCount = 2 * std::size_t(threads) + 2;
-    std::vector<std::unique_ptr<sSlot>> slots(slotCount);
-    slots[0] = std::move(first);
-    slots[1] = std::make_unique<sSlot>();
-    slots[1]->block = std::move(second);
-    for (std::size_t s = 2; s < slotCount; ++s)
-        slots[s] = std::make_unique<sSlot>();
+    bool cancelled() const { return wasCancelled; }
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t readCount = 2;
-    std::size_t parseNext = 0;
-    std::size_t consumed = 0;
-    bool inputDone = false;
-    bool stop = false;
-    std::exception_ptr failure;
-    auto fail = [&](std::exception_ptr error) {
+    // For parse: returns once ready() holds (called under the pipeline's lock), once the calling
+    // thread has asked for block `index` (so that it is done with every block before), or once
+    // the pipeline stops. What a parse of a block may take from the calling thread's progress
+    // through the blocks before it is known then.
+    template <class Ready> void waitForConsumer(std::size_t index, Ready&& ready)
+    {
+        if (slots.empty())
+            return; // parsed by the calling thread, which has asked for the block
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || asked > index || ready(); });
+    }
+
+    // For the calling thread, once it has changed what a parse's ready() looks at.
+    void wakeParsers()
+    {
+        if (slots.empty())
+            return;
+        std::lock_guard lock(mutex);
+        changed.notify_all();
+    }
+
+private:
+    void start()
+    {
+        started = true;
+        first = std::make_unique<sSlot>();
+        if (!reader.next(first->block)) {
+            first.reset();
+            return;
+        }
+        sLineBlock second;
+        const bool more = reader.next(second);
+        if (threads <= 1 || !more) {
+            // One thread, or one block: no threads at all.
+            if (more)
+                pendingSecond = std::make_unique<sLineBlock>(std::move(second));
+            firstPending = true;
+            return;
+        }
+        // A ring of slots: the reader fills slot k % size once block k - size has been consumed.
+        const std::size_t slotCount = 2 * std::size_t(threads) + 2;
+        slots.resize(slotCount);
+        slots[0] = std::move(first);
+        slots[1] = std::make_unique<sSlot>();
+        slots[1]->block = std::move(second);
+        for (std::size_t s = 2; s < slotCount; ++s)
+            slots[s] = std::make_unique<sSlot>();
+        readCount = 2;
+        readerThread = std::thread([this] { readAhead(); });
+        parsers.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            parsers.emplace_back([this] { parseBlocks(); });
+    }
+
+    sSlot* nextOnThisThread()
+    {
+        if (!first) {
+            finished = true;
+            return nullptr;
+        }
+        if (!firstPending) {
+            if (pendingSecond) {
+                first->block = std::move(*pendingSecond);
+                pendingSecond.reset();
+            } else if (!reader.next(first->block)) {
+                finished = true;
+                return nullptr;
+            }
+        }
+        firstPending = false;
+        if (options.isCancelled()) {
+            wasCancelled = true;
+            finished = true;
+            return nullptr;
+        }
+        if (!state)
+            state = std::make_unique<State>(makeState());
+        parse(first->block, first->parsed, *state);
+        return first.get();
+    }
+
+    void fail(std::exception_ptr error)
+    {
         std::lock_guard lock(mutex);
         if (!failure)
             failure = error;
         stop = true;
         changed.notify_all();
-    };
+    }
 
-    std::thread readerThread([&] {
+    void readAhead()
+    {
         try {
             for (;;) {
                 std::size_t k;
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || readCount - consumed < slotCount; });
+                    changed.wait(lock, [&] { return stop || readCount - consumed < slots.size(); });
                     if (stop)
                         return;
                     k = readCount;
                 }
                 // Slot k % size is free: its earlier block was consumed, and no one else touches it.
-                const bool got = reader.next(slots[k % slotCount]->block);
+                const bool got = reader.next(slots[k % slots.size()]->block);
                 std::lock_guard lock(mutex);
                 if (got)
                     ++readCount;
@@ -180,10 +272,12 @@ eLineBlocksEnd forEachLineBlock(std::istream& input, const sComputeOptions& opti
         } catch (...) {
             fail(std::current_exception());
         }
-    });
-    auto parser = [&] {
+    }
+
+    void parseBlocks()
+    {
         try {
-            auto state = makeState();
+            State threadState = makeState();
             for (;;) {
                 std::size_t k;
                 {
@@ -193,8 +287,8 @@ eLineBlocksEnd forEachLineBlock(std::istream& input, const sComputeOptions& opti
                         return;
                     k = parseNext++;
                 }
-                sSlot& slot = *slots[k % slotCount];
-                parse(slot.block, slot.parsed, state);
+                sSlot& slot = *slots[k % slots.size()];
+                parse(slot.block, slot.parsed, threadState);
                 std::lock_guard lock(mutex);
                 slot.ready = true;
                 changed.notify_all();
@@ -202,49 +296,79 @@ eLineBlocksEnd forEachLineBlock(std::istream& input, const sComputeOptions& opti
         } catch (...) {
             fail(std::current_exception());
         }
-    };
-    std::vector<std::thread> parsers;
-    parsers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t)
-        parsers.emplace_back(parser);
+    }
 
-    eLineBlocksEnd end = eLineBlocksEnd::streamEnd;
-    try {
-        for (std::size_t k = 0;; ++k) {
-            sSlot* slot = slots[k % slotCount].get();
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(
-                    lock, [&] { return stop || (k < readCount && slot->ready) || (inputDone && k >= readCount); });
-                if (stop || k >= readCount)
-                    break;
-            }
-            if (options.isCancelled()) {
-                end = eLineBlocksEnd::cancelled;
-                break;
-            }
-            const bool goOn = consume(slot->block, slot->parsed);
-            std::lock_guard lock(mutex);
-            slot->ready = false;
-            ++consumed;
-            changed.notify_all();
-            if (!goOn) {
-                end = eLineBlocksEnd::stopped;
-                break;
-            }
-        }
-    } catch (...) {
-        fail(std::current_exception());
-    }
+    void joinThreads()
     {
-        std::lock_guard lock(mutex);
-        stop = true;
-        changed.notify_all();
+        finished = true;
+        if (slots.empty() || joined)
+            return;
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        readerThread.join();
+        for (std::thread& thread : parsers)
+            thread.join();
+        joined = true;
     }
-    readerThread.join();
-    for (std::thread& thread : parsers)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    return end;
+
+    cLineBlockReader reader;
+    const sComputeOptions& options;
+    const unsigned threads;
+    std::function<State()> makeState;
+    std::function<void(const sLineBlock&, Parsed&, State&)> parse;
+    bool started = false;
+    bool finished = false;
+    bool joined = false;
+    bool wasCancelled = false;
+
+    // One thread: the slot every block passes through, and the state of its parse.
+    std::unique_ptr<sSlot> first;
+    std::unique_ptr<sLineBlock> pendingSecond;
+    bool firstPending = false;
+    std::unique_ptr<State> state;
+
+    // Several threads.
+    std::vector<std::unique_ptr<sSlot>> slots;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t readCount = 0;
+    std::size_t parseNext = 0;
+    std::size_t consumed = 0;
+    std::size_t taken = 0;
+    std::size_t asked = 0;
+    sSlot* handedOut = nullptr;
+    bool inputDone = false;
+    bool stop = false;
+    std::exception_ptr failure;
+    std::thread readerThread;
+    std::vector<std::thread> parsers;
+};
+
+// How forEachLineBlock ended.
+enum class eLineBlocksEnd {
+    // Every block was consumed.
+    streamEnd,
+    // consume asked to stop.
+    stopped,
+    // The options' cancel request was seen before a block.
+    cancelled
+};
+
+// Calls parse(block, parsed, state) for every block of the stream as cLineBlockPipeline does,
+// and consume(block, parsed) on the calling thread in stream order, until consume returns false.
+template <class Parsed, class MakeState, class Parse, class Consume>
+eLineBlocksEnd forEachLineBlock(std::istream& input, const sComputeOptions& options, MakeState&& makeState,
+    Parse&& parse, Consume&& consume, std::size_t blockBytes = std::size_t(1) << 20)
+{
+    using tState = std::decay_t<std::invoke_result_t<MakeState&>>;
+    cLineBlockPipeline<Parsed, tState> pipeline(input, options, std::function<tState()>(makeState),
+        std::function<void(const sLineBlock&, Parsed&, tState&)>(parse), blockBytes);
+    while (auto* slot = pipeline.next()) {
+        if (!consume(slot->block, static_cast<const Parsed&>(slot->parsed)))
+            return eLineBlocksEnd::stopped;
+    }
+    return pipeline.cancelled() ? eLineBlocksEnd::cancelled : eLineBlocksEnd::streamEnd;
 }

@@ -6,17 +6,20 @@
 #include "mmcif_reader.h"
 
 #include "cif_tokenizer.h"
+#include "line_blocks.h"
 #include "pdb_peptide.h"
 #include "string_operation.h"
 #include "structure_builder.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <sstream>
 #include <streambuf>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -147,6 +150,162 @@ public:
     }
 };
 
+// A cell of one atom_site row as it is read.
+struct sRowCell {
+    std::string text;
+    unsigned line = 0;
+};
+using tRowCells = std::array<sRowCell, COLUMN_COUNT>;
+
+void setRowCell(tRowCells& row, int column, const sCifToken& token)
+{
+    sRowCell& cell = row[static_cast<std::size_t>(column)];
+    cell.text = token.null ? std::string_view() : trimmedBlanks(token.text);
+    cell.line = token.line;
+}
+
+// Appends the packed columns of a row to `cells` (per column the line offset from the row's first
+// line and the length, then the text) and empties them; firstLine is the first line of the
+// row's cells. False, leaving `cells` as it was, for an id that holds a control character (a line
+// feed in a text field would split the rows of every table written from it); `error`, when
+// given, then names it and its line.
+bool packRow(tRowCells& row, const std::array<bool, COLUMN_COUNT>& hasColumn, std::string& cells, unsigned& firstLine,
+    sStructureReadError* error)
+{
+    firstLine = 0;
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        const sRowCell& cell = row[static_cast<std::size_t>(column)];
+        if (!hasColumn[static_cast<std::size_t>(column)])
+            continue;
+        if (firstLine == 0 || cell.line < firstLine)
+            firstLine = cell.line;
+        if (column <= COLUMN_Z)
+            continue;
+        for (const char c : cell.text) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                if (error) {
+                    error->line = cell.line;
+                    error->message = "_atom_site." + std::string(atomSiteItems[static_cast<std::size_t>(column)]) + " `"
+                        + quotedExcerpt(cell.text) + "` holds a control character";
+                }
+                return false;
+            }
+        }
+    }
+    for (int column = 0; column < packedColumns; ++column) {
+        sRowCell& cell = row[static_cast<std::size_t>(column)];
+        appendCount(cells, cell.line >= firstLine ? cell.line - firstLine : 0);
+        appendCount(cells, cell.text.size());
+        cells += cell.text;
+        cell.text.clear();
+        cell.line = 0;
+    }
+    return true;
+}
+
+// The columns of the atom_site loop being read: per tag of the loop its column, -1 for one the
+// reader does not use.
+struct sAtomSiteLayout {
+    std::vector<int> columns;
+    std::array<bool, COLUMN_COUNT> hasColumn {};
+};
+
+// The rows of the atom_site loop at the start of a block, packed on a parsing thread as the
+// reading thread would pack them, for a block that starts at the start of a row; lines count
+// from 0 at the block's first line.
+struct sParsedRows {
+    std::string cells;
+    std::vector<std::uint64_t> rowStart;
+    std::vector<unsigned> rowLine;
+    // The model cells of the rows: each text with the end of the run of rows that give it.
+    std::vector<std::pair<std::size_t, std::string>> modelRuns;
+    std::size_t rows() const { return rowStart.size(); }
+    // Where the text after the rows starts, the lines before it and whether it starts a line.
+    std::size_t restOffset = 0;
+    unsigned restLines = 0;
+    bool restStartsLine = true;
+
+    void clear()
+    {
+        cells.clear();
+        rowStart.clear();
+        rowLine.clear();
+        modelRuns.clear();
+        restOffset = 0;
+        restLines = 0;
+        restStartsLine = true;
+    }
+};
+
+// A block's text as the tokenizer's only run of text.
+class cOneChunk : public cCifTokenizer::cSource {
+public:
+    explicit cOneChunk(std::string_view text)
+        : text(text)
+    {
+    }
+    bool nextChunk(std::string_view& chunk, bool) override
+    {
+        chunk = std::exchange(text, std::string_view());
+        return !chunk.empty();
+    }
+
+private:
+    std::string_view text;
+};
+
+// Packs the whole rows of a loop of the given layout from the start of a block, up to the first
+// token that is no value, one the tokenizer refuses, one that may run on into the next block (an
+// unfinished text field) or a row that the reading thread would refuse; the reading thread reads
+// the rest of the block itself.
+void packLeadingRows(std::string_view text, const sAtomSiteLayout& layout, sParsedRows& parsed, tRowCells& row)
+{
+    parsed.clear();
+    for (sRowCell& cell : row) {
+        cell.text.clear();
+        cell.line = 0;
+    }
+    cOneChunk chunk(text);
+    cCifTokenizer tokens(chunk);
+    sCifToken token;
+    std::string reason;
+    unsigned line = 0;
+    const std::size_t width = layout.columns.size();
+    std::size_t rowOffset = 0;
+    for (;;) {
+        std::size_t column = 0;
+        bool tokenRead = true;
+        for (; column < width; ++column) {
+            tokenRead = tokens.next(token, reason, line);
+            if (!tokenRead || token.kind != eCifToken::value)
+                break;
+            if (column == 0)
+                rowOffset = tokens.tokenOffset();
+            if (layout.columns[column] >= 0)
+                setRowCell(row, layout.columns[column], token);
+        }
+        if (column < width) {
+            if (column == 0)
+                rowOffset = tokenRead && token.kind == eCifToken::end ? text.size() : tokens.tokenOffset();
+            break;
+        }
+        const std::uint64_t start = parsed.cells.size();
+        unsigned firstLine = 0;
+        if (!packRow(row, layout.hasColumn, parsed.cells, firstLine, nullptr))
+            break;
+        parsed.rowStart.push_back(start);
+        parsed.rowLine.push_back(firstLine - 1);
+        std::string& number = row[COLUMN_MODEL].text;
+        if (parsed.modelRuns.empty() || parsed.modelRuns.back().second != number)
+            parsed.modelRuns.emplace_back(0, number);
+        parsed.modelRuns.back().first = parsed.rows();
+        number.clear();
+    }
+    parsed.restOffset = parsed.rows() == 0 ? 0 : rowOffset;
+    parsed.restLines = static_cast<unsigned>(std::count(text.begin(), text.begin() + parsed.restOffset, '\n'));
+    parsed.restStartsLine = parsed.restOffset == 0 || text[parsed.restOffset - 1] == '\n';
+}
+
 } // namespace
 
 struct cMmcifFile::sContent {
@@ -169,12 +328,8 @@ struct cMmcifFile::sContent {
     // whichever place of the file it stands; per row the three cells of modifiedResidueItems.
     std::vector<std::array<std::string, MODIFIED_COUNT>> modifiedResidues;
 
-    // A cell of one row as it is read, and where the table started.
-    struct sRowCell {
-        std::string text;
-        unsigned line = 0;
-    };
-    std::array<sRowCell, COLUMN_COUNT> row;
+    // The row as it is read, and where the table started.
+    tRowCells row;
     unsigned tableLine = 0;
     std::unordered_map<std::string, std::uint32_t> modelIndex;
 
@@ -194,63 +349,52 @@ struct cMmcifFile::sContent {
         }
     }
 
-    void setCell(int column, const sCifToken& token)
-    {
-        sRowCell& cell = row[static_cast<std::size_t>(column)];
-        cell.text = token.null ? std::string_view() : trimmedBlanks(token.text);
-        cell.line = token.line;
-    }
+    void setCell(int column, const sCifToken& token) { setRowCell(row, column, token); }
 
     // Packs the row read so far; false, with the line, for an id that holds a control character
     // (a line feed in a text field would split the rows of every table written from it).
     bool closeRow(sStructureReadError& error)
     {
+        const std::uint64_t start = cells.size();
         unsigned firstLine = 0;
-        for (int column = 0; column < COLUMN_COUNT; ++column) {
-            const sRowCell& cell = row[static_cast<std::size_t>(column)];
-            if (!hasColumn[static_cast<std::size_t>(column)])
-                continue;
-            if (firstLine == 0 || cell.line < firstLine)
-                firstLine = cell.line;
-            if (column <= COLUMN_Z)
-                continue;
-            for (const char c : cell.text) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    error.line = cell.line;
-                    error.message = "_atom_site." + std::string(atomSiteItems[static_cast<std::size_t>(column)]) + " `"
-                        + quotedExcerpt(cell.text) + "` holds a control character";
-                    return false;
-                }
-            }
-        }
-        std::uint32_t model = 0;
-        if (hasColumn[COLUMN_MODEL]) {
-            const std::string& number = row[COLUMN_MODEL].text;
-            if (models.empty() || models[rowModel.back()] != number) {
-                const auto [known, inserted]
-                    = modelIndex.try_emplace(number, static_cast<std::uint32_t>(models.size()));
-                if (inserted)
-                    models.push_back(number);
-                model = known->second;
-            } else {
-                model = rowModel.back();
-            }
-        } else if (models.empty()) {
-            models.emplace_back("1");
-        }
-        rowStart.push_back(cells.size());
+        if (!packRow(row, hasColumn, cells, firstLine, &error))
+            return false;
+        rowStart.push_back(start);
         rowLine.push_back(firstLine);
-        rowModel.push_back(model);
-        for (int column = 0; column < packedColumns; ++column) {
-            sRowCell& cell = row[static_cast<std::size_t>(column)];
-            appendCount(cells, cell.line >= firstLine ? cell.line - firstLine : 0);
-            appendCount(cells, cell.text.size());
-            cells += cell.text;
-            cell.text.clear();
-            cell.line = 0;
-        }
+        rowModel.push_back(modelOf(row[COLUMN_MODEL].text));
         row[COLUMN_MODEL].text.clear();
         return true;
+    }
+
+    // The place in the list of models of the model a row names.
+    std::uint32_t modelOf(const std::string& number)
+    {
+        if (!hasColumn[COLUMN_MODEL]) {
+            if (models.empty())
+                models.emplace_back("1");
+            return 0;
+        }
+        if (!models.empty() && models[rowModel.back()] == number)
+            return rowModel.back();
+        const auto [known, inserted] = modelIndex.try_emplace(number, static_cast<std::uint32_t>(models.size()));
+        if (inserted)
+            models.push_back(number);
+        return known->second;
+    }
+
+    // Rows packed on another thread from a block that starts on line `firstLine`.
+    void appendRows(const sParsedRows& parsed, unsigned firstLine)
+    {
+        const std::uint64_t base = cells.size();
+        cells += parsed.cells;
+        std::size_t row = 0;
+        for (const auto& [end, number] : parsed.modelRuns) {
+            for (; row < end; ++row) {
+                rowStart.push_back(base + parsed.rowStart[row]);
+                rowLine.push_back(firstLine + parsed.rowLine[row]);
+                rowModel.push_back(modelOf(number));
+            }
+        }
     }
 
     // The columns a table needs, checked once it is read.
@@ -277,15 +421,34 @@ struct cMmcifFile::sContent {
 
 namespace {
 
-// Reads the tokens of a text into the content: blocks, frames, single items and loops.
-class cMmcifParse {
+// What the parsing threads know of the atom_site loop: not yet whether one comes, its columns,
+// or that it is over (or never comes).
+enum class eLayout { unknown, known, retired };
+
+// Reads the tokens of a text into the content: blocks, frames, single items and loops. The text
+// comes in blocks of lines; once the atom_site loop's columns are known, the parsing threads pack
+// the rows at the start of each later block, and a block that starts at the start of a row is
+// taken as those rows and the rest of it, which the tokenizer reads.
+class cMmcifParse : private cCifTokenizer::cSource {
 public:
-    cMmcifParse(std::istream& input, cMmcifFile::sContent& content, sStructureReadError& error)
-        : tokens(input)
+    using tPipeline = cLineBlockPipeline<sParsedRows, tRowCells>;
+
+    cMmcifParse(std::istream& input, cMmcifFile::sContent& content, sStructureReadError& error,
+        const sComputeOptions& compute, std::uint64_t expectedBytes, std::size_t blockBytes)
+        : compute(compute)
+        , expectedBytes(expectedBytes)
+        , pipeline(
+              input, compute, [] { return tRowCells(); },
+              [this](const sLineBlock& block, sParsedRows& parsed, tRowCells& row) { parseBlock(block, parsed, row); },
+              blockBytes)
+        , tokens(static_cast<cCifTokenizer::cSource&>(*this))
         , c(content)
         , error(error)
     {
     }
+
+    // Whether the read ended at the options' cancel request.
+    bool cancelled() const { return pipeline.cancelled(); }
 
     bool run()
     {
@@ -326,6 +489,50 @@ public:
     }
 
 private:
+    // On a parsing thread.
+    void parseBlock(const sLineBlock& block, sParsedRows& parsed, tRowCells& row)
+    {
+        parsed.clear();
+        // Once the reading thread has come to this block, it knows whether the loop began before.
+        pipeline.waitForConsumer(block.index, [this] { return layoutState.load() != eLayout::unknown; });
+        if (layoutState.load() == eLayout::known)
+            packLeadingRows(block.text, layout, parsed, row);
+    }
+
+    // On the reading thread, for the tokenizer.
+    bool nextChunk(std::string_view& chunk, bool betweenTokens) override
+    {
+        for (;;) {
+            tPipeline::sSlot* slot = pipeline.next();
+            if (!slot)
+                return false;
+            const sLineBlock& block = slot->block;
+            if (compute.progressed && expectedBytes > 0)
+                compute.progressed(std::min(1.0,
+                    static_cast<double>(block.firstByte + block.text.size()) / static_cast<double>(expectedBytes)));
+            const sParsedRows& parsed = slot->parsed;
+            if (!betweenTokens || !atRowStart || parsed.rows() == 0) {
+                chunk = block.text;
+                return true;
+            }
+            c.appendRows(parsed, tokens.currentLine());
+            loopValues += parsed.rows() * layout.columns.size();
+            tokens.skipLines(parsed.restLines, parsed.restStartsLine);
+            if (parsed.restOffset < block.text.size()) {
+                chunk = std::string_view(block.text).substr(parsed.restOffset);
+                return true;
+            }
+        }
+    }
+
+    // The atom_site loop's columns for the parsing threads, or that none will come before the
+    // block the reading thread stands in.
+    void setLayout(eLayout state)
+    {
+        layoutState.store(state);
+        pipeline.wakeParsers();
+    }
+
     bool next()
     {
         if (pending) {
@@ -471,6 +678,11 @@ private:
                 }
                 loopColumns.push_back(column);
             }
+            if (layoutState.load() == eLayout::unknown) {
+                layout.columns = loopColumns;
+                layout.hasColumn = c.hasColumn;
+                setLayout(eLayout::known);
+            }
         } else if (category == eCategory::entry) {
             for (std::size_t i = 0; i < loopTags.size(); ++i) {
                 if (equalsIgnoringCase(loopTags[i], "_entry.id"))
@@ -489,7 +701,8 @@ private:
 
         // The token after the tags is the first value, or what follows an empty loop.
         const std::size_t width = loopTags.size();
-        std::size_t values = 0;
+        loopValues = 0;
+        std::size_t& values = loopValues;
         std::size_t column = 0;
         while (token.kind == eCifToken::value) {
             if (category == eCategory::atomSite) {
@@ -509,10 +722,16 @@ private:
             }
             ++values;
             column = column + 1 == width ? 0 : column + 1;
-            if (!next())
+            // Between rows of the atom_site loop the next block may come as packed rows.
+            atRowStart = category == eCategory::atomSite && column == 0;
+            const bool read = next();
+            atRowStart = false;
+            if (!read)
                 return false;
         }
         pending = true;
+        if (category == eCategory::atomSite)
+            setLayout(eLayout::retired);
         if (column != 0)
             return fail(loopLine,
                 "Wrong number of values in the loop: " + std::to_string(values) + " values for " + std::to_string(width)
@@ -522,6 +741,13 @@ private:
         return true;
     }
 
+    const sComputeOptions& compute;
+    const std::uint64_t expectedBytes;
+    std::atomic<eLayout> layoutState { eLayout::unknown };
+    sAtomSiteLayout layout;
+    tPipeline pipeline;
+    bool atRowStart = false;
+    std::size_t loopValues = 0;
     cCifTokenizer tokens;
     cMmcifFile::sContent& c;
     sStructureReadError& error;
@@ -549,22 +775,39 @@ cMmcifFile::cMmcifFile()
 
 cMmcifFile::~cMmcifFile() = default;
 
-bool cMmcifFile::parse(std::istream& input, sStructureReadError& error)
+bool cMmcifFile::parse(std::istream& input, sStructureReadError& error, const sComputeOptions& compute,
+    std::uint64_t expectedBytes, std::size_t blockBytes)
 {
     content = std::make_unique<sContent>();
-    if (cMmcifParse(input, *content, error).run())
+    bool read = false;
+    bool cancelled = false;
+    {
+        cMmcifParse parse(input, *content, error, compute, expectedBytes, blockBytes);
+        read = parse.run();
+        cancelled = parse.cancelled();
+    }
+    if (cancelled) {
+        error = sStructureReadError();
+        content = std::make_unique<sContent>();
+        return false;
+    }
+    if (read) {
+        if (compute.progressed && expectedBytes > 0)
+            compute.progressed(1.0);
         return true;
+    }
     const std::size_t blocks = content->blocks;
     content = std::make_unique<sContent>();
     content->blocks = blocks;
     return false;
 }
 
-bool cMmcifFile::parse(std::string_view text, sStructureReadError& error)
+bool cMmcifFile::parse(
+    std::string_view text, sStructureReadError& error, const sComputeOptions& compute, std::size_t blockBytes)
 {
     cViewBuffer buffer(text);
     std::istream input(&buffer);
-    return parse(input, error);
+    return parse(input, error, compute, text.size(), blockBytes);
 }
 
 std::size_t cMmcifFile::blockCount() const { return content->blocks; }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "addition.h"
+#include "compute_options.h"
 #include "reading_options.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <set>
@@ -32,9 +34,14 @@ public:
     // Reads an mmCIF text to its end, keeping the atom_site table (of the first data block that
     // has one) and the entry id. False for a text that is not valid CIF, or whose atom_site table
     // lacks the coordinates or holds an id with a control character; `error` then says why and
-    // where.
-    bool parse(std::istream& input, sStructureReadError& error);
-    bool parse(std::string_view text, sStructureReadError& error);
+    // where. The text is read in blocks of lines, whose atom_site rows are packed on the threads
+    // the options allow; the share of expectedBytes read (when known) is reported after each
+    // block. A read stopped by the options' cancel request is false with an empty message.
+    static constexpr std::size_t defaultBlockBytes = std::size_t(1) << 20;
+    bool parse(std::istream& input, sStructureReadError& error, const sComputeOptions& compute = {},
+        std::uint64_t expectedBytes = 0, std::size_t blockBytes = defaultBlockBytes);
+    bool parse(std::string_view text, sStructureReadError& error, const sComputeOptions& compute = {},
+        std::size_t blockBytes = defaultBlockBytes);
 
     // The data blocks of the text; only one is read.
     std::size_t blockCount() const;

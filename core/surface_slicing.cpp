@@ -293,7 +293,10 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
         appendSegments(directionOf(overlapping[crossingLane[c]]), std::acos(cosines[c]), segments);
     }
     segments.emplace_back(fullTurn, fullTurn);
-    sortByStart(segments);
+#if defined(ZELKON_WIDE_SLICES)
+    if (buffers.laneWidth < 4 || !sortByStartAvx2(segments))
+#endif
+        sortByStart(segments);
 
     std::vector<cCircleSegment>& gaps = buffers.gaps;
     gaps.clear();
@@ -344,8 +347,8 @@ unsigned laneWidth(eSliceKernel kernel)
 // those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
 
-void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
-    const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned* positions,
+    unsigned neighbourCount, double p, const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
 {
     // The four-lane sort stores whole groups at the ends of the lists.
     if (buffers.overlappingIndex.size() < neighbourCount + 4) {
@@ -362,23 +365,24 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
     unsigned j = 0;
 #if defined(ZELKON_WIDE_SLICES)
     if (width >= 4)
-        j = sortCandidatesAvx2(
-            atom, neighbours, neighbourCount, p, topPlane, bottomPlane, overlappingCount, separateCount, buffers);
+        j = sortCandidatesAvx2(atom, neighbours, positions, neighbourCount, p, topPlane, bottomPlane, overlappingCount,
+            separateCount, buffers);
 #else
     (void)width;
 #endif
     // Decided without branching: the outcome varies from one candidate to the next. A candidate
     // between two planes may pass the first test; no plane's own test takes it.
     for (; j < neighbourCount; ++j) {
-        const sSliceSphere& neighbour = neighbours[j];
+        const unsigned e = positions ? positions[j] : j;
+        const sSliceSphere& neighbour = neighbours[e];
         const bool cuts = (neighbour.zBottom - p < topPlane) & (bottomPlane < neighbour.zTop + p);
         const double dx = neighbour.x - atom.x;
         const double dy = neighbour.y - atom.y;
         const double dz = neighbour.z - atom.z;
         const double reach = expandedRadius + (neighbour.radius + p) + separationMarginA;
         const bool apart = dx * dx + dy * dy + dz * dz > reach * reach;
-        overlappingIndex[overlappingCount] = j;
-        separateIndex[separateCount] = j;
+        overlappingIndex[overlappingCount] = e;
+        separateIndex[separateCount] = e;
         overlappingCount += cuts & !apart;
         separateCount += cuts & apart;
     }
@@ -701,8 +705,9 @@ double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, doub
 
 // The slice method on the neighbours given; with otherChain, also records each plane's area and
 // whether another chain's circle joined its gaps, for areaAlone.
-void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
-    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned* positions,
+    const unsigned char* otherChain, unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers,
+    int& sliceCount, double& asa)
 {
     const eSliceKernel kernel = activeSliceKernel();
     const double t = slicing.sliceThickness;
@@ -722,7 +727,7 @@ void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const u
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
-    sortCandidates(atom, neighbours, neighbourCount, p, heights, laneWidth(kernel), buffers);
+    sortCandidates(atom, neighbours, positions, neighbourCount, p, heights, laneWidth(kernel), buffers);
     fillLanes(laneWidth(kernel), buffers);
     buffers.otherChain = otherChain;
     if (otherChain)
@@ -807,7 +812,13 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
-    sliceAtom(atom, neighbours, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+    sliceAtom(atom, neighbours, nullptr, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+}
+
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+{
+    sliceAtom(atom, spheres, positions, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
 }
 
 void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
@@ -815,7 +826,7 @@ void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neig
     double& asaAlone)
 {
     buffers.planeAreas.clear();
-    sliceAtom(atom, neighbours, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    sliceAtom(atom, neighbours, nullptr, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
     // Without planes the areas are equal: both 0, or both left as they were.
     asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

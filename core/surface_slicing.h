@@ -25,8 +25,9 @@ struct sSliceNeighbour {
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
-    // The candidates that cut a plane, by position in the neighbour list: those whose expanded
-    // spheres overlap the atom's, and those that stay apart from it.
+    // The candidates that cut a plane, by position in the neighbour list (or, for neighbours
+    // given by their positions, by those positions): those whose expanded spheres overlap the
+    // atom's, and those that stay apart from it.
     std::vector<unsigned> overlappingIndex;
     std::vector<unsigned> separateIndex;
     unsigned separateCount = 0;
@@ -131,6 +132,10 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
+// The same on the neighbours spheres[positions[0]], spheres[positions[1]] ... in that order: the
+// spheres are read where they are kept, without a copy of each.
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
 
 // sliceAtomSurface, and in the same pass asaAlone: the area with the neighbours flagged in
 // otherChain left out, as computing the atom's chain alone gives it to the last bit. A plane's

@@ -91,9 +91,13 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
 __attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers);
 __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers);
 __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
-    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
-    unsigned& separateCount, sSliceBuffers& buffers);
+    const unsigned* positions, unsigned neighbourCount, double p, double topPlane, double bottomPlane,
+    unsigned& overlappingCount, unsigned& separateCount, sSliceBuffers& buffers);
 __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers);
+// Sorts a plane's segments by start, as sortByStart does, when there are at most
+// sortedByRankLimit of them; false, with nothing changed, otherwise.
+inline constexpr unsigned sortedByRankLimit = 64;
+__attribute__((target("avx2"))) bool sortByStartAvx2(std::vector<cCircleSegment>& segments);
 __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffers);
 #endif
 

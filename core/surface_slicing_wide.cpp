@@ -11,9 +11,11 @@
 #include "lane_compression.h"
 #include "slice_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 using namespace slice_geometry;
 using namespace lane_compression;
@@ -330,10 +332,10 @@ __attribute__((target("avx2"))) static inline sFourSpheres fourSpheres(
 }
 
 // sortCandidates four candidates at a time, with the same tests; returns how many candidates it
-// sorted, a multiple of four.
+// sorted, a multiple of four. The spheres are read in place, through their positions when given.
 __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
-    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
-    unsigned& separateCount, sSliceBuffers& buffers)
+    const unsigned* positions, unsigned neighbourCount, double p, double topPlane, double bottomPlane,
+    unsigned& overlappingCount, unsigned& separateCount, sSliceBuffers& buffers)
 {
     const __m256d probe = _mm256_set1_pd(p);
     const __m256d top = _mm256_set1_pd(topPlane);
@@ -347,7 +349,12 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
-        const sFourSpheres group = fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
+        const __m128i lanes = positions ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + j))
+                                        : _mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3));
+        const sFourSpheres group = positions
+            ? fourSpheres(neighbours[positions[j]], neighbours[positions[j + 1]], neighbours[positions[j + 2]],
+                neighbours[positions[j + 3]])
+            : fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
         const __m256d nx = group.x;
         const __m256d ny = group.y;
         const __m256d nz = group.z;
@@ -365,15 +372,14 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
         const __m256d apart = _mm256_cmp_pd(distanceSquare, _mm256_mul_pd(reach, reach), _CMP_GT_OQ);
         const unsigned overlaps = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(apart, cuts)));
         const unsigned separates = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, cuts)));
-        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i overlapSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[overlaps]));
         const __m128i separateSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[separates]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlappingCount]),
-            _mm_castps_si128(_mm_permutevar_ps(lanes, overlapSingles)));
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), overlapSingles)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separateCount]),
-            _mm_castps_si128(_mm_permutevar_ps(lanes, separateSingles)));
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), separateSingles)));
         overlappingCount += laneCountOf(overlaps);
         separateCount += laneCountOf(separates);
     }
@@ -483,6 +489,51 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     }
     return s;
 }
+// Every segment goes straight to its place in the sorted order: its rank, the number of segments
+// with a smaller start, or with the same start and an earlier place, counted four at a time
+// without a branch. A plane holds a few dozen segments at most, where counting all pairs costs
+// less than the mispredicted branches of an insertion sort. Any order by start gives the same
+// sweep (see freeAngle). A start that is not a number has no rank: those lists keep sortByStart.
+__attribute__((target("avx2"))) bool sortByStartAvx2(std::vector<cCircleSegment>& segments)
+{
+    const unsigned count = static_cast<unsigned>(segments.size());
+    if (count > sortedByRankLimit)
+        return false;
+    alignas(32) double starts[sortedByRankLimit + 4];
+    bool numbers = true;
+    for (unsigned i = 0; i < count; ++i) {
+        starts[i] = segments[i].start;
+        numbers &= starts[i] == starts[i];
+    }
+    if (!numbers)
+        return false;
+    // The padding sorts after every start.
+    const unsigned padded = (count + 3) / 4 * 4;
+    for (unsigned i = count; i < padded; ++i)
+        starts[i] = HUGE_VAL;
+    alignas(16) unsigned char storage[sortedByRankLimit * sizeof(cCircleSegment)];
+    cCircleSegment* sorted = reinterpret_cast<cCircleSegment*>(storage);
+    for (unsigned i = 0; i < count; ++i) {
+        const __m256d start = _mm256_set1_pd(starts[i]);
+        const __m256i place = _mm256_set1_epi64x(i);
+        __m256i others = _mm256_setr_epi64x(0, 1, 2, 3);
+        __m256i rank = _mm256_setzero_si256();
+        for (unsigned j = 0; j < padded; j += 4) {
+            const __m256d other = _mm256_load_pd(starts + j);
+            const __m256d earlier = _mm256_castsi256_pd(_mm256_cmpgt_epi64(place, others));
+            const __m256d before = _mm256_blendv_pd(
+                _mm256_cmp_pd(other, start, _CMP_LT_OQ), _mm256_cmp_pd(other, start, _CMP_LE_OQ), earlier);
+            rank = _mm256_sub_epi64(rank, _mm256_castpd_si256(before));
+            others = _mm256_add_epi64(others, _mm256_set1_epi64x(4));
+        }
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(rank), _mm256_extracti128_si256(rank, 1));
+        const auto r = static_cast<unsigned>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+        new (&sorted[r]) cCircleSegment(segments[i]);
+    }
+    std::copy(sorted, sorted + count, segments.begin());
+    return true;
+}
+
 } // namespace slice_kernels
 
 #endif

@@ -20,15 +20,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <limits>
-#include <map>
 #include <set>
 #include <sstream>
-#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -77,15 +73,9 @@ bool samePath(const QString& a, const QString& b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
-// The structure the analysis runs on: a copy of the one given (Python keeps its own unchanged),
-// or its model read again when other radii are asked for.
-std::unique_ptr<cPdbPeptide> workingCopy(
-    const sPyStructure& structure, const QString& radiiFile, const tRadiiTable& radii, bool radiiGiven)
+// The model read again from its file, when other radii than the structure's are asked for.
+std::unique_ptr<cPdbPeptide> modelWithOtherRadii(const sPyStructure& structure, const tRadiiTable& radii)
 {
-    const bool sameRadii
-        = !radiiGiven || (!structure.radiiFile.empty() && samePath(qPath(structure.radiiFile), radiiFile));
-    if (sameRadii)
-        return std::make_unique<cPdbPeptide>(*structure.peptide);
     if (structure.path.empty())
         throw py::value_error("the structure was built from arrays; give its radii to from_arrays() instead");
     const QString path = qPath(structure.path);
@@ -101,6 +91,22 @@ std::unique_ptr<cPdbPeptide> workingCopy(
         raiseOSError(text);
     }
     return std::move(read.models[structure.modelIndex]);
+}
+
+bool sameRadiiFile(const sPyStructure& structure, const QString& radiiFile, bool radiiGiven)
+{
+    return !radiiGiven || (!structure.radiiFile.empty() && samePath(qPath(structure.radiiFile), radiiFile));
+}
+
+// The structure an interaction run works on: a copy of the one given (Python keeps its own
+// unchanged), or its model read again when other radii are asked for.
+std::unique_ptr<cPdbPeptide> workingCopy(
+    const sPyStructure& structure, const QString& radiiFile, const tRadiiTable& radii, bool radiiGiven)
+{
+    if (!sameRadiiFile(structure, radiiFile, radiiGiven))
+        return modelWithOtherRadii(structure, radii);
+    py::gil_scoped_release release;
+    return std::make_unique<cPdbPeptide>(*structure.peptide);
 }
 
 // A structure the settings do not fit (partners it lacks): the batch tool fails the input with
@@ -125,10 +131,8 @@ void refuseIfAsked(const sAnalysisStage& stage)
 // The per-atom, per-chain and whole-structure values of one mode, taken before the next mode
 // overwrites them.
 struct sModeValues {
-    std::string analysisType;
     std::string residueCsv;
     std::vector<double> atomAsa, atomDepth, atomProtrusion;
-    std::vector<std::string> chainId;
     std::vector<std::array<double, 5>> chainAsa;
     std::array<double, 5> structureAsa {};
 };
@@ -136,7 +140,6 @@ struct sModeValues {
 void takeValues(const cPdbPeptide& peptide, sModeValues& values)
 {
     for (const cProteinChain& chain : peptide.chains) {
-        values.chainId.push_back(chain.chainId);
         values.chainAsa.push_back(
             { chain.asaTotal, chain.asaBackbone, chain.asaSideChain, chain.asaPolar, chain.asaNonPolar });
         for (unsigned r = 0; r < chain.residueCount; ++r) {
@@ -153,68 +156,155 @@ void takeValues(const cPdbPeptide& peptide, sModeValues& values)
         = { peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain, peptide.asaPolar, peptide.asaNonPolar };
 }
 
-template <typename T> py::array_t<T> array(const std::vector<T>& values)
-{
-    return py::array_t<T>(static_cast<py::ssize_t>(values.size()), values.data());
-}
-
 py::str latin1(const std::string& text)
 {
     return py::reinterpret_steal<py::str>(
         PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
 }
 
-// The names of the atoms table, the same in every mode, in the order of the rows: each atom's
-// residue as a row of the residue names, and each atom's name as an entry of the distinct names,
-// so that a table of a million atoms does not hold millions of equal strings.
-py::dict atomLabels(const cPdbPeptide& peptide)
+// The names every row of a table of the analysis begins with.
+struct sRowLabels {
+    py::str sourceFile;
+    py::str pdbId;
+    std::vector<py::str> analysisTypes;
+};
+
+// source_file, pdb_id and analysis_type of rowsPerMode rows for each mode, mode after mode.
+void addRowLabels(py::dict& columns, const sRowLabels& labels, std::size_t rowsPerMode)
 {
-    py::list residueChain, residueId, residueName, atomNames, atomIds;
+    const std::size_t rows = rowsPerMode * labels.analysisTypes.size();
+    columns["source_file"] = repeatedObjectColumn({ labels.sourceFile.ptr() }, rows);
+    columns["pdb_id"] = repeatedObjectColumn({ labels.pdbId.ptr() }, rows);
+    std::vector<PyObject*> types;
+    for (const py::str& type : labels.analysisTypes)
+        types.insert(types.end(), rowsPerMode, type.ptr());
+    columns["analysis_type"] = repeatedObjectColumn(types, 1);
+}
+
+// The same column of every mode, mode after mode.
+template <class Column> py::array_t<double> modesColumn(const std::vector<sModeValues>& modes, Column&& column)
+{
+    std::vector<double> values;
+    for (const sModeValues& mode : modes) {
+        const std::vector<double>& part = column(mode);
+        values.insert(values.end(), part.begin(), part.end());
+    }
+    return arrayTaking(std::move(values));
+}
+
+const char* const asaEndings[] = { "total", "backbone", "side_chain", "polar", "non_polar" };
+
+// The names of the atoms table, one row per atom and mode, pointing at one str per chain, residue
+// and distinct atom name, so that a table of a million atoms does not hold millions of equal
+// strings; and each row's atom_index. None of them depends on the values computed.
+py::dict atomLabelColumns(const cPdbPeptide& peptide, const sRowLabels& labels)
+{
+    std::vector<py::str> residueChain, residueId, residueName, atomNames, atomIds;
     std::vector<std::uint32_t> atomResidue, atomNameCode;
     std::vector<std::size_t> atomIndex;
-    std::map<std::string, std::uint32_t> nameCodes;
+    std::unordered_map<std::string, std::uint32_t> nameCodes;
     for (const cProteinChain& chain : peptide.chains) {
         const py::str chainId = latin1(chain.chainId);
         for (unsigned r = 0; r < chain.residueCount; ++r) {
             const cChainResidue& residue = chain.residues[r];
-            const auto row = static_cast<std::uint32_t>(py::len(residueChain));
-            residueChain.append(chainId);
-            residueId.append(latin1(residue.residueId));
-            residueName.append(latin1(residue.residueName));
+            const auto row = static_cast<std::uint32_t>(residueChain.size());
+            residueChain.push_back(chainId);
+            residueId.push_back(latin1(residue.residueId));
+            residueName.push_back(latin1(residue.residueName));
             for (unsigned a = 0; a < residue.atomCount; ++a) {
                 const cResidueAtom& atom = residue.atoms[a];
-                auto [code, added] = nameCodes.try_emplace(atom.atomName, static_cast<std::uint32_t>(nameCodes.size()));
+                const auto [code, added]
+                    = nameCodes.try_emplace(atom.atomName, static_cast<std::uint32_t>(nameCodes.size()));
                 if (added)
-                    atomNames.append(latin1(atom.atomName));
+                    atomNames.push_back(latin1(atom.atomName));
                 atomResidue.push_back(row);
                 atomNameCode.push_back(code->second);
-                atomIds.append(latin1(atom.atomId));
+                atomIds.push_back(latin1(atom.atomId));
                 atomIndex.push_back(static_cast<std::size_t>(&atom - peptide.atoms.data()));
             }
         }
     }
-    py::dict labels;
-    labels["residue_chain"] = residueChain;
-    labels["residue_id"] = residueId;
-    labels["residue_name"] = residueName;
-    labels["atom_residue"] = array(atomResidue);
-    labels["atom_names"] = atomNames;
-    labels["atom_name_code"] = array(atomNameCode);
-    labels["atom_id"] = atomIds;
-    labels["atom_index"] = array(atomIndex);
-    return labels;
+    const std::size_t atomCount = atomIndex.size();
+    py::dict columns;
+    addRowLabels(columns, labels, atomCount);
+    const std::size_t modeCount = labels.analysisTypes.size();
+    std::vector<PyObject*> pattern(atomCount);
+    for (const auto& [name, residueColumn] : { std::pair { "chain", &residueChain },
+             std::pair { "residue_id", &residueId }, std::pair { "residue_name", &residueName } }) {
+        for (std::size_t k = 0; k < atomCount; ++k)
+            pattern[k] = (*residueColumn)[atomResidue[k]].ptr();
+        columns[name] = repeatedObjectColumn(pattern, modeCount);
+    }
+    std::vector<std::size_t> indices;
+    indices.reserve(atomCount * modeCount);
+    for (std::size_t m = 0; m < modeCount; ++m)
+        indices.insert(indices.end(), atomIndex.begin(), atomIndex.end());
+    columns["atom_index"] = arrayTaking(std::move(indices));
+    for (std::size_t k = 0; k < atomCount; ++k)
+        pattern[k] = atomNames[atomNameCode[k]].ptr();
+    columns["atom_name"] = repeatedObjectColumn(pattern, modeCount);
+    for (std::size_t k = 0; k < atomCount; ++k)
+        pattern[k] = atomIds[k].ptr();
+    columns["atom_id"] = repeatedObjectColumn(pattern, modeCount);
+    return columns;
 }
 
-py::list latin1List(const std::vector<std::string>& texts)
+// The computed values of the atoms table, after its names.
+void addAtomValues(py::dict& columns, const std::vector<sModeValues>& modes, const sStructureSettings& settings)
 {
-    py::list list;
-    for (const std::string& text : texts)
-        list.append(py::reinterpret_steal<py::str>(
-            PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr)));
-    return list;
+    if (settings.writeAsa)
+        columns["asa"] = modesColumn(
+            modes, [](const sModeValues& mode) -> auto& { return mode.atomAsa; });
+    if (settings.calcDpx)
+        columns["dpx"] = modesColumn(
+            modes, [](const sModeValues& mode) -> auto& { return mode.atomDepth; });
+    if (settings.calcCx)
+        columns["cx"] = modesColumn(
+            modes, [](const sModeValues& mode) -> auto& { return mode.atomProtrusion; });
 }
 
-const char* const asaEndings[] = { "total", "backbone", "side_chain", "polar", "non_polar" };
+// Each chain's area sums, one row per chain and mode.
+py::dict chainTable(const cPdbPeptide& peptide, const std::vector<sModeValues>& modes, const sRowLabels& labels,
+    const sStructureSettings& settings)
+{
+    std::vector<py::str> chainIds;
+    for (const cProteinChain& chain : peptide.chains)
+        chainIds.push_back(latin1(chain.chainId));
+    const std::size_t chainCount = chainIds.size();
+    py::dict columns;
+    addRowLabels(columns, labels, chainCount);
+    std::vector<PyObject*> pattern;
+    for (const py::str& chainId : chainIds)
+        pattern.push_back(chainId.ptr());
+    columns["chain"] = repeatedObjectColumn(pattern, modes.size());
+    if (settings.writeAsa) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            std::vector<double> sums;
+            for (const sModeValues& mode : modes)
+                for (const auto& chainSums : mode.chainAsa)
+                    sums.push_back(chainSums[k]);
+            columns[py::str(std::string("asa_") + asaEndings[k])] = arrayTaking(std::move(sums));
+        }
+    }
+    return columns;
+}
+
+// The whole structure's area sums, one row per mode.
+py::dict structureTable(
+    const std::vector<sModeValues>& modes, const sRowLabels& labels, const sStructureSettings& settings)
+{
+    py::dict columns;
+    addRowLabels(columns, labels, 1);
+    if (settings.writeAsa) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            std::vector<double> sums;
+            for (const sModeValues& mode : modes)
+                sums.push_back(mode.structureAsa[k]);
+            columns[py::str(std::string("asa_") + asaEndings[k])] = arrayTaking(std::move(sums));
+        }
+    }
+    return columns;
+}
 
 py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool rasa, bool dpx, bool cx,
     bool hydrophobicity, bool bound, bool unbound, double probe, double slice, double cxThreshold, double cxVolume,
@@ -260,70 +350,72 @@ py::dict analyse(const std::shared_ptr<sPyStructure>& structure, bool asa, bool 
     if (const std::optional<sRunProblem> problem = configureStructureRun(settings, 1, configured))
         raiseProblem(*problem);
 
-    std::unique_ptr<cPdbPeptide> peptide
-        = workingCopy(*structure, settings.radiiFilename, configured.radii, radiiGiven);
+    // The structure as read: the one given, or its model read again with other radii. The run
+    // computes on a copy (Python keeps its own unchanged).
+    std::unique_ptr<cPdbPeptide> reread;
+    if (!sameRadiiFile(*structure, settings.radiiFilename, radiiGiven))
+        reread = modelWithOtherRadii(*structure, configured.radii);
+    const cPdbPeptide& asRead = reread ? *reread : *structure->peptide;
     const QString sourcePath = qPath(structure->path);
     cStructureRunInMemory run;
     run.setConfiguration(std::make_shared<const sConfiguredStructureRun>(std::move(configured)));
     run.setInputFiles({ sourcePath });
     run.setComputeThreadCount(threadCount);
 
+    // The file's name as the file system's bytes, a name that is not UTF-8 included, as os.fsdecode
+    // gives it.
+    const std::string sourceBytes = resultPathText(sourcePath);
+    sRowLabels labels { py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
+                            sourceBytes.data(), static_cast<Py_ssize_t>(sourceBytes.size()), "surrogateescape")),
+        latin1(asRead.pdbId), {} };
+    if (!labels.sourceFile)
+        throw py::error_already_set();
+    // The modes of the run's plan, in its order.
+    if (settings.analyzeBound)
+        labels.analysisTypes.emplace_back("bound");
+    if (settings.analyzeUnbound)
+        labels.analysisTypes.emplace_back("unbound");
+
     std::vector<sModeValues> modes;
+    py::dict atoms;
     const sInputSource source { sourcePath, structure->format };
     runInterruptibly(
         [&](const sComputeOptions& options) {
-            std::vector<sAnalysisStage> stages = run.plan(*peptide, source, QString());
+            cPdbPeptide peptide(asRead);
+            std::vector<sAnalysisStage> stages = run.plan(peptide, source, QString());
             for (std::size_t s = 0; s < stages.size(); ++s) {
-                stages[s].compute(*peptide, options);
+                stages[s].compute(peptide, options);
                 if (options.isCancelled())
                     return;
                 refuseIfAsked(stages[s]);
                 sModeValues& values = modes.emplace_back();
-                values.analysisType = bound && s == 0 ? "bound" : "unbound";
                 for (const sResultFile& file : stages[s].resultFiles) {
                     std::ostringstream text;
                     file.write(text);
                     values.residueCsv = std::move(text).str();
                 }
-                takeValues(*peptide, values);
+                takeValues(peptide, values);
             }
         },
-        threadCount, peptide->atoms.size() < 2000);
+        threadCount, asRead.atoms.size() < 2000,
+        // The atoms' names meanwhile, from the structure as read, which no call writes to.
+        [&] { atoms = atomLabelColumns(asRead, labels); });
+    if (modes.size() != labels.analysisTypes.size())
+        throw std::logic_error("the structure run planned other modes than its settings name");
 
     py::list modeList;
-    for (const sModeValues& values : modes) {
+    for (std::size_t m = 0; m < modes.size(); ++m) {
         py::dict mode;
-        mode["analysis_type"] = values.analysisType;
-        mode["residues_csv"] = py::bytes(values.residueCsv);
-        py::dict atoms;
-        if (settings.writeAsa)
-            atoms["asa"] = array(values.atomAsa);
-        if (settings.calcDpx)
-            atoms["dpx"] = array(values.atomDepth);
-        if (settings.calcCx)
-            atoms["cx"] = array(values.atomProtrusion);
-        mode["atoms"] = atoms;
-        py::dict chains;
-        chains["chain"] = latin1List(values.chainId);
-        py::dict whole;
-        if (settings.writeAsa) {
-            for (std::size_t k = 0; k < 5; ++k) {
-                std::vector<double> column;
-                for (const auto& sums : values.chainAsa)
-                    column.push_back(sums[k]);
-                chains[py::str(std::string("asa_") + asaEndings[k])] = array(column);
-                whole[py::str(std::string("asa_") + asaEndings[k])] = values.structureAsa[k];
-            }
-        }
-        mode["chains"] = chains;
-        mode["structure"] = whole;
+        mode["analysis_type"] = labels.analysisTypes[m];
+        mode["residues_csv"] = py::bytes(modes[m].residueCsv);
         modeList.append(mode);
     }
+    addAtomValues(atoms, modes, settings);
     py::dict result;
     result["modes"] = modeList;
-    result["atom_labels"] = atomLabels(*peptide);
-    result["source_file"] = py::bytes(resultPathText(sourcePath));
-    result["pdb_id"] = latin1List({ peptide->pdbId })[0];
+    result["atoms"] = atoms;
+    result["chains"] = chainTable(asRead, modes, labels, settings);
+    result["structure"] = structureTable(modes, labels, settings);
     return result;
 }
 
@@ -426,104 +518,12 @@ py::dict interaction(const std::shared_ptr<sPyStructure>& structure, const std::
     return result;
 }
 
-// The fields of an RFC 4180 table with CRLF record ends, as the CSV writer writes them: views
-// into the text, or into unquoted copies kept in `unquoted` for fields in quotes.
-std::vector<std::vector<std::string_view>> csvRecords(std::string_view text, std::deque<std::string>& unquoted)
-{
-    std::vector<std::vector<std::string_view>> records;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::vector<std::string_view>& fields = records.emplace_back();
-        if (records.size() > 1)
-            fields.reserve(records.front().size());
-        for (;;) {
-            if (at < text.size() && text[at] == '"') {
-                std::string& field = unquoted.emplace_back();
-                for (++at; at < text.size(); ++at) {
-                    if (text[at] != '"') {
-                        field += text[at];
-                    } else if (at + 1 < text.size() && text[at + 1] == '"') {
-                        field += '"';
-                        ++at;
-                    } else {
-                        ++at;
-                        break;
-                    }
-                }
-                fields.push_back(field);
-            } else {
-                const std::size_t end = text.find_first_of(",\r", at);
-                const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-                fields.push_back(text.substr(at, stop - at));
-                at = stop;
-            }
-            if (at < text.size() && text[at] == ',') {
-                ++at;
-                continue;
-            }
-            // The CRLF that ends the record.
-            at = std::min(text.size(), at + 2);
-            break;
-        }
-    }
-    return records;
-}
-
-double cellNumber(std::string_view cell, const std::string& column)
-{
-    if (cell.empty())
-        return std::numeric_limits<double>::quiet_NaN();
-    double value = 0;
-    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (error != std::errc() || end != cell.data() + cell.size())
-        throw py::value_error("column " + column + " holds \"" + std::string(cell) + "\", which is not a number");
-    return value;
-}
-
-// A CSV table of the runs by columns: the names of textColumns as str, those of integerColumns
-// as int64, every other as float64 read back to the same double (an empty cell is NaN). A count
-// column with an empty cell (residue contacts under a criterion that pairs no residues) is
-// float64 too, with NaN there.
-py::tuple csvColumns(
-    const py::bytes& table, const std::set<std::string>& textColumns, const std::set<std::string>& integerColumns)
-{
-    const std::string_view text(table);
-    std::deque<std::string> unquoted;
-    const std::vector<std::vector<std::string_view>> records = csvRecords(text, unquoted);
-    if (records.empty())
-        throw py::value_error("a CSV table without its header");
-    std::vector<std::string> header(records[0].begin(), records[0].end());
-    const std::size_t rowCount = records.size() - 1;
-    py::dict columns;
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        const std::string& name = header[c];
-        if (textColumns.count(name)) {
-            py::list cells;
-            for (std::size_t r = 1; r <= rowCount; ++r)
-                cells.append(py::str(records[r].at(c).data(), records[r].at(c).size()));
-            columns[py::str(name)] = cells;
-        } else if (integerColumns.count(name)
-            && std::none_of(records.begin() + 1, records.end(),
-                [c](const std::vector<std::string_view>& record) { return record.at(c).empty(); })) {
-            py::array_t<std::int64_t> cells(static_cast<py::ssize_t>(rowCount));
-            for (std::size_t r = 1; r <= rowCount; ++r)
-                cells.mutable_at(r - 1) = static_cast<std::int64_t>(cellNumber(records[r].at(c), name));
-            columns[py::str(name)] = cells;
-        } else {
-            py::array_t<double> cells(static_cast<py::ssize_t>(rowCount));
-            for (std::size_t r = 1; r <= rowCount; ++r)
-                cells.mutable_at(r - 1) = cellNumber(records[r].at(c), name);
-            columns[py::str(name)] = cells;
-        }
-    }
-    return py::make_tuple(py::cast(header), columns);
-}
-
 } // namespace
 
 void bindAnalyses(py::module_& module)
 {
-    module.def("_csv_columns", &csvColumns, py::arg("table"), py::arg("text_columns"), py::arg("integer_columns"));
+    module.def("_csv_columns", &csvColumns, py::arg("tables"), py::arg("text_columns"), py::arg("integer_columns"),
+        py::arg("threads") = 0);
     // The defaults of the settings structs, which the package's signatures show.
     module.def("_defaults", [] {
         const sStructureSettings structure;

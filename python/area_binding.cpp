@@ -72,14 +72,15 @@ struct sFrameAtoms {
     std::vector<cResidueAtom> atoms;
 };
 
-void computeFrame(const double* frame, const double* radii, const std::vector<std::vector<unsigned>>& groups,
+template <typename Coordinate>
+void computeFrame(const Coordinate* frame, const double* radii, const std::vector<std::vector<unsigned>>& groups,
     const sSliceParameters& slicing, const sComputeOptions& options, sFrameAtoms& scratch, double* areas)
 {
     for (const std::vector<unsigned>& group : groups) {
         scratch.atoms.resize(group.size());
         for (std::size_t k = 0; k < group.size(); ++k) {
             cResidueAtom& atom = scratch.atoms[k];
-            const double* centre = frame + 3 * std::size_t { group[k] };
+            const Coordinate* centre = frame + 3 * std::size_t { group[k] };
             atom.x = centre[0];
             atom.y = centre[1];
             atom.z = centre[2];
@@ -99,15 +100,27 @@ void computeFrame(const double* frame, const double* radii, const std::vector<st
     }
 }
 
+template <typename Coordinate> std::size_t firstNotFiniteOf(const Coordinate* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return i;
+    }
+    return count;
+}
+
 py::array_t<double> atomAreas(const py::array& coordinateObject, const py::object& radiiObject, double probe,
     double slice, const py::object& chains, long threads)
 {
     const sSliceParameters slicing = checkedSlicing(probe, slice);
     const unsigned threadCount = resolveThreadCount(threads);
-    // Single precision is widened once here; double precision is used in place.
-    const tDoubles coordinates = py::isinstance<tFloats>(coordinateObject)
-        ? tDoubles(coordinateObject.attr("astype")("float64"))
-        : tDoubles::ensure(coordinateObject);
+    // Single precision is read in place and widened atom by atom as each frame is computed; every
+    // other type is read as double precision, in place when it is.
+    const bool single = py::isinstance<tFloats>(coordinateObject);
+    const tFloats singleCoordinates = single ? py::reinterpret_borrow<tFloats>(coordinateObject) : tFloats();
+    const tDoubles doubleCoordinates = single ? tDoubles() : tDoubles::ensure(coordinateObject);
+    const py::array& coordinates
+        = single ? static_cast<const py::array&>(singleCoordinates) : static_cast<const py::array&>(doubleCoordinates);
     if (!coordinates || (coordinates.ndim() != 2 && coordinates.ndim() != 3)
         || coordinates.shape(coordinates.ndim() - 1) != 3)
         throw py::value_error("coordinates must be an array of shape (n, 3) or (frames, n, 3)");
@@ -124,14 +137,14 @@ py::array_t<double> atomAreas(const py::array& coordinateObject, const py::objec
         if (!std::isfinite(radius[i]) || radius[i] < 0)
             throw py::value_error("radius of atom " + std::to_string(i) + " is negative or not finite");
     }
-    const double* xyz = coordinates.data();
-    for (std::size_t i = 0; i < 3 * atomCount * frameCount; ++i) {
-        if (!std::isfinite(xyz[i])) {
-            const std::size_t atom = i / 3 % atomCount;
-            const std::size_t frame = i / 3 / atomCount;
-            throw py::value_error("coordinates of atom " + std::to_string(atom)
-                + (oneFrame ? std::string() : " in frame " + std::to_string(frame)) + " are not finite");
-        }
+    const std::size_t coordinateCount = 3 * atomCount * frameCount;
+    const std::size_t firstNotFinite = single ? firstNotFiniteOf(singleCoordinates.data(), coordinateCount)
+                                              : firstNotFiniteOf(doubleCoordinates.data(), coordinateCount);
+    if (firstNotFinite < coordinateCount) {
+        const std::size_t atom = firstNotFinite / 3 % atomCount;
+        const std::size_t frame = firstNotFinite / 3 / atomCount;
+        throw py::value_error("coordinates of atom " + std::to_string(atom)
+            + (oneFrame ? std::string() : " in frame " + std::to_string(frame)) + " are not finite");
     }
     const std::vector<std::vector<unsigned>> groups = chainGroups(chains, atomCount);
 
@@ -163,8 +176,13 @@ py::array_t<double> atomAreas(const py::array& coordinateObject, const py::objec
                         const std::size_t frame = nextFrame.fetch_add(1, std::memory_order_relaxed);
                         if (frame >= frameCount || frameOptions.isCancelled())
                             return;
-                        computeFrame(xyz + 3 * atomCount * frame, radius, groups, slicing, frameOptions, scratch,
-                            areas + atomCount * frame);
+                        const std::size_t first = 3 * atomCount * frame;
+                        if (single)
+                            computeFrame(singleCoordinates.data() + first, radius, groups, slicing, frameOptions,
+                                scratch, areas + atomCount * frame);
+                        else
+                            computeFrame(doubleCoordinates.data() + first, radius, groups, slicing, frameOptions,
+                                scratch, areas + atomCount * frame);
                     }
                 } catch (...) {
                     std::lock_guard lock(failureMutex);

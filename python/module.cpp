@@ -35,15 +35,20 @@ unsigned resolveThreadCount(long threads)
     return allowance;
 }
 
-void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small)
+void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small,
+    const std::function<void()>& alongside)
 {
     std::atomic<bool> cancelled { false };
     sComputeOptions options;
     options.threadCount = threads;
     options.cancelRequested = [&cancelled] { return cancelled.load(std::memory_order_relaxed); };
     if (small) {
-        py::gil_scoped_release release;
-        work(options);
+        {
+            py::gil_scoped_release release;
+            work(options);
+        }
+        if (alongside)
+            alongside();
         return;
     }
 
@@ -51,6 +56,7 @@ void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, u
     std::condition_variable finished;
     bool done = false;
     std::exception_ptr failure;
+    std::exception_ptr alongsideFailure;
     std::optional<py::error_already_set> interruption;
     {
         py::gil_scoped_release release;
@@ -64,9 +70,19 @@ void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, u
             done = true;
             finished.notify_one();
         });
+        if (alongside) {
+            py::gil_scoped_acquire acquire;
+            try {
+                alongside();
+            } catch (...) {
+                // Nothing of the work is wanted any more.
+                alongsideFailure = std::current_exception();
+                cancelled = true;
+            }
+        }
         std::unique_lock lock(mutex);
         while (!finished.wait_for(lock, signalPollInterval, [&] { return done; })) {
-            if (interruption)
+            if (interruption || alongsideFailure)
                 continue;
             lock.unlock();
             {
@@ -83,6 +99,8 @@ void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, u
     }
     if (interruption)
         throw *interruption;
+    if (alongsideFailure)
+        std::rethrow_exception(alongsideFailure);
     if (failure)
         std::rethrow_exception(failure);
 }

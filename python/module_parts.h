@@ -12,10 +12,13 @@
 #include "structure_format.h"
 #include "structure_input.h"
 
+#include <pybind11/numpy.h>
+
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -42,8 +45,11 @@ unsigned resolveThreadCount(long threads);
 // then, looks for pending signals: a KeyboardInterrupt (or any exception a signal handler raises)
 // cancels the work through its options, waits for it to return, and is raised. Small work runs
 // inline, GIL released, as the thread would cost more than it saves. An exception of the work is
-// raised in the caller.
-void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small);
+// raised in the caller. alongside, when given, runs on the calling thread with the GIL while the
+// work computes (after it when small): Python objects that do not depend on the work's results.
+// Signals are looked for once it returns; an exception of it cancels the work and is raised.
+void runInterruptibly(const std::function<void(const sComputeOptions&)>& work, unsigned threads, bool small,
+    const std::function<void()>& alongside = {});
 
 // The bundled parameter file of this name, or a ValueError when there is none.
 std::string bundledParameterFile(const char* fileName);
@@ -53,6 +59,39 @@ std::string bundledParameterFile(const char* fileName);
 
 // The file system's bytes of a str, bytes or os.PathLike argument.
 std::string pathArgument(const py::object& path);
+
+// A one-dimensional array over the vector's own storage, which the array then owns: no copy.
+template <typename T> py::array_t<T> arrayTaking(std::vector<T>&& values)
+{
+    auto* owned = new std::vector<T>(std::move(values));
+    const py::capsule owner(owned, [](void* vector) { delete static_cast<std::vector<T>*>(vector); });
+    return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
+}
+
+// An object array of rows entries, entry r the object objectOfRow(r) (borrowed; the array takes
+// a reference of its own). Rows that hold equal names point at one str.
+template <class ObjectOfRow> py::array objectColumn(std::size_t rows, ObjectOfRow&& objectOfRow)
+{
+    py::array column(py::dtype("O"), py::array::ShapeContainer { static_cast<py::ssize_t>(rows) });
+    // numpy fills a new object array with null pointers (None to Python), or with references.
+    auto** cells = static_cast<PyObject**>(column.mutable_data());
+    for (std::size_t r = 0; r < rows; ++r) {
+        PyObject* value = objectOfRow(r);
+        Py_INCREF(value);
+        Py_XSETREF(cells[r], value);
+    }
+    return column;
+}
+
+// The objects of pattern (borrowed), repeats times over.
+py::array repeatedObjectColumn(const std::vector<PyObject*>& pattern, std::size_t repeats);
+
+// The columns of a CSV table of the runs (bytes), or of several with the same header read as
+// one: (header, {name: array}). The names of textColumns become object arrays of str, those of
+// integerColumns int64, every other float64 read back to the same double (an empty cell is NaN).
+// The rows are read on up to threads threads (0: the CPUs this process may use).
+py::tuple csvColumns(const py::object& tables, const std::set<std::string>& textColumns,
+    const std::set<std::string>& integerColumns, long threads);
 
 void bindStructures(py::module_& module);
 void bindAreas(py::module_& module);

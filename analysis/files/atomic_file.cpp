@@ -23,7 +23,7 @@ enum : int { slotFree = 0, slotFilling = 1, slotPending = 2 };
 
 struct sPendingSlot {
     std::atomic<int> state { slotFree };
-    char path[PATH_MAX];
+    char path[PATH_MAX] {};
 };
 
 sPendingSlot pendingSlots[pendingSlotCount];

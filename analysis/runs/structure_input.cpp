@@ -144,8 +144,10 @@ void readMmcif(std::istream& input, std::string head, const QString& path, const
     const std::unique_ptr<std::istream> source = restartedStream(input, std::move(head), prefixed);
     cMmcifFile file;
     sStructureReadError error;
-    if (!file.parse(*source, error)) {
-        read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
+    if (!file.parse(*source, error, options.compute, options.expectedBytes)) {
+        // A stopped read leaves no atoms; the run says that it was stopped.
+        if (!error.message.empty() || !options.compute.isCancelled())
+            read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
         return;
     }
     if (file.blockCount() > 1)

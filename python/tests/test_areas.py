@@ -38,6 +38,8 @@ def test_frames_threads_and_precision_change_nothing(data_dir):
     single = frames.astype(numpy.float32)
     assert numpy.array_equal(zelkon.atom_areas(single, radii),
                              zelkon.atom_areas(single.astype(numpy.float64), radii))
+    assert numpy.array_equal(zelkon.atom_areas(single[::2], radii),
+                             zelkon.atom_areas(single[::2].astype(numpy.float64), radii))
     # A strided view (every other frame) reads the same numbers.
     assert numpy.array_equal(zelkon.atom_areas(frames[::2], radii), one_by_one[::2])
 
@@ -115,6 +117,9 @@ ERRORS = {
                                 r"atom 3 in frame 1 are not finite"),
     "infinite coordinate": (dict(coordinates=numpy.array([[0, 0, 0]] * 3 + [[0, numpy.inf, 0]])),
                             r"atom 3 are not finite"),
+    "single-precision coordinate not a number": (
+        dict(coordinates=numpy.array([[0, 0, 0], [0, 0, numpy.nan]] + [[0, 0, 0]] * 2, dtype=numpy.float32)),
+        r"atom 1 are not finite"),
     "negative radius": (dict(radii=numpy.array([1.5, 1.5, -0.1, 1.5])), r"radius of atom 2 is negative"),
     "probe out of range": (dict(probe=-1.0), r"probe must be within 0 and 2"),
     "slice out of range": (dict(slice=0.0), r"slice must be within 0.1 and 1"),

@@ -76,18 +76,20 @@ _INTEGER_COLUMNS = {
 _DEFAULTS = _zelkon._defaults()
 
 
-def _table(text):
-    """A CSV table of the batch tool as a DataFrame: names as str (an empty name stays ""),
-    counts as int64 (float64 where a count is undefined, an empty cell), other numbers as
-    float64 read back to the same double (an empty cell is NaN)."""
+def _table(tables, threads=0):
+    """A CSV table of the batch tool (bytes), or several with the same header one after the
+    other, as a DataFrame: names as str (an empty name stays ""), counts as int64 (float64
+    where a count is undefined, an empty cell), other numbers as float64 read back to the same
+    double (an empty cell is NaN)."""
+    header, columns = _zelkon._csv_columns(tables, _TEXT_COLUMNS, _INTEGER_COLUMNS, threads)
+    return _frame(columns)
+
+
+def _frame(columns):
+    """A DataFrame over columns built for it, without copying them."""
     import pandas
 
-    header, columns = _zelkon._csv_columns(text, _TEXT_COLUMNS, _INTEGER_COLUMNS)
-    return pandas.DataFrame(columns, columns=header)
-
-
-def _decode_path(raw):
-    return raw.decode("utf-8", "surrogateescape")
+    return pandas.DataFrame(columns, copy=False)
 
 
 class Analysis:
@@ -123,12 +125,6 @@ class Contacts:
     def __repr__(self):
         count = "no" if self.contacts is None else str(len(self.contacts))
         return "<zelkon.Contacts: %s contacts, %d binding residues>" % (count, len(self.binding_residues))
-
-
-def _frame(columns, keys_first):
-    import pandas
-
-    return pandas.DataFrame({key: columns[key] for key in keys_first if key in columns})
 
 
 def analyse(
@@ -179,50 +175,11 @@ def analyse(
         hydrophobicity_scale=hydrophobicity_scale,
         threads=threads,
     )
-    import pandas
-
-    import numpy
-
-    source_file = _decode_path(raw["source_file"])
-    pdb_id = raw["pdb_id"]
-    # The atoms' names, shared by both modes: object arrays that point at one string per residue
-    # and per distinct atom name.
-    labels = raw["atom_labels"]
-    rows = labels["atom_residue"]
-    atom_labels = {
-        "chain": numpy.array(labels["residue_chain"], dtype=object)[rows],
-        "residue_id": numpy.array(labels["residue_id"], dtype=object)[rows],
-        "residue_name": numpy.array(labels["residue_name"], dtype=object)[rows],
-        "atom_index": labels["atom_index"],
-        "atom_name": numpy.array(labels["atom_names"], dtype=object)[labels["atom_name_code"]],
-        "atom_id": numpy.array(labels["atom_id"], dtype=object),
-    }
-    residues, atoms, chains, whole = [], [], [], []
-    areas = ["asa_total", "asa_backbone", "asa_side_chain", "asa_polar", "asa_non_polar"]
-    for mode in raw["modes"]:
-        residues.append(_table(mode["residues_csv"]))
-        labels = {"source_file": source_file, "pdb_id": pdb_id, "analysis_type": mode["analysis_type"]}
-        atom_columns = dict(atom_labels)
-        atom_columns.update(mode["atoms"])
-        count = len(atom_columns["chain"])
-        atom_columns.update({key: numpy.full(count, value, dtype=object) for key, value in labels.items()})
-        atoms.append(
-            _frame(
-                atom_columns,
-                list(labels) + ["chain", "residue_id", "residue_name", "atom_index", "atom_name", "atom_id"]
-                + ["asa", "dpx", "cx"],
-            )
-        )
-        chain_columns = dict(mode["chains"])
-        count = len(chain_columns["chain"])
-        chain_columns.update({key: [value] * count for key, value in labels.items()})
-        chains.append(_frame(chain_columns, list(labels) + ["chain"] + areas))
-        whole.append(pandas.DataFrame([{**labels, **mode["structure"]}], columns=list(labels) + list(mode["structure"])))
     return Analysis(
-        pandas.concat(atoms, ignore_index=True),
-        pandas.concat(residues, ignore_index=True),
-        pandas.concat(chains, ignore_index=True),
-        pandas.concat(whole, ignore_index=True),
+        _frame(raw["atoms"]),
+        _table([mode["residues_csv"] for mode in raw["modes"]], threads),
+        _frame(raw["chains"]),
+        _frame(raw["structure"]),
     )
 
 
@@ -263,9 +220,9 @@ def contacts(
     )
     found = raw.get("contacts")
     return Contacts(
-        None if found is None else _table(found),
-        _table(raw["binding_residues"]),
-        _table(raw["binding_status"]),
+        None if found is None else _table(found, threads),
+        _table(raw["binding_residues"], threads),
+        _table(raw["binding_status"], threads),
     )
 
 
@@ -315,4 +272,4 @@ def interfaces(
         interface_min_delta=min_delta,
         threads=threads,
     )
-    return Interfaces(_table(raw["interfaces"]), _table(raw["interface_residues"]))
+    return Interfaces(_table(raw["interfaces"], threads), _table(raw["interface_residues"], threads))

@@ -44,12 +44,22 @@ struct sMmcifRead {
     std::set<std::string> radiiNotFound;
 };
 
+// How a text is read: threads and the size of the blocks of lines.
+struct sReading {
+    unsigned threads = 1;
+    std::size_t blockBytes = cMmcifFile::defaultBlockBytes;
+};
+// The text whole in one block, then in blocks of a line or a few, on one and on several threads.
+const sReading readings[] = { { 1, cMmcifFile::defaultBlockBytes }, { 1, 7 }, { 3, 7 }, { 8, 40 } };
+
 sMmcifRead readMmcif(cPdbPeptide& peptide, const std::string& text, std::size_t model = 0,
-    const tRadiiTable& radii = {}, const sReadingOptions& options = {})
+    const tRadiiTable& radii = {}, const sReadingOptions& options = {}, const sReading& reading = {})
 {
     sMmcifRead result;
     cMmcifFile file;
-    result.parsed = file.parse(text, result.error);
+    sComputeOptions compute;
+    compute.threadCount = reading.threads;
+    result.parsed = file.parse(text, result.error, compute, reading.blockBytes);
     if (!result.parsed)
         return result;
     result.models = file.modelCount();
@@ -256,12 +266,15 @@ TEST(MmcifReader, MalformedFileNamesTheLine)
         { "tag without a value", "data_BAD\n_entry.id\n", 2 },
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        cPdbPeptide peptide;
-        const sMmcifRead read = readMmcif(peptide, testCase.text);
-        EXPECT_FALSE(read.parsed && read.loaded);
-        EXPECT_EQ(read.error.line, testCase.line) << read.error.message;
-        EXPECT_FALSE(read.error.message.empty());
+        for (const sReading& reading : readings) {
+            SCOPED_TRACE(std::string(testCase.name) + ", " + std::to_string(reading.threads) + " threads, blocks of "
+                + std::to_string(reading.blockBytes));
+            cPdbPeptide peptide;
+            const sMmcifRead read = readMmcif(peptide, testCase.text, 0, {}, {}, reading);
+            EXPECT_FALSE(read.parsed && read.loaded);
+            EXPECT_EQ(read.error.line, testCase.line) << read.error.message;
+            EXPECT_FALSE(read.error.message.empty());
+        }
     }
 }
 
@@ -309,17 +322,20 @@ TEST(MmcifReader, HostileTextsAreReadRightOrRefusedWithTheLine)
             4, "of another category" },
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        cPdbPeptide peptide;
-        const sMmcifRead read = readMmcif(peptide, testCase.text);
-        if (testCase.line == 0) {
-            ASSERT_TRUE(read.parsed && read.loaded) << read.error.line << ": " << read.error.message;
-            EXPECT_FALSE(peptide.atoms.empty());
-            continue;
+        for (const sReading& reading : readings) {
+            SCOPED_TRACE(std::string(testCase.name) + ", " + std::to_string(reading.threads) + " threads, blocks of "
+                + std::to_string(reading.blockBytes));
+            cPdbPeptide peptide;
+            const sMmcifRead read = readMmcif(peptide, testCase.text, 0, {}, {}, reading);
+            if (testCase.line == 0) {
+                ASSERT_TRUE(read.parsed && read.loaded) << read.error.line << ": " << read.error.message;
+                EXPECT_FALSE(peptide.atoms.empty());
+                continue;
+            }
+            EXPECT_FALSE(read.parsed && read.loaded);
+            EXPECT_EQ(read.error.line, testCase.line) << read.error.message;
+            EXPECT_NE(read.error.message.find(testCase.message), std::string::npos) << read.error.message;
         }
-        EXPECT_FALSE(read.parsed && read.loaded);
-        EXPECT_EQ(read.error.line, testCase.line) << read.error.message;
-        EXPECT_NE(read.error.message.find(testCase.message), std::string::npos) << read.error.message;
     }
 
     cPdbPeptide peptide;
@@ -408,8 +424,12 @@ long childPeakMebibytes(const std::string& head, const std::string& unit, std::s
         sStructureReadError error;
         cPdbPeptide peptide;
         std::set<std::string> missing;
-        const bool read
-            = file.parse(input, error) && file.loadModel(0, peptide, {}, missing, error) && peptide.atoms.size() == 2;
+        // On one thread: the blocks read ahead for the parsing threads are a fixed cost of their
+        // own (a few per thread), whatever the file.
+        sComputeOptions oneThread;
+        oneThread.threadCount = 1;
+        const bool read = file.parse(input, error, oneThread) && file.loadModel(0, peptide, {}, missing, error)
+            && peptide.atoms.size() == 2;
         _exit(read ? 0 : 1);
     }
     int status = 0;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading in blocks of lines on several threads: the blocks keep every line whole and in order,
-// and the PDB reader builds the same structure, stops at the same line and reports the same
-// missing radii whatever the thread count.
+// and the PDB and mmCIF readers build the same structure, stop at the same line and report the
+// same missing radii whatever the thread count.
+#include "../support/gzip_text.h"
 #include "line_blocks.h"
+#include "mmcif_reader.h"
 #include "pdb_peptide.h"
 #include "structure_fixtures.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -275,6 +278,179 @@ TEST(ParallelPdbReading, ReportsTheShareReadAfterEachBlock)
         EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
         EXPECT_GT(shares.front(), 0);
         EXPECT_EQ(shares.back(), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An atom_site loop of rows rows as the archive writes it, with what makes rows hard to split:
+// quoted names, rows over two lines, text fields, comments between rows, alternate locations,
+// hydrogens, waters, chain ids of up to four characters and two models. change(row, text) may
+// alter a row's text.
+std::string hardAtomSiteLoop(int rows, const std::function<void(int, std::string&)>& change = {})
+{
+    std::string text = "data_HARD\n_entry.id HARD\nloop_\n";
+    for (const char* tag : { "group_PDB", "id", "type_symbol", "label_atom_id", "label_alt_id", "label_comp_id",
+             "label_asym_id", "label_seq_id", "pdbx_PDB_ins_code", "Cartn_x", "Cartn_y", "Cartn_z", "auth_seq_id",
+             "auth_asym_id", "pdbx_PDB_model_num" })
+        text += std::string("_atom_site.") + tag + "\n";
+    const char* chains[] = { "A", "BB", "CCC", "DDDD" };
+    const char* names[] = { "N", "CA", "C", "O", "CB" };
+    for (int i = 0; i < rows; ++i) {
+        const int residue = i / 5 + 1;
+        const std::string chain = chains[(i / 2000) % 4];
+        const bool water = residue % 40 == 0;
+        std::string name = names[i % 5];
+        if (i % 997 == 0)
+            name = "\n;" + name + "\n;\n";
+        else if (i % 89 == 0)
+            name = "\"C1'\"";
+        const char* element = i % 30 == 7 ? "H" : "C";
+        const char* altloc = residue % 50 == 0 ? (i % 2 ? "A" : "B") : ".";
+        std::string row = std::string(water ? "HETATM" : "ATOM") + " " + std::to_string(i + 1) + " " + element + " "
+            + name + " " + altloc + " " + (water ? "HOH" : "ALA") + " " + chain + " " + std::to_string(residue) + " ? "
+            + std::to_string(i % 97) + ".125" + (i % 333 == 0 ? "\n" : " ") + std::to_string(i % 89) + ".5 -"
+            + std::to_string(i % 13) + ".25 " + std::to_string(residue) + " " + chain + " " + (i < rows / 2 ? "1" : "2")
+            + "\n";
+        if (i % 500 == 0)
+            row += "# a comment between rows\n";
+        if (change)
+            change(i, row);
+        text += row;
+    }
+    return text
+        + "#\nloop_\n_pdbx_struct_mod_residue.label_comp_id\n_pdbx_struct_mod_residue.parent_comp_id\nMSE MET\n";
+}
+
+struct sMmcifParallelRead {
+    bool parsed = false;
+    sStructureReadError error;
+    std::size_t models = 0;
+    std::vector<sRead> structures;
+};
+
+sMmcifParallelRead readMmcifText(
+    const std::string& text, unsigned threads, std::size_t blockBytes, const sReadingOptions& rules = {})
+{
+    sMmcifParallelRead read;
+    cMmcifFile file;
+    sComputeOptions options;
+    options.threadCount = threads;
+    read.parsed = file.parse(text, read.error, options, blockBytes);
+    read.models = file.modelCount();
+    const tRadiiTable radii = fixtures::bundledRadii();
+    for (std::size_t model = 0; read.parsed && model < file.modelCount(); ++model) {
+        sRead& structure = read.structures.emplace_back();
+        sStructureReadError error;
+        structure.result
+            = file.loadModel(model, structure.structure, radii, structure.missing, error, rules) ? 0 : error.line;
+        structure.reason = error.message;
+    }
+    return read;
+}
+
+void expectSameRead(const sMmcifParallelRead& a, const sMmcifParallelRead& b)
+{
+    EXPECT_EQ(a.parsed, b.parsed);
+    EXPECT_EQ(a.error.line, b.error.line);
+    EXPECT_EQ(a.error.message, b.error.message);
+    EXPECT_EQ(a.models, b.models);
+    ASSERT_EQ(a.structures.size(), b.structures.size());
+    for (std::size_t model = 0; model < a.structures.size(); ++model) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        expectSameStructure(a.structures[model], b.structures[model]);
+        ASSERT_EQ(a.structures[model].structure.residues.size(), b.structures[model].structure.residues.size());
+    }
+}
+
+// The whole text in one block is the tokenizer's own sequential reading; blocks of a few lines
+// or of a few kilobytes cut rows, text fields and comments at every place.
+const std::pair<unsigned, std::size_t> mmcifReadings[] = { { 1, 4096 }, { 3, 4096 }, { 8, 1000 }, { 8, 150 } };
+
+TEST(ParallelMmcifReading, SameStructureOnEveryThreadCount)
+{
+    sReadingOptions everything;
+    everything.heteroAsAtoms = true;
+    everything.keepHydrogens = true;
+    everything.allAlternateLocations = true;
+    std::vector<std::string> texts = { hardAtomSiteLoop(24000) };
+    for (const char* entry : { "1lcd.cif.gz", "1a8o.cif.gz", "1as5.cif.gz" })
+        texts.push_back(gunzippedFile(fixtures::entryPath(entry)));
+    for (const std::string& text : texts) {
+        for (const sReadingOptions& rules : { sReadingOptions {}, everything }) {
+            const sMmcifParallelRead one = readMmcifText(text, 1, text.size() + 1, rules);
+            ASSERT_TRUE(one.parsed) << one.error.line << ": " << one.error.message;
+            ASSERT_FALSE(one.structures.empty());
+            ASSERT_GT(one.structures[0].structure.atoms.size(), 100u);
+            for (const auto& [threads, blockBytes] : mmcifReadings) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, blocks of " + std::to_string(blockBytes));
+                expectSameRead(one, readMmcifText(text, threads, blockBytes, rules));
+            }
+        }
+    }
+}
+
+TEST(ParallelMmcifReading, SameErrorsInLateBlocks)
+{
+    const struct {
+        const char* what;
+        int row;
+        std::function<void(std::string&)> change;
+        const char* message;
+    } cases[] = {
+        { "a bad coordinate", 19001, [](std::string& row) { row.replace(row.find(".125"), 4, ".1x5"); },
+            "is not a number" },
+        { "a line feed in a chain id", 13003,
+            [](std::string& row) { row.replace(row.find(" CCC "), 5, "\n;C\nC\n;\n"); }, "holds a control character" },
+        { "an unterminated quote", 20002, [](std::string& row) { row.replace(row.find(" ALA "), 5, " 'ALA "); },
+            "unterminated 'string'" },
+        { "a row short of a value", 23999, [](std::string& row) { row.erase(row.rfind(' ')); }, "Wrong number" },
+        { "an unterminated text field", 21500, [](std::string& row) { row += ";\nunended\n"; },
+            "unterminated text field" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const std::string text = hardAtomSiteLoop(24000, [&](int row, std::string& rowText) {
+            if (row == testCase.row)
+                testCase.change(rowText);
+        });
+        const sMmcifParallelRead one = readMmcifText(text, 1, text.size() + 1);
+        const std::string& reason
+            = one.parsed ? one.structures.at(0).reason + one.structures.at(1).reason : one.error.message;
+        EXPECT_NE(reason.find(testCase.message), std::string::npos) << reason;
+        for (const auto& [threads, blockBytes] : mmcifReadings) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, blocks of " + std::to_string(blockBytes));
+            expectSameRead(one, readMmcifText(text, threads, blockBytes));
+        }
+    }
+}
+
+TEST(ParallelMmcifReading, StopsAndReportsTheShareRead)
+{
+    const std::string text = hardAtomSiteLoop(24000);
+    for (unsigned threads : { 1u, 4u }) {
+        SCOPED_TRACE(threads);
+        sComputeOptions options;
+        options.threadCount = threads;
+        std::vector<double> shares;
+        options.progressed = [&](double share) { shares.push_back(share); };
+        cMmcifFile file;
+        sStructureReadError error;
+        ASSERT_TRUE(file.parse(text, error, options, 8192));
+        ASSERT_GT(shares.size(), 10u);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        EXPECT_EQ(shares.back(), 1);
+
+        // A stopped read keeps nothing and names no error.
+        std::atomic<int> polls { 0 };
+        options.cancelRequested = [&] { return ++polls > 3; };
+        cMmcifFile stopped;
+        EXPECT_FALSE(stopped.parse(text, error, options, 8192));
+        EXPECT_TRUE(error.message.empty());
+        EXPECT_EQ(error.line, 0u);
+        EXPECT_EQ(stopped.modelCount(), 0u);
     }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "slice_geometry.h"
+#include "surface_slicing_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -173,12 +174,13 @@ TEST(SliceGeometry, ReducedAnglesEqualTheQuotientForm)
 }
 
 // The sweep needs the segments in order of start; the sort takes a different path for short,
-// middling and long lists, with repeated starts and the ends of the turn among them.
+// middling and long lists, with repeated starts and the ends of the turn among them, and the
+// wider kernels sort lists of up to sortedByRankLimit by rank.
 TEST(SliceGeometry, SortByStartOrdersListsOfEveryLength)
 {
     std::mt19937_64 random(3);
     std::uniform_real_distribution<double> starts(0, fullTurn);
-    for (const std::size_t count : { 0, 1, 2, 12, 20, 21, 64, 256, 257, 600 }) {
+    for (const std::size_t count : { 0, 1, 2, 5, 12, 20, 21, 63, 64, 65, 256, 257, 600 }) {
         std::vector<cCircleSegment> segments;
         for (std::size_t i = 0; i < count; ++i) {
             const double start = i % 7 == 3 ? 0.0 : i % 11 == 5 ? fullTurn : i % 5 == 1 ? 1.5 : starts(random);
@@ -191,12 +193,36 @@ TEST(SliceGeometry, SortByStartOrdersListsOfEveryLength)
         std::multiset<std::pair<double, double>> before;
         for (const cCircleSegment& segment : segments)
             before.emplace(segment.start, segment.end);
-        sortByStart(segments);
-        std::multiset<std::pair<double, double>> after;
-        for (std::size_t i = 0; i < segments.size(); ++i) {
-            ASSERT_EQ(segments[i].start, expected[i]) << count << " segments, at " << i;
-            after.emplace(segments[i].start, segments[i].end);
+        auto expectSorted = [&](const std::vector<cCircleSegment>& sorted, const char* sort) {
+            std::multiset<std::pair<double, double>> after;
+            for (std::size_t i = 0; i < sorted.size(); ++i) {
+                ASSERT_EQ(sorted[i].start, expected[i]) << sort << ", " << count << " segments, at " << i;
+                after.emplace(sorted[i].start, sorted[i].end);
+            }
+            EXPECT_EQ(after, before) << sort << ", " << count << " segments";
+        };
+        std::vector<cCircleSegment> sorted = segments;
+        sortByStart(sorted);
+        expectSorted(sorted, "sortByStart");
+#if defined(ZELKON_WIDE_SLICES)
+        if (__builtin_cpu_supports("avx2")) {
+            std::vector<cCircleSegment> ranked = segments;
+            const bool ranks = slice_kernels::sortByStartAvx2(ranked);
+            EXPECT_EQ(ranks, count <= slice_kernels::sortedByRankLimit) << count << " segments";
+            if (ranks)
+                expectSorted(ranked, "by rank");
+            else
+                EXPECT_EQ(ranked, segments) << "a list too long to rank is left as it was";
         }
-        EXPECT_EQ(after, before) << count << " segments";
+#endif
     }
+#if defined(ZELKON_WIDE_SLICES)
+    // A start that is not a number has no rank.
+    if (__builtin_cpu_supports("avx2")) {
+        std::vector<cCircleSegment> withNaN { { 1.0, 2.0 }, { std::nan(""), 1.0 }, { 0.5, 0.7 } };
+        const std::vector<cCircleSegment> given = withNaN;
+        EXPECT_FALSE(slice_kernels::sortByStartAvx2(withNaN));
+        EXPECT_EQ(withNaN.size(), given.size());
+    }
+#endif
 }
