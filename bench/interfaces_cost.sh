@@ -58,11 +58,11 @@ real="$here/tests/data/1hpv.pdb $here/tests/data/1lcd.pdb $work/7cfn.pdb $here/t
 
 echo "$(date -u '+%F %T') UTC, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Medians of $runs runs: wall-clock seconds without and with --write-interfaces and their ratio;"
-echo "then the mean processor time (user + system) of each and its ratio."
+echo "then the mean processor time (user + system) of each and its ratio, and the load average after them."
 # The wall-clock median of one command, and its mean processor time, from hyperfine's record.
 median() { /usr/bin/python3 -c "import json,sys; print('%.3f' % json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['median'])" "$@"; }
 cpu() { /usr/bin/python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]; print('%.3f' % (r['user'] + r['system']))" "$@"; }
-printf '%-8s %-9s %5s %8s %8s %6s %8s %8s %6s\n' inputs criterion jobs without with ratio cpu_wo cpu_with ratio
+printf '%-8s %-9s %5s %8s %8s %6s %8s %8s %6s %6s\n' inputs criterion jobs without with ratio cpu_wo cpu_with ratio load
 for set in tiled real; do
     files=$([[ $set == tiled ]] && echo "$work/1tii_tiled.pdb" || echo "$real")
     for criterion in 1 3 4; do
@@ -75,9 +75,9 @@ for set in tiled real; do
             with=$(median "$work/t.json" 1)
             cpuWithout=$(cpu "$work/t.json" 0)
             cpuWith=$(cpu "$work/t.json" 1)
-            printf '%-8s %-9s %5s %8s %8s %6.2f %8s %8s %6.2f\n' "$set" "$criterion" "$jobs" "$without" "$with" \
+            printf '%-8s %-9s %5s %8s %8s %6.2f %8s %8s %6.2f %6s\n' "$set" "$criterion" "$jobs" "$without" "$with" \
                 "$(/usr/bin/python3 -c "print($with / $without)")" "$cpuWithout" "$cpuWith" \
-                "$(/usr/bin/python3 -c "print($cpuWith / $cpuWithout)")"
+                "$(/usr/bin/python3 -c "print($cpuWith / $cpuWithout)")" "$(cut -d' ' -f1 /proc/loadavg)"
         done
     done
 done
