@@ -602,7 +602,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
             continue;
         }
         const double planeZ = heights[k];
-        const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+        const double ownRadius = buffers.ownRadii[k];
         if (ownRadius == 0)
             continue;
         if (settledByHintsOf(kernel, ownRadius, planeZ, buffers)) {
@@ -650,7 +650,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
 // Marks to be computed again the planes where the circle of another chain's overlapping neighbour
 // crosses or encloses the own circle, by the same tests as the plane loop, unless the own chain's
 // circles settled them; true when any plane is marked, the ones marked while recording included.
-bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
+bool markPlanesMetByOtherChain(sSliceBuffers& buffers)
 {
     const std::vector<double>& heights = buffers.planeHeights;
     std::vector<unsigned char>& alone = buffers.planeAlone;
@@ -661,7 +661,7 @@ bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, 
             const double planeZ = heights[k];
             if (alone[k] != planeAloneAsRecorded || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
                 continue;
-            const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+            const double ownRadius = buffers.ownRadii[k];
             if (ownRadius == 0)
                 continue;
             const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
@@ -695,7 +695,7 @@ void keepOwnChain(sSliceBuffers& buffers)
 double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, double asa, sSliceBuffers& buffers)
 {
     const double expandedRadius = atom.radius + slicing.probeRadius;
-    if (!markPlanesMetByOtherChain(atom, expandedRadius, buffers))
+    if (!markPlanesMetByOtherChain(buffers))
         return asa;
     const eSliceKernel kernel = activeSliceKernel();
     keepOwnChain(buffers);
@@ -727,6 +727,16 @@ void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const u
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
+    // The own circles of all planes at once: the radii do not wait on the work of the planes above.
+    std::vector<double>& ownRadii = buffers.ownRadii;
+    ownRadii.resize(planeCount);
+    unsigned k = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (laneWidth(kernel) >= 4)
+        k = ownCircleRadiiAvx2(heights.data(), planeCount, atom.z, expandedRadius, ownRadii.data());
+#endif
+    for (; k < planeCount; ++k)
+        ownRadii[k] = ownCircleRadius(atom, expandedRadius, heights[k]);
     sortCandidates(atom, neighbours, positions, neighbourCount, p, heights, laneWidth(kernel), buffers);
     fillLanes(laneWidth(kernel), buffers);
     buffers.otherChain = otherChain;

@@ -25,6 +25,8 @@ struct sSliceNeighbour {
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
+    // The truncated radius of the own circle in each plane, 0 where the plane adds nothing.
+    std::vector<double> ownRadii;
     // The candidates that cut a plane, by position in the neighbour list (or, for neighbours
     // given by their positions, by those positions): those whose expanded spheres overlap the
     // atom's, and those that stay apart from it.

@@ -94,6 +94,10 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     const unsigned* positions, unsigned neighbourCount, double p, double topPlane, double bottomPlane,
     unsigned& overlappingCount, unsigned& separateCount, sSliceBuffers& buffers);
 __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers);
+// The own circles' truncated radii (see ownCircleRadius in surface_slicing.cpp) of the planes at
+// heights, four at a time; returns how many it computed, from the first.
+__attribute__((target("avx2"))) unsigned ownCircleRadiiAvx2(
+    const double* heights, unsigned count, double z, double expandedRadius, double* radii);
 // Sorts a plane's segments by start, as sortByStart does, when there are at most
 // sortedByRankLimit of them; false, with nothing changed, otherwise.
 inline constexpr unsigned sortedByRankLimit = 64;

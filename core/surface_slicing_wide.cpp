@@ -12,6 +12,7 @@
 #include "slice_geometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -489,6 +490,37 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     }
     return s;
 }
+// The operations of ownCircleRadius lane by lane: the root, then the truncation to 1/1000 through a
+// 32-bit integer. It stops before a group with a scaled radius beyond the integers' range.
+__attribute__((target("avx2"))) unsigned ownCircleRadiiAvx2(
+    const double* heights, unsigned count, double z, double expandedRadius, double* radii)
+{
+    const __m256d centre = _mm256_set1_pd(z);
+    const __m256d expanded = _mm256_set1_pd(expandedRadius);
+    const __m256d expandedSquare = _mm256_set1_pd(expandedRadius * expandedRadius);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d scale = _mm256_set1_pd(1000);
+    const __m256d smallest = _mm256_set1_pd(0.001);
+    const __m256d lowest = _mm256_set1_pd(double(INT_MIN));
+    const __m256d highest = _mm256_set1_pd(double(INT_MAX));
+    unsigned k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d dz = _mm256_andnot_pd(signBit, _mm256_sub_pd(_mm256_loadu_pd(heights + k), centre));
+        const __m256d section = _mm256_sqrt_pd(_mm256_sub_pd(expandedSquare, _mm256_mul_pd(dz, dz)));
+        // At the pole, or too small to count (a root of a negative number included).
+        const __m256d nothing
+            = _mm256_or_pd(_mm256_cmp_pd(dz, expanded, _CMP_EQ_OQ), _mm256_cmp_pd(section, smallest, _CMP_NGE_UQ));
+        const __m256d scaled = _mm256_mul_pd(section, scale);
+        const __m256d inRange
+            = _mm256_and_pd(_mm256_cmp_pd(scaled, lowest, _CMP_GT_OQ), _mm256_cmp_pd(scaled, highest, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(_mm256_or_pd(inRange, nothing)) != 0xf)
+            break;
+        const __m256d truncated = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(scaled)), scale);
+        _mm256_storeu_pd(radii + k, _mm256_andnot_pd(nothing, truncated));
+    }
+    return k;
+}
+
 // Every segment goes straight to its place in the sorted order: its rank, the number of segments
 // with a smaller start, or with the same start and an earlier place, counted four at a time
 // without a branch. A plane holds a few dozen segments at most, where counting all pairs costs
