@@ -11,7 +11,11 @@
 #     protrusion, hydrophobicity, bound and unbound, XML, tables and CSV) on THREADS threads, of
 #     both structures, and of freesasa;
 #  3. one core: the ASA on one thread (probe 1.4 A, ProtOr radii, slices 0.25 A) against freesasa
-#     S&R 100 on one thread, on the 103 911-atom tiling and on the four real entries of tests/data.
+#     S&R 100 on one thread, on the 103 911-atom tiling and on the four real entries of tests/data,
+#     and the fixed cost of a process of each (one atom);
+#  4. Stop: the full analysis of the 1 000 000 atoms on THREADS threads stopped (SIGINT, the same
+#     request as the window's Stop) at shares of its time from reading to writing, and the time
+#     until the process has ended (bench/stop_latency.py).
 # Every time is the median of RUNS hyperfine runs; the commands of one ratio run interleaved.
 # Usage: bench/one_structure_ratios.sh [BUILD_DIR]   (a build configured with scripts/setup.sh --bench)
 # Environment: RUNS (default 3), THREADS (default: the processors), BIG_ATOMS (default 4500000).
@@ -25,7 +29,7 @@ runs=${RUNS:-3}
 threads=${THREADS:-$(nproc)}
 big_atoms=${BIG_ATOMS:-4500000}
 (( threads > $(nproc) )) && threads=$(nproc)
-for needed in hyperfine freesasa /usr/bin/time python3; do
+for needed in hyperfine freesasa /usr/bin/time /usr/bin/python3; do
     command -v "$needed" >/dev/null || { echo "needs $needed (scripts/setup.sh --bench installs it)" >&2; exit 2; }
 done
 [[ -x $tool ]] || { echo "no batch tool at $tool; build first" >&2; exit 2; }
@@ -71,6 +75,9 @@ time_commands ceiling 1 -n alone "$alone --output-dir $work/ceiling/1 $work/tile
     -n together "for copy in $(seq -s ' ' "$threads"); do $alone --output-dir $work/ceiling/\$copy $work/tiled.pdb & done; wait"
 time_commands tiled 1 -n asa "$asa --jobs 1 $work/tiled.pdb" -n shrake "$shrake --n-threads=1 $work/tiled.pdb"
 time_commands real 1 -n asa "$asa --jobs 1 $real" -n shrake "$shrake --n-threads=1 $real"
+# The fixed cost of a process: one atom, read, computed and written.
+grep -m1 '^ATOM' "$work/real/1ubq.pdb" > "$work/one.pdb"
+time_commands start 3 -n asa "$asa --jobs 1 $work/one.pdb" -n shrake "$shrake --n-threads=1 $work/one.pdb"
 {
     echo "million asa $(peak $asa --jobs "$threads" "$work/million.pdb")"
     echo "million full $(peak $full --jobs "$threads" "$work/million.pdb")"
@@ -78,10 +85,11 @@ time_commands real 1 -n asa "$asa --jobs 1 $real" -n shrake "$shrake --n-threads
     echo "big asa $(peak $asa --jobs "$threads" "$work/big.cif")"
     echo "big full $(peak $full --jobs "$threads" "$work/big.cif")"
 } > "$work/peaks"
+/usr/bin/python3 "$here/bench/stop_latency.py" "$runs" $full --jobs "$threads" "$work/million.pdb" > "$work/stop"
 echo "$(grep -c '^ATOM' "$work/million.pdb") $(grep -c '^ATOM' "$work/big.cif") $(grep -c '^ATOM' "$work/tiled.pdb")" \
     > "$work/atoms"
 
-python3 - "$work" "$threads" <<'EOF'
+/usr/bin/python3 - "$work" "$threads" <<'EOF'
 import json, sys
 work, threads = sys.argv[1], int(sys.argv[2])
 
@@ -117,8 +125,12 @@ for structure, atoms in (("million", million_atoms), ("big", big_atoms)):
             print(f"  {structure:8s} {what:7s} {peak / 2**20:8.0f} MiB {peak / atoms:7.0f} B/atom")
 
 print("\n3. One core: ASA on 1 thread against freesasa S&R 100 on 1 thread   goal: <= 0.7 (tiled), <= 0.9 (real)")
-for label, name in (("tiled", f"1tii tiled, {tiled_atoms} atoms"), ("real", "4 real entries")):
+for label, name in (("tiled", f"1tii tiled, {tiled_atoms} atoms"), ("real", "4 real entries"),
+                    ("start", "one atom (a process's fixed cost)")):
     m = medians(label)
     print(f"  {name:32s} {m['asa']:7.3f}s against {m['shrake']:7.3f}s: {m['asa'] / m['shrake']:.2f}")
+
+print(f"\n4. Stop during the full analysis of {million_atoms} atoms on {threads} threads   goal: the run ends within 1 s")
+print(open(f"{work}/stop").read(), end="")
 EOF
 echo "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"

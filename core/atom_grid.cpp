@@ -154,63 +154,60 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigne
     const unsigned parts = std::max(1u, std::min(threads, count / fewestAtomsPerPart));
     const std::size_t storageCount = std::size_t(storageX) * storageY * storageZ;
     cellStart.assign(storageCount + 1, 0);
-    struct sCell {
-        unsigned x;
-        unsigned y;
-        unsigned z;
-        unsigned storage;
-    };
-    std::vector<sCell> cells(count);
+    // Only each atom's storage cell is kept while sorting; the entries' own cells are found again
+    // from the positions below.
+    std::vector<unsigned> storageOf(count);
     forEachPart(count, parts, [&](unsigned, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            sCell& cell = cells[i];
-            cellOf(atoms[i], cell.x, cell.y, cell.z);
-            cell.storage = ((cell.x >> storageShift) * storageY + (cell.y >> storageShift)) * storageZ
-                + (cell.z >> storageShift);
+            unsigned cellX, cellY, cellZ;
+            cellOf(atoms[i], cellX, cellY, cellZ);
+            const unsigned storage
+                = ((cellX >> storageShift) * storageY + (cellY >> storageShift)) * storageZ + (cellZ >> storageShift);
+            storageOf[i] = storage;
             if (parts > 1)
-                std::atomic_ref<unsigned>(cellStart[cell.storage + 1]).fetch_add(1, std::memory_order_relaxed);
+                std::atomic_ref<unsigned>(cellStart[storage + 1]).fetch_add(1, std::memory_order_relaxed);
             else
-                ++cellStart[cell.storage + 1];
+                ++cellStart[storage + 1];
         }
     });
     for (std::size_t c = 0; c < storageCount; ++c)
         cellStart[c + 1] += cellStart[c];
 
-    // Filling from the last insertion backwards puts the most recent first in every cell. On
-    // several threads the entries of a cell arrive in any order and are sorted back into it.
-    entries.resize(count);
-    std::vector<unsigned> fill(cellStart.begin(), cellStart.end() - 1);
-    if (parts <= 1) {
-        for (unsigned i = count; i-- > 0;) {
-            const cResidueAtom& atom = atoms[i];
-            const sCell& cell = cells[i];
-            entries[fill[cell.storage]++] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, i };
-        }
-    } else {
-        forEachPart(count, parts, [&](unsigned, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const cResidueAtom& atom = atoms[i];
-                const sCell& cell = cells[i];
-                const unsigned at
-                    = std::atomic_ref<unsigned>(fill[cell.storage]).fetch_add(1, std::memory_order_relaxed);
-                entries[at] = { atom.x, atom.y, atom.z, atom.radius, cell.x, cell.y, cell.z, unsigned(i) };
-            }
-        });
-        forEachPart(storageCount, parts, [&](unsigned, std::size_t begin, std::size_t end) {
-            for (std::size_t c = begin; c < end; ++c) {
-                // A cell holds a few entries: insertion sort, most recent insertion first.
-                sEntry* first = entries.data() + cellStart[c];
-                sEntry* last = entries.data() + cellStart[c + 1];
-                for (sEntry* next = first + 1; next < last; ++next) {
-                    const sEntry moved = *next;
-                    sEntry* place = next;
-                    for (; place > first && place[-1].atomIndex < moved.atomIndex; --place)
-                        *place = place[-1];
-                    *place = moved;
+    // The insertion positions in storage order. Filling from the last insertion backwards puts
+    // the most recent first in every cell. On several threads the insertions of a cell arrive in
+    // any order and are sorted back into it.
+    entryAtomIndex.resize(count);
+    {
+        std::vector<unsigned> fill(cellStart.begin(), cellStart.end() - 1);
+        if (parts <= 1) {
+            for (unsigned i = count; i-- > 0;)
+                entryAtomIndex[fill[storageOf[i]]++] = i;
+        } else {
+            forEachPart(count, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const unsigned at
+                        = std::atomic_ref<unsigned>(fill[storageOf[i]]).fetch_add(1, std::memory_order_relaxed);
+                    entryAtomIndex[at] = unsigned(i);
                 }
-            }
-        });
+            });
+            forEachPart(storageCount, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+                for (std::size_t c = begin; c < end; ++c) {
+                    // A cell holds a few entries: insertion sort, most recent insertion first.
+                    unsigned* first = entryAtomIndex.data() + cellStart[c];
+                    unsigned* last = entryAtomIndex.data() + cellStart[c + 1];
+                    for (unsigned* next = first + 1; next < last; ++next) {
+                        const unsigned moved = *next;
+                        unsigned* place = next;
+                        for (; place > first && place[-1] < moved; --place)
+                            *place = place[-1];
+                        *place = moved;
+                    }
+                }
+            });
+        }
     }
+    std::vector<unsigned>().swap(storageOf);
+
     // Entries of padding after the last, far from any atom, for the wider loads.
     entryX.resize(count + entryPadding);
     entryY.resize(count + entryPadding);
@@ -220,7 +217,9 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigne
     singleY.resize(count + entryPadding);
     singleZ.resize(count + entryPadding);
     singleRadius.resize(count + entryPadding);
-    entryAtomIndex.resize(count);
+    entryCellX.resize(count);
+    entryCellY.resize(count);
+    entryCellZ.resize(count);
     for (unsigned e = count; e < count + entryPadding; ++e) {
         entryX[e] = entryY[e] = entryZ[e] = farCoordinateA;
         entryRadius[e] = 0;
@@ -240,12 +239,13 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigne
     forEachPart(count, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
         sExtremes& found = extremes[part];
         for (std::size_t e = begin; e < end; ++e) {
-            const sEntry& entry = entries[e];
+            const cResidueAtom& atom = atoms[entryAtomIndex[e]];
+            const sEntry entry { atom.x, atom.y, atom.z, atom.radius, 0, 0, 0, entryAtomIndex[e] };
             entryX[e] = entry.x;
             entryY[e] = entry.y;
             entryZ[e] = entry.z;
             entryRadius[e] = entry.radius;
-            entryAtomIndex[e] = entry.atomIndex;
+            cellOf(atom, entryCellX[e], entryCellY[e], entryCellZ[e]);
             const double shifted[3] = { entry.x + offsetX, entry.y + offsetY, entry.z + offsetZ };
             singleX[e] = static_cast<float>(shifted[0]);
             singleY[e] = static_cast<float>(shifted[1]);
@@ -259,7 +259,6 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigne
             found.largestRadius = std::max(found.largestRadius, entry.radius);
             found.smallestRadius = std::min(found.smallestRadius, entry.radius);
             if (keepsSpheres) {
-                const cResidueAtom& atom = atoms[entry.atomIndex];
                 entrySpheres[e] = { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
             }
         }
@@ -301,7 +300,7 @@ void cAtomGrid::visitRange(const sCellRange& range, Accept&& accept, Visit&& vis
             prepareRow(end - begin);
             // Decided without branching: about a third of the entries visited are taken.
             for (unsigned e = begin; e < end; ++e) {
-                const sEntry& entry = entries[e];
+                const sEntry entry = storedEntry(e);
                 const bool inCells = !filterCells
                     || ((entry.cellX >= range.first[0]) & (entry.cellX < range.end[0]) & (entry.cellY >= range.first[1])
                         & (entry.cellY < range.end[1]) & (entry.cellZ >= range.first[2])
@@ -622,8 +621,8 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
     const float* sradii = singleRadius.data();
     const unsigned* starts = cellStart.data();
     // Room for every entry and a whole group of eight beyond.
-    if (positions.size() < entries.size() + 8)
-        positions.resize(entries.size() + 8);
+    if (positions.size() < entryAtomIndex.size() + 8)
+        positions.resize(entryAtomIndex.size() + 8);
     unsigned* out = positions.data();
     unsigned found = 0;
     for (unsigned cx = firstX; cx < endX; ++cx) {

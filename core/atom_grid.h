@@ -48,10 +48,21 @@ public:
     // Needs eCopies::spheres.
     unsigned getNeighbourSpheresByRadius(const cResidueAtom& atom, double probeRadius, double maxAtomRadius,
         std::vector<unsigned>& indices, std::vector<sSliceSphere>& spheres) const;
+    // The same query without the copies: the first n entries (n returned) of positions locate the
+    // spheres in sliceSpheres(), in the same order. positions only grows.
+    unsigned getNeighbourSpherePositionsByRadius(
+        const cResidueAtom& atom, double probeRadius, double maxAtomRadius, std::vector<unsigned>& positions) const
+    {
+        return collectPositionsByRadius(atom, probeRadius, maxAtomRadius, positions);
+    }
+    // The slice spheres of the stored atoms, with eCopies::spheres.
+    const sSliceSphere* sliceSpheres() const { return entrySpheres.data(); }
+    // The insertion position of the atom at a position of those queries.
+    unsigned atomIndexAt(unsigned position) const { return entryAtomIndex[position]; }
     // Number of atoms the centre query would return.
     unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
 
-    unsigned storedAtomCount() const { return static_cast<unsigned>(entries.size()); }
+    unsigned storedAtomCount() const { return static_cast<unsigned>(entryAtomIndex.size()); }
     const cResidueAtom& storedAtom(unsigned index) const { return storedAtoms[index]; }
 
     unsigned cellCount = 0;
@@ -64,7 +75,8 @@ public:
     double offsetZ = 0;
 
 private:
-    // Compact copy of a stored atom for the distance tests, with its cell coordinates.
+    // A stored atom for the distance tests, with its cell coordinates, as the entry arrays hold
+    // it.
     struct sEntry {
         double x;
         double y;
@@ -106,14 +118,21 @@ private:
 
     // Copies in insertion order; what the copying queries hand out (empty without whole copies).
     std::vector<cResidueAtom> storedAtoms;
-    // Sorted by storage cell, within a cell the most recent insertion first.
-    std::vector<sEntry> entries;
-    // The same entries' positions, radii and insertion positions, one array each.
+    // The entries, sorted by storage cell, within a cell the most recent insertion first: their
+    // positions, radii, insertion positions and cells, one array each.
     std::vector<double> entryX;
     std::vector<double> entryY;
     std::vector<double> entryZ;
     std::vector<double> entryRadius;
     std::vector<unsigned> entryAtomIndex;
+    std::vector<unsigned> entryCellX;
+    std::vector<unsigned> entryCellY;
+    std::vector<unsigned> entryCellZ;
+    sEntry storedEntry(unsigned e) const
+    {
+        return { entryX[e], entryY[e], entryZ[e], entryRadius[e], entryCellX[e], entryCellY[e], entryCellZ[e],
+            entryAtomIndex[e] };
+    }
     // The entries' coordinates shifted by the offsets, and their radii, in single precision, and
     // the largest shifted coordinate (not a number when one is not).
     std::vector<float> singleX;

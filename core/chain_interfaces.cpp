@@ -3,9 +3,12 @@
 // side 1 buried by side 2 is the area of side 1 alone minus its area with only side 2 present,
 // each computed by the slice method as on a file holding only those atoms. An atom's slice area
 // depends only on its neighbour candidates, so an atom without a candidate of another body has
-// the same area in every pair: only atoms near another body are computed twice, alone and with
-// each nearby body present (the chain-alone shortcut of the chain-by-chain areas, applied to
-// pairs), and the other atoms of their residues once, for the residues' areas.
+// the same area in every pair (the chain-alone shortcut of the chain-by-chain areas, applied to
+// pairs). Exposed area never grows as neighbours are added, so an atom that loses nothing among
+// all bodies loses nothing to any one of them; and a body none of whose expanded spheres meets
+// the atom's buries none of it. So each atom near another body is computed once among all bodies
+// and alone, and with a partner present only when two or more bodies meet it and it loses area;
+// the other atoms of the residues that lose area are computed once, alone.
 #include "chain_interfaces.h"
 
 #include "atom_grid.h"
@@ -731,6 +734,8 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         }
     }
     bodyAtoms.position.assign(structure.atoms.size(), noBody);
+    bodyAtoms.structureIndex.reserve(structure.atoms.size());
+    bodyAtoms.body.reserve(structure.atoms.size());
     for (unsigned i = 0; i < structure.atoms.size(); ++i) {
         if (bodyOfStructureAtom[i] == noBody)
             continue;
@@ -750,8 +755,8 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
     std::vector<sBox> boxes(bodyCount);
     for (unsigned m = 0; m < bodyAtoms.count; ++m)
         boxes[bodyAtoms.body[m]].add(bodyAtoms.atoms[m]);
-    // An earlier pass (the area change criterion's) leaves the areas that every chain and every
-    // atom near only one other chain need.
+    // An earlier pass (the area change criterion's) leaves every atom's area in the whole
+    // structure and with its chain alone: only the atoms that lose area there are visited.
     if (!withPartners && bodyAtoms.count == structure.atoms.size()
         && !structure.keptAtomAreas(settings.slicing, bodyAtoms.keptWhole, bodyAtoms.keptAlone)) {
         bodyAtoms.keptWhole = nullptr;

@@ -347,8 +347,8 @@ unsigned laneWidth(eSliceKernel kernel)
 // those whose expanded spheres overlap the atom's and the separate ones. The planes that cut a
 // neighbour's expanded sphere are those with zBottom - p < z < zTop + p.
 
-void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount, double p,
-    const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
+void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned* positions,
+    unsigned neighbourCount, double p, const std::vector<double>& heights, std::size_t width, sSliceBuffers& buffers)
 {
     // The four-lane sort stores whole groups at the ends of the lists.
     if (buffers.overlappingIndex.size() < neighbourCount + 4) {
@@ -365,15 +365,16 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
     unsigned j = 0;
 #if defined(ZELKON_WIDE_SLICES)
     if (width >= 4)
-        j = sortCandidatesAvx2(
-            atom, neighbours, neighbourCount, p, topPlane, bottomPlane, overlappingCount, separateCount, buffers);
+        j = sortCandidatesAvx2(atom, neighbours, positions, neighbourCount, p, topPlane, bottomPlane, overlappingCount,
+            separateCount, buffers);
 #else
     (void)width;
 #endif
     // Decided without branching: the outcome varies from one candidate to the next. A candidate
     // between two planes may pass the first test; no plane's own test takes it.
     for (; j < neighbourCount; ++j) {
-        const sSliceSphere& neighbour = neighbours[j];
+        const unsigned e = positions ? positions[j] : j;
+        const sSliceSphere& neighbour = neighbours[e];
         const bool cuts = (neighbour.zBottom - p < topPlane) & (bottomPlane < neighbour.zTop + p);
         const double dx = neighbour.x - atom.x;
         const double dy = neighbour.y - atom.y;
@@ -388,6 +389,7 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, un
     buffers.overlappingCount = overlappingCount;
     buffers.separateCount = separateCount;
     buffers.neighbourSpheres = neighbours;
+    buffers.neighbourPositions = positions;
     buffers.atomX = atom.x;
     buffers.atomY = atom.y;
     buffers.probeRadius = p;
@@ -401,7 +403,6 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
 {
     const unsigned overlappingCount = buffers.overlappingCount;
     const unsigned* overlappingIndex = buffers.overlappingIndex.data();
-    const sSliceSphere* neighbours = buffers.neighbourSpheres;
     const double p = buffers.probeRadius;
     const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
     // One more lane than the kernel reads, which cuts no plane, pads the gathered hints.
@@ -428,7 +429,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         n = fillLanesAvx2(buffers);
 #endif
     for (; n < overlappingCount; ++n) {
-        const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
+        const sSliceSphere& neighbour = candidateSphere(buffers, overlappingIndex[n]);
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
@@ -482,7 +483,7 @@ void setUpSeparate(sSliceBuffers& buffers)
         s = setUpSeparateAvx2(buffers);
 #endif
     for (; s < count; ++s) {
-        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const sSliceSphere& neighbour = candidateSphere(buffers, buffers.separateIndex[s]);
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
@@ -601,7 +602,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
             continue;
         }
         const double planeZ = heights[k];
-        const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+        const double ownRadius = buffers.ownRadii[k];
         if (ownRadius == 0)
             continue;
         if (settledByHintsOf(kernel, ownRadius, planeZ, buffers)) {
@@ -649,7 +650,7 @@ double sumPlanes(ePlanes planes, eSliceKernel kernel, const sSliceSphere& atom, 
 // Marks to be computed again the planes where the circle of another chain's overlapping neighbour
 // crosses or encloses the own circle, by the same tests as the plane loop, unless the own chain's
 // circles settled them; true when any plane is marked, the ones marked while recording included.
-bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, sSliceBuffers& buffers)
+bool markPlanesMetByOtherChain(sSliceBuffers& buffers)
 {
     const std::vector<double>& heights = buffers.planeHeights;
     std::vector<unsigned char>& alone = buffers.planeAlone;
@@ -660,7 +661,7 @@ bool markPlanesMetByOtherChain(const sSliceSphere& atom, double expandedRadius, 
             const double planeZ = heights[k];
             if (alone[k] != planeAloneAsRecorded || !(buffers.laneBelow[n] < planeZ && planeZ < buffers.laneAbove[n]))
                 continue;
-            const double ownRadius = ownCircleRadius(atom, expandedRadius, planeZ);
+            const double ownRadius = buffers.ownRadii[k];
             if (ownRadius == 0)
                 continue;
             const sLaneCircle circle = laneCircle(n, ownRadius, planeZ, buffers);
@@ -694,7 +695,7 @@ void keepOwnChain(sSliceBuffers& buffers)
 double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, double asa, sSliceBuffers& buffers)
 {
     const double expandedRadius = atom.radius + slicing.probeRadius;
-    if (!markPlanesMetByOtherChain(atom, expandedRadius, buffers))
+    if (!markPlanesMetByOtherChain(buffers))
         return asa;
     const eSliceKernel kernel = activeSliceKernel();
     keepOwnChain(buffers);
@@ -704,8 +705,9 @@ double areaAlone(const sSliceSphere& atom, const sSliceParameters& slicing, doub
 
 // The slice method on the neighbours given; with otherChain, also records each plane's area and
 // whether another chain's circle joined its gaps, for areaAlone.
-void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
-    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned* positions,
+    const unsigned char* otherChain, unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers,
+    int& sliceCount, double& asa)
 {
     const eSliceKernel kernel = activeSliceKernel();
     const double t = slicing.sliceThickness;
@@ -725,7 +727,17 @@ void sliceAtom(const sSliceSphere& atom, const sSliceSphere* neighbours, const u
     double planeZ = (sliceCount - 1) / 2 * t + atom.z;
     for (unsigned k = 0; k < planeCount; ++k, planeZ -= t)
         heights[k] = planeZ;
-    sortCandidates(atom, neighbours, neighbourCount, p, heights, laneWidth(kernel), buffers);
+    // The own circles of all planes at once: the radii do not wait on the work of the planes above.
+    std::vector<double>& ownRadii = buffers.ownRadii;
+    ownRadii.resize(planeCount);
+    unsigned k = 0;
+#if defined(ZELKON_WIDE_SLICES)
+    if (laneWidth(kernel) >= 4)
+        k = ownCircleRadiiAvx2(heights.data(), planeCount, atom.z, expandedRadius, ownRadii.data());
+#endif
+    for (; k < planeCount; ++k)
+        ownRadii[k] = ownCircleRadius(atom, expandedRadius, heights[k]);
+    sortCandidates(atom, neighbours, positions, neighbourCount, p, heights, laneWidth(kernel), buffers);
     fillLanes(laneWidth(kernel), buffers);
     buffers.otherChain = otherChain;
     if (otherChain)
@@ -810,15 +822,29 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing)
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
 {
-    sliceAtom(atom, neighbours, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+    sliceAtom(atom, neighbours, nullptr, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
+}
+
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa)
+{
+    sliceAtom(atom, spheres, positions, nullptr, neighbourCount, slicing, buffers, sliceCount, asa);
 }
 
 void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
     unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
     double& asaAlone)
 {
+    sliceAtomSurfaceAndAlone(
+        atom, neighbours, nullptr, otherChain, neighbourCount, slicing, buffers, sliceCount, asa, asaAlone);
+}
+
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    const unsigned char* otherChain, unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers,
+    int& sliceCount, double& asa, double& asaAlone)
+{
     buffers.planeAreas.clear();
-    sliceAtom(atom, neighbours, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    sliceAtom(atom, spheres, positions, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
     // Without planes the areas are equal: both 0, or both left as they were.
     asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

@@ -25,6 +25,8 @@ struct sSliceNeighbour {
 // Working storage of one thread; it grows to the largest atom seen and is then reused.
 struct sSliceBuffers {
     std::vector<double> planeHeights;
+    // The truncated radius of the own circle in each plane, 0 where the plane adds nothing.
+    std::vector<double> ownRadii;
     // The candidates that cut a plane, by position in the neighbour list: those whose expanded
     // spheres overlap the atom's, and those that stay apart from it.
     std::vector<unsigned> overlappingIndex;
@@ -47,6 +49,8 @@ struct sSliceBuffers {
     std::array<unsigned, 65> separateBinStart {};
     bool separateReady = false;
     const sSliceSphere* neighbourSpheres = nullptr;
+    // Where the neighbours were given by their positions in neighbourSpheres: those positions.
+    const unsigned* neighbourPositions = nullptr;
     double atomX = 0;
     double atomY = 0;
     double probeRadius = 0;
@@ -131,6 +135,10 @@ int slicePlaneCount(double z, double zTop, const sSliceParameters& slicing);
 // defines them; an atom whose expanded radius is exactly 0 is left untouched.
 void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, unsigned neighbourCount,
     const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
+// The same on the neighbours spheres[positions[0]], spheres[positions[1]] ... in that order: the
+// spheres are read where they are kept, without a copy of each.
+void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa);
 
 // sliceAtomSurface, and in the same pass asaAlone: the area with the neighbours flagged in
 // otherChain left out, as computing the atom's chain alone gives it to the last bit. A plane's
@@ -139,3 +147,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* neighbours, 
 void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
     unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
     double& asaAlone);
+// The same on the neighbours spheres[positions[0]], spheres[positions[1]] ..., otherChain by place
+// in that list.
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    const unsigned char* otherChain, unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers,
+    int& sliceCount, double& asa, double& asaAlone);

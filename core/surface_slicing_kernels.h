@@ -49,6 +49,12 @@ inline bool finishSort(
     return enclosed;
 }
 
+// Candidate j of the neighbour list.
+inline const sSliceSphere& candidateSphere(const sSliceBuffers& buffers, unsigned j)
+{
+    return buffers.neighbourSpheres[buffers.neighbourPositions ? buffers.neighbourPositions[j] : j];
+}
+
 // Appends lane n with its radius to the crossing circles when crosses is 1, and to the other
 // circles when other is 1; every entry is written, and only the counts decide what is kept.
 inline void appendLane(unsigned n, double radius, unsigned crosses, unsigned other, sSliceBuffers& buffers,
@@ -91,9 +97,13 @@ __attribute__((target("avx2"))) bool certainlyCoveredAvx2(double ownRadius, sSli
 __attribute__((target("avx2"))) void meetingBinsAvx2(sSliceBuffers& buffers);
 __attribute__((target("avx2"))) bool settledByHintsAvx2(double ownRadius, double planeZ, sSliceBuffers& buffers);
 __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
-    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
-    unsigned& separateCount, sSliceBuffers& buffers);
+    const unsigned* positions, unsigned neighbourCount, double p, double topPlane, double bottomPlane,
+    unsigned& overlappingCount, unsigned& separateCount, sSliceBuffers& buffers);
 __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers);
+// The own circles' truncated radii (see ownCircleRadius in surface_slicing.cpp) of the planes at
+// heights, four at a time; returns how many it computed, from the first.
+__attribute__((target("avx2"))) unsigned ownCircleRadiiAvx2(
+    const double* heights, unsigned count, double z, double expandedRadius, double* radii);
 // Sorts a plane's segments by start, as sortByStart does, when there are at most
 // sortedByRankLimit of them; false, with nothing changed, otherwise.
 inline constexpr unsigned sortedByRankLimit = 64;

@@ -12,6 +12,7 @@
 #include "slice_geometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -332,10 +333,10 @@ __attribute__((target("avx2"))) static inline sFourSpheres fourSpheres(
 }
 
 // sortCandidates four candidates at a time, with the same tests; returns how many candidates it
-// sorted, a multiple of four.
+// sorted, a multiple of four. The spheres are read in place, through their positions when given.
 __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& atom, const sSliceSphere* neighbours,
-    unsigned neighbourCount, double p, double topPlane, double bottomPlane, unsigned& overlappingCount,
-    unsigned& separateCount, sSliceBuffers& buffers)
+    const unsigned* positions, unsigned neighbourCount, double p, double topPlane, double bottomPlane,
+    unsigned& overlappingCount, unsigned& separateCount, sSliceBuffers& buffers)
 {
     const __m256d probe = _mm256_set1_pd(p);
     const __m256d top = _mm256_set1_pd(topPlane);
@@ -349,7 +350,11 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
-        const sFourSpheres group = fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
+        const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3));
+        const sFourSpheres group = positions
+            ? fourSpheres(neighbours[positions[j]], neighbours[positions[j + 1]], neighbours[positions[j + 2]],
+                neighbours[positions[j + 3]])
+            : fourSpheres(neighbours[j], neighbours[j + 1], neighbours[j + 2], neighbours[j + 3]);
         const __m256d nx = group.x;
         const __m256d ny = group.y;
         const __m256d nz = group.z;
@@ -367,15 +372,14 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
         const __m256d apart = _mm256_cmp_pd(distanceSquare, _mm256_mul_pd(reach, reach), _CMP_GT_OQ);
         const unsigned overlaps = static_cast<unsigned>(_mm256_movemask_pd(_mm256_andnot_pd(apart, cuts)));
         const unsigned separates = static_cast<unsigned>(_mm256_movemask_pd(_mm256_and_pd(apart, cuts)));
-        const __m128 lanes = _mm_castsi128_ps(_mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3)));
         const __m128i overlapSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[overlaps]));
         const __m128i separateSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[separates]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlappingCount]),
-            _mm_castps_si128(_mm_permutevar_ps(lanes, overlapSingles)));
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), overlapSingles)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separateCount]),
-            _mm_castps_si128(_mm_permutevar_ps(lanes, separateSingles)));
+            _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), separateSingles)));
         overlappingCount += laneCountOf(overlaps);
         separateCount += laneCountOf(separates);
     }
@@ -426,7 +430,6 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     const unsigned overlappingCount = buffers.overlappingCount;
     if (overlappingCount < 4)
         return 0;
-    const sSliceSphere* spheres = buffers.neighbourSpheres;
     const unsigned* index = buffers.overlappingIndex.data();
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
@@ -436,7 +439,8 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     unsigned n = 0;
     for (; n + 4 <= overlappingCount; n += 4) {
         const sFourSpheres group
-            = fourSpheres(spheres[index[n]], spheres[index[n + 1]], spheres[index[n + 2]], spheres[index[n + 3]]);
+            = fourSpheres(candidateSphere(buffers, index[n]), candidateSphere(buffers, index[n + 1]),
+                candidateSphere(buffers, index[n + 2]), candidateSphere(buffers, index[n + 3]));
         const __m256d dx = _mm256_sub_pd(group.x, x);
         const __m256d dy = _mm256_sub_pd(group.y, y);
         const __m256d expanded = _mm256_add_pd(group.radius, probe);
@@ -460,7 +464,6 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const unsigned count = buffers.separateCount;
     if (count < 4)
         return 0;
-    const sSliceSphere* spheres = buffers.neighbourSpheres;
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
     const __m256d y = _mm256_set1_pd(buffers.atomY);
@@ -468,8 +471,9 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const unsigned* separateIndex = buffers.separateIndex.data();
     unsigned s = 0;
     for (; s + 4 <= count; s += 4) {
-        const sFourSpheres group = fourSpheres(spheres[separateIndex[s]], spheres[separateIndex[s + 1]],
-            spheres[separateIndex[s + 2]], spheres[separateIndex[s + 3]]);
+        const sFourSpheres group
+            = fourSpheres(candidateSphere(buffers, separateIndex[s]), candidateSphere(buffers, separateIndex[s + 1]),
+                candidateSphere(buffers, separateIndex[s + 2]), candidateSphere(buffers, separateIndex[s + 3]));
         const __m256d dx = _mm256_sub_pd(group.x, x);
         const __m256d dy = _mm256_sub_pd(group.y, y);
         const __m256d expanded = _mm256_add_pd(group.radius, probe);
@@ -485,6 +489,37 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     }
     return s;
 }
+// The operations of ownCircleRadius lane by lane: the root, then the truncation to 1/1000 through a
+// 32-bit integer. It stops before a group with a scaled radius beyond the integers' range.
+__attribute__((target("avx2"))) unsigned ownCircleRadiiAvx2(
+    const double* heights, unsigned count, double z, double expandedRadius, double* radii)
+{
+    const __m256d centre = _mm256_set1_pd(z);
+    const __m256d expanded = _mm256_set1_pd(expandedRadius);
+    const __m256d expandedSquare = _mm256_set1_pd(expandedRadius * expandedRadius);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d scale = _mm256_set1_pd(1000);
+    const __m256d smallest = _mm256_set1_pd(0.001);
+    const __m256d lowest = _mm256_set1_pd(double(INT_MIN));
+    const __m256d highest = _mm256_set1_pd(double(INT_MAX));
+    unsigned k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d dz = _mm256_andnot_pd(signBit, _mm256_sub_pd(_mm256_loadu_pd(heights + k), centre));
+        const __m256d section = _mm256_sqrt_pd(_mm256_sub_pd(expandedSquare, _mm256_mul_pd(dz, dz)));
+        // At the pole, or too small to count (a root of a negative number included).
+        const __m256d nothing
+            = _mm256_or_pd(_mm256_cmp_pd(dz, expanded, _CMP_EQ_OQ), _mm256_cmp_pd(section, smallest, _CMP_NGE_UQ));
+        const __m256d scaled = _mm256_mul_pd(section, scale);
+        const __m256d inRange
+            = _mm256_and_pd(_mm256_cmp_pd(scaled, lowest, _CMP_GT_OQ), _mm256_cmp_pd(scaled, highest, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(_mm256_or_pd(inRange, nothing)) != 0xf)
+            break;
+        const __m256d truncated = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(scaled)), scale);
+        _mm256_storeu_pd(radii + k, _mm256_andnot_pd(nothing, truncated));
+    }
+    return k;
+}
+
 // Every segment goes straight to its place in the sorted order: its rank, the number of segments
 // with a smaller start, or with the same start and an earlier place, counted four at a time
 // without a branch. A plane holds a few dozen segments at most, where counting all pairs costs

@@ -44,6 +44,8 @@ if [ "$with_bench" = ON ]; then
     packages+=(hyperfine time freesasa python3)
     # The Python benchmark against FreeSASA's module and mdtraj.
     packages+=(python3-freesasa python3-mdtraj python3-mdanalysis)
+    # The interface check of a 74-chain ribosome (6ZU5, from ProDy's test data) beside FreeSASA.
+    packages+=(python3-prody-tests python3-gemmi freesasa)
 fi
 
 missing=()

@@ -28,8 +28,14 @@ cXmlWriter::cXmlWriter(std::string& text)
 
 cXmlWriter::~cXmlWriter()
 {
-    if (output)
-        drain();
+    // Left by an exception (a stopped run's output throws), the stream may throw again: a
+    // destructor must not pass that on.
+    if (output) {
+        try {
+            drain();
+        } catch (...) {
+        }
+    }
 }
 
 bool cXmlWriter::isOpen() const { return !output || output != &file || file.is_open(); }

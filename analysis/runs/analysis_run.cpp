@@ -5,6 +5,7 @@
 #include "path_bytes.h"
 #include "result_plan.h"
 #include "status_texts.h"
+#include "stop_polling_output.h"
 
 #include <QElapsedTimer>
 
@@ -230,7 +231,15 @@ bool cAnalysisRun::writeStageFiles(const sAnalysisStage& stage, sCommittingStage
                      return committed;
                  }
                  try {
-                     result.write(file.stream());
+                     // A stop request ends the document's writing within a few dozen kilobytes.
+                     cStopPollingOutput output(file.stream(), [this] { return stopRequested(); });
+                     result.write(output.stream());
+                     output.finish();
+                 } catch (const sDocumentStopped&) {
+                     file.abandon();
+                     complete.set_value(false);
+                     committed.outcome = eResultFileOutcome::interrupted;
+                     return committed;
                  } catch (...) {
                      file.abandon();
                      complete.set_exception(std::current_exception());

@@ -324,6 +324,43 @@ TEST(StructureRun, InterruptionStopsBeforeAnyResultIsWritten)
     EXPECT_EQ(run.failedFileCount(), 2);
 }
 
+// An mmCIF input of several blocks, stopped at the first report of the share read: the reading
+// ends within a block, and the input counts as stopped, with no error of its own and no file.
+TEST(StructureRun, StopWhileReadingMmcifEndsTheReading)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    std::string text = "data_BIG\nloop_\n_atom_site.group_PDB\n_atom_site.label_atom_id\n_atom_site.label_comp_id\n"
+                       "_atom_site.label_asym_id\n_atom_site.label_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+                       "_atom_site.Cartn_z\n";
+    for (int i = 0; i < 120000; ++i)
+        text += "ATOM CA ALA A " + std::to_string(i + 1) + " " + std::to_string(i % 1000) + ".5 "
+            + std::to_string(i / 1000 * 4) + ".25 0.5\n";
+    const QString input = directory.filePath(QStringLiteral("big.cif"));
+    writeText(input, text);
+    const QString output = directory.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(output));
+    cRunQOR run;
+    configure(run, { .asa = true, .writeAsa = true }, { input }, output);
+    std::vector<double> shares;
+    QObject::connect(&run, &cRunQOR::readingProgressed, [&](const QString&, double share) {
+        shares.push_back(share);
+        run.requestInterruption();
+    });
+    std::vector<sLine> lines;
+    QObject::connect(&run, &cRunQOR::sendStatusMessage, [&](cStatusMessage& message) {
+        lines.push_back({ message.colour, message.text });
+    });
+    run.start();
+    ASSERT_TRUE(run.wait(60000));
+    ASSERT_FALSE(shares.empty());
+    EXPECT_LT(shares.back(), 0.5);
+    EXPECT_TRUE(resultFiles(output).isEmpty());
+    EXPECT_EQ(run.failedFileCount(), 1);
+    for (const sLine& line : lines)
+        EXPECT_NE(line.colour, QColor(Qt::red)) << line.text.toStdString();
+}
+
 std::string dataFile(const char* name) { return std::string(ZELKON_SOURCE_DIR) + "/data/" + name; }
 
 // The bundled parameter files, as a user's first full run reads them.

@@ -87,6 +87,28 @@ std::string tiledLattice()
     return text + "END\n";
 }
 
+// 1hpv and, as chain C, a copy of its chain A moved 3000 A along x.
+std::string withFarCopy()
+{
+    std::ifstream entry(fixtures::entryPath("1hpv.pdb"));
+    std::string text;
+    std::string copy;
+    std::string line;
+    while (std::getline(entry, line) && line.rfind("END", 0) != 0) {
+        if (line.rfind("ATOM", 0) != 0)
+            continue;
+        text += line + "\n";
+        if (line[21] != 'A')
+            continue;
+        char field[16];
+        std::snprintf(field, sizeof field, "%8.3f", std::stod(line.substr(30, 8)) + 3000.0);
+        line.replace(30, 8, field);
+        line[21] = 'C';
+        copy += line + "\n";
+    }
+    return text + copy + "END\n";
+}
+
 // The plain definition: the atoms of the chosen chains on an array of their own, computed by
 // the plain area pass; each residue's area summed in atom order.
 std::map<unsigned, double> plainResidueAreas(const cPdbPeptide& structure, const std::set<unsigned>& chains)
@@ -345,12 +367,15 @@ TEST(ChainInterfaces, LargeRadiiGiveThePlainAreasToo)
 TEST(ChainInterfaces, TableAtomPairsEqualABruteForce)
 {
     const tContactMap table = bundledTable();
-    for (const char* name : { "1hpv.pdb", "1tii.pdb", "7cfn.pdb.gz" }) {
+    // "far": 1hpv with a copy of chain A 3000 A away, a sparse box whose bond search needs cells
+    // far wider than the bond range.
+    for (const char* name : { "1hpv.pdb", "1tii.pdb", "7cfn.pdb.gz", "far" }) {
         SCOPED_TRACE(name);
-        auto structure = loadNamed(name);
+        auto structure
+            = std::string(name) == "far" ? loadText(withFarCopy(), fixtures::bundledRadii()) : loadNamed(name);
         sInterfaceSettings settings;
         settings.slicing = runSlicing;
-        const sInterfaceSummary summary = findChainInterfaces(*structure, settings, table);
+        const sInterfaceSummary summary = findChainInterfaces(*structure, settings, table, threads(3));
         unsigned anyBonds = 0;
         for (const sChainInterface& pair : summary.pairs) {
             unsigned counts[4] = { 0, 0, 0, 0 };
