@@ -9,7 +9,8 @@
 #     7cfn (receptor, G protein and nanobody, 5), 1tii (7).
 # Every time is the median of RUNS hyperfine runs; the two commands of a ratio run interleaved.
 # Usage: bench/interfaces_cost.sh [BUILD_DIR]    Environment: RUNS (default 5), THREADS (default
-# all processors).
+# all processors), CRITERIA (default "1 3 4"), REFERENCE (another build folder: its two runs are
+# interleaved with these and shown on a row of their own, for figures before and after a change).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,6 +22,9 @@ for needed in hyperfine /usr/bin/python3; do
     command -v "$needed" >/dev/null || { echo "needs $needed (apt-get install hyperfine)" >&2; exit 2; }
 done
 [[ -x $tool ]] || { echo "no batch tool at $tool; build first" >&2; exit 2; }
+criteria=${CRITERIA:-1 3 4}
+reference=${REFERENCE:+$REFERENCE/cli/zelkon-batch}
+[[ -z $reference || -x $reference ]] || { echo "no batch tool at $reference" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,22 +66,33 @@ echo "then the mean processor time (user + system) of each and its ratio, and th
 # The wall-clock median of one command, and its mean processor time, from hyperfine's record.
 median() { /usr/bin/python3 -c "import json,sys; print('%.3f' % json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['median'])" "$@"; }
 cpu() { /usr/bin/python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]; print('%.3f' % (r['user'] + r['system']))" "$@"; }
-printf '%-8s %-9s %5s %8s %8s %6s %8s %8s %6s %6s\n' inputs criterion jobs without with ratio cpu_wo cpu_with ratio load
+# One row: the build's name, then the wall and processor figures of records first and first + 1.
+row() {
+    local without with cpuWithout cpuWith
+    without=$(median "$work/t.json" "$2")
+    with=$(median "$work/t.json" $(($2 + 1)))
+    cpuWithout=$(cpu "$work/t.json" "$2")
+    cpuWith=$(cpu "$work/t.json" $(($2 + 1)))
+    printf '%-9s %-8s %-9s %5s %8s %8s %6.2f %8s %8s %6.2f %6s\n' "$1" "$set" "$criterion" "$jobs" "$without" "$with" \
+        "$(/usr/bin/python3 -c "print($with / $without)")" "$cpuWithout" "$cpuWith" \
+        "$(/usr/bin/python3 -c "print($cpuWith / $cpuWithout)")" "$(cut -d' ' -f1 /proc/loadavg)"
+}
+printf '%-9s %-8s %-9s %5s %8s %8s %6s %8s %8s %6s %6s\n' build inputs criterion jobs without with ratio cpu_wo cpu_with \
+    ratio load
 for set in tiled real; do
     files=$([[ $set == tiled ]] && echo "$work/1tii_tiled.pdb" || echo "$real")
-    for criterion in 1 3 4; do
+    for criterion in $criteria; do
         for jobs in 1 "$threads"; do
-            base="$tool interaction --quiet --output-dir $work/out --timestamp 202601010000 --jobs $jobs"
-            base+=" --contact-criterion $criterion --write-binding-state --write-xml --write-table --write-csv"
-            hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/t.json" \
-                -n without "$base $files" -n with "$base --write-interfaces $files" > /dev/null
-            without=$(median "$work/t.json" 0)
-            with=$(median "$work/t.json" 1)
-            cpuWithout=$(cpu "$work/t.json" 0)
-            cpuWith=$(cpu "$work/t.json" 1)
-            printf '%-8s %-9s %5s %8s %8s %6.2f %8s %8s %6.2f %6s\n' "$set" "$criterion" "$jobs" "$without" "$with" \
-                "$(/usr/bin/python3 -c "print($with / $without)")" "$cpuWithout" "$cpuWith" \
-                "$(/usr/bin/python3 -c "print($cpuWith / $cpuWithout)")" "$(cut -d' ' -f1 /proc/loadavg)"
+            options="interaction --quiet --output-dir $work/out --timestamp 202601010000 --jobs $jobs"
+            options+=" --contact-criterion $criterion --write-binding-state --write-xml --write-table --write-csv"
+            commands=(-n without "$tool $options $files" -n with "$tool $options --write-interfaces $files")
+            if [[ -n $reference ]]; then
+                commands+=(-n reference_without "$reference $options $files")
+                commands+=(-n reference_with "$reference $options --write-interfaces $files")
+            fi
+            hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/t.json" "${commands[@]}" > /dev/null
+            row this 0
+            [[ -z $reference ]] || row reference 2
         done
     done
 done
