@@ -11,7 +11,8 @@
 #     protrusion, hydrophobicity, bound and unbound, XML, tables and CSV) on THREADS threads, of
 #     both structures, and of freesasa;
 #  3. one core: the ASA on one thread (probe 1.4 A, ProtOr radii, slices 0.25 A) against freesasa
-#     S&R 100 on one thread, on the 103 911-atom tiling and on the four real entries of tests/data;
+#     S&R 100 on one thread, on the 103 911-atom tiling and on the four real entries of tests/data,
+#     and the fixed cost of a process of each (one atom);
 #  4. Stop: the full analysis of the 1 000 000 atoms on THREADS threads stopped (SIGINT, the same
 #     request as the window's Stop) at shares of its time from reading to writing, and the time
 #     until the process has ended (bench/stop_latency.py).
@@ -74,6 +75,9 @@ time_commands ceiling 1 -n alone "$alone --output-dir $work/ceiling/1 $work/tile
     -n together "for copy in $(seq -s ' ' "$threads"); do $alone --output-dir $work/ceiling/\$copy $work/tiled.pdb & done; wait"
 time_commands tiled 1 -n asa "$asa --jobs 1 $work/tiled.pdb" -n shrake "$shrake --n-threads=1 $work/tiled.pdb"
 time_commands real 1 -n asa "$asa --jobs 1 $real" -n shrake "$shrake --n-threads=1 $real"
+# The fixed cost of a process: one atom, read, computed and written.
+grep -m1 '^ATOM' "$work/real/1ubq.pdb" > "$work/one.pdb"
+time_commands start 3 -n asa "$asa --jobs 1 $work/one.pdb" -n shrake "$shrake --n-threads=1 $work/one.pdb"
 {
     echo "million asa $(peak $asa --jobs "$threads" "$work/million.pdb")"
     echo "million full $(peak $full --jobs "$threads" "$work/million.pdb")"
@@ -121,7 +125,8 @@ for structure, atoms in (("million", million_atoms), ("big", big_atoms)):
             print(f"  {structure:8s} {what:7s} {peak / 2**20:8.0f} MiB {peak / atoms:7.0f} B/atom")
 
 print("\n3. One core: ASA on 1 thread against freesasa S&R 100 on 1 thread   goal: <= 0.7 (tiled), <= 0.9 (real)")
-for label, name in (("tiled", f"1tii tiled, {tiled_atoms} atoms"), ("real", "4 real entries")):
+for label, name in (("tiled", f"1tii tiled, {tiled_atoms} atoms"), ("real", "4 real entries"),
+                    ("start", "one atom (a process's fixed cost)")):
     m = medians(label)
     print(f"  {name:32s} {m['asa']:7.3f}s against {m['shrake']:7.3f}s: {m['asa'] / m['shrake']:.2f}")
 

@@ -57,6 +57,8 @@ public:
     }
     // The slice spheres of the stored atoms, with eCopies::spheres.
     const sSliceSphere* sliceSpheres() const { return entrySpheres.data(); }
+    // The insertion position of the atom at a position of those queries.
+    unsigned atomIndexAt(unsigned position) const { return entryAtomIndex[position]; }
     // Number of atoms the centre query would return.
     unsigned countNeighboursInRangeByCenter(const cResidueAtom& atom, double range) const;
 

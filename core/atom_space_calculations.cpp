@@ -25,8 +25,8 @@ constexpr double sphereVolumeFactor = 4.1887902047863905;
 constexpr double depthSearchStartA = 9999999.0;
 
 struct sAreaState {
+    // The candidates' positions in the grid.
     std::vector<unsigned> candidateIndices;
-    std::vector<sSliceSphere> candidates;
     std::vector<unsigned char> candidateOfOtherChain;
     sSliceBuffers buffers;
 };
@@ -55,21 +55,22 @@ struct sAreaPass {
     double* areasAlone = nullptr;
 };
 
-bool anyOfOtherChain(
-    const unsigned* candidateIndices, unsigned candidateCount, const unsigned* chainOfAtom, unsigned ownChain)
+// The chain of the atom at each grid position of the candidates.
+bool anyOfOtherChain(const cAtomGrid& grid, const unsigned* positions, unsigned candidateCount,
+    const unsigned* chainOfAtom, unsigned ownChain)
 {
     bool any = false;
     for (unsigned c = 0; c < candidateCount; ++c)
-        any |= chainOfAtom[candidateIndices[c]] != ownChain;
+        any |= chainOfAtom[grid.atomIndexAt(positions[c])] != ownChain;
     return any;
 }
 
-void markOtherChains(const unsigned* candidateIndices, unsigned candidateCount, const unsigned* chainOfAtom,
-    unsigned ownChain, std::vector<unsigned char>& ofOtherChain)
+void markOtherChains(const cAtomGrid& grid, const unsigned* positions, unsigned candidateCount,
+    const unsigned* chainOfAtom, unsigned ownChain, std::vector<unsigned char>& ofOtherChain)
 {
     ofOtherChain.resize(candidateCount);
     for (unsigned c = 0; c < candidateCount; ++c)
-        ofOtherChain[c] = chainOfAtom[candidateIndices[c]] != ownChain;
+        ofOtherChain[c] = chainOfAtom[grid.atomIndexAt(positions[c])] != ownChain;
 }
 
 void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
@@ -94,43 +95,36 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
             const unsigned i = pass.markedAgainstOwnChain ? selected[w] : w;
             cResidueAtom& atom = atoms[i];
             const sSliceSphere sphere { atom.x, atom.y, atom.z, atom.radius, atom.zBottom, atom.zTop };
-            if (!pass.nearOtherChain) {
-                // Chains play no part: the candidates' spheres are read in the grid.
-                const unsigned found = grid.getNeighbourSpherePositionsByRadius(
-                    atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
-                sliceAtomSurface(sphere, grid.sliceSpheres(), state.candidateIndices.data(), found, slicing,
-                    state.buffers, atom.sliceCount, atom.asa);
-                if (pass.areasAlone)
-                    pass.areasAlone[i] = atom.asa;
-                continue;
-            }
-            // Candidates within radius_i + radius_j + 4p: some of them cover nothing.
-            unsigned candidateCount = grid.getNeighbourSpheresByRadius(
-                atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices, state.candidates);
-            const unsigned* candidateIndices = state.candidateIndices.data();
-            sSliceSphere* candidates = state.candidates.data();
+            // Candidates within radius_i + radius_j + 4p: some of them cover nothing. Their spheres
+            // are read in the grid, by position.
+            const sSliceSphere* spheres = grid.sliceSpheres();
+            unsigned candidateCount = grid.getNeighbourSpherePositionsByRadius(
+                atom, 2 * probeRadius, maximumAtomRadiusA, state.candidateIndices);
+            unsigned* positions = state.candidateIndices.data();
             if (pass.markedAgainstOwnChain) {
                 const unsigned ownChain = pass.chainOfAtom[i];
                 unsigned kept = 0;
                 for (unsigned c = 0; c < candidateCount; ++c) {
-                    candidates[kept] = candidates[c];
-                    kept += pass.chainOfAtom[candidateIndices[c]] == ownChain;
+                    const unsigned position = positions[c];
+                    positions[kept] = position;
+                    kept += pass.chainOfAtom[grid.atomIndexAt(position)] == ownChain;
                 }
                 candidateCount = kept;
             } else if (pass.nearOtherChain) {
                 // Any candidate can add a circle to a plane, if only one that falls into a gap.
                 const unsigned ownChain = pass.chainOfAtom[i];
-                const bool near = anyOfOtherChain(candidateIndices, candidateCount, pass.chainOfAtom, ownChain);
+                const bool near = anyOfOtherChain(grid, positions, candidateCount, pass.chainOfAtom, ownChain);
                 pass.nearOtherChain[i] = near;
                 if (near && pass.areasAlone) {
                     markOtherChains(
-                        candidateIndices, candidateCount, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
-                    sliceAtomSurfaceAndAlone(sphere, candidates, state.candidateOfOtherChain.data(), candidateCount,
-                        slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
+                        grid, positions, candidateCount, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
+                    sliceAtomSurfaceAndAlone(sphere, spheres, positions, state.candidateOfOtherChain.data(),
+                        candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
                     continue;
                 }
             }
-            sliceAtomSurface(sphere, candidates, candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa);
+            sliceAtomSurface(
+                sphere, spheres, positions, candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa);
             if (pass.areasAlone)
                 pass.areasAlone[i] = atom.asa;
         }

@@ -381,14 +381,15 @@ void sortCandidates(const sSliceSphere& atom, const sSliceSphere* neighbours, co
         const double dz = neighbour.z - atom.z;
         const double reach = expandedRadius + (neighbour.radius + p) + separationMarginA;
         const bool apart = dx * dx + dy * dy + dz * dz > reach * reach;
-        overlappingIndex[overlappingCount] = e;
-        separateIndex[separateCount] = e;
+        overlappingIndex[overlappingCount] = j;
+        separateIndex[separateCount] = j;
         overlappingCount += cuts & !apart;
         separateCount += cuts & apart;
     }
     buffers.overlappingCount = overlappingCount;
     buffers.separateCount = separateCount;
     buffers.neighbourSpheres = neighbours;
+    buffers.neighbourPositions = positions;
     buffers.atomX = atom.x;
     buffers.atomY = atom.y;
     buffers.probeRadius = p;
@@ -402,7 +403,6 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
 {
     const unsigned overlappingCount = buffers.overlappingCount;
     const unsigned* overlappingIndex = buffers.overlappingIndex.data();
-    const sSliceSphere* neighbours = buffers.neighbourSpheres;
     const double p = buffers.probeRadius;
     const unsigned laneCount = static_cast<unsigned>((overlappingCount + width - 1) / width * width);
     // One more lane than the kernel reads, which cuts no plane, pads the gathered hints.
@@ -429,7 +429,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         n = fillLanesAvx2(buffers);
 #endif
     for (; n < overlappingCount; ++n) {
-        const sSliceSphere& neighbour = neighbours[overlappingIndex[n]];
+        const sSliceSphere& neighbour = candidateSphere(buffers, overlappingIndex[n]);
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
@@ -483,7 +483,7 @@ void setUpSeparate(sSliceBuffers& buffers)
         s = setUpSeparateAvx2(buffers);
 #endif
     for (; s < count; ++s) {
-        const sSliceSphere& neighbour = buffers.neighbourSpheres[buffers.separateIndex[s]];
+        const sSliceSphere& neighbour = candidateSphere(buffers, buffers.separateIndex[s]);
         const double dx = neighbour.x - buffers.atomX;
         const double dy = neighbour.y - buffers.atomY;
         const double expanded = neighbour.radius + p;
@@ -835,8 +835,16 @@ void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neig
     unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
     double& asaAlone)
 {
+    sliceAtomSurfaceAndAlone(
+        atom, neighbours, nullptr, otherChain, neighbourCount, slicing, buffers, sliceCount, asa, asaAlone);
+}
+
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    const unsigned char* otherChain, unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers,
+    int& sliceCount, double& asa, double& asaAlone)
+{
     buffers.planeAreas.clear();
-    sliceAtom(atom, neighbours, nullptr, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
+    sliceAtom(atom, spheres, positions, otherChain, neighbourCount, slicing, buffers, sliceCount, asa);
     // Without planes the areas are equal: both 0, or both left as they were.
     asaAlone = buffers.planeAreas.empty() ? asa : areaAlone(atom, slicing, asa, buffers);
 }

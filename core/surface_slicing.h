@@ -27,9 +27,8 @@ struct sSliceBuffers {
     std::vector<double> planeHeights;
     // The truncated radius of the own circle in each plane, 0 where the plane adds nothing.
     std::vector<double> ownRadii;
-    // The candidates that cut a plane, by position in the neighbour list (or, for neighbours
-    // given by their positions, by those positions): those whose expanded spheres overlap the
-    // atom's, and those that stay apart from it.
+    // The candidates that cut a plane, by position in the neighbour list: those whose expanded
+    // spheres overlap the atom's, and those that stay apart from it.
     std::vector<unsigned> overlappingIndex;
     std::vector<unsigned> separateIndex;
     unsigned separateCount = 0;
@@ -50,6 +49,8 @@ struct sSliceBuffers {
     std::array<unsigned, 65> separateBinStart {};
     bool separateReady = false;
     const sSliceSphere* neighbourSpheres = nullptr;
+    // Where the neighbours were given by their positions in neighbourSpheres: those positions.
+    const unsigned* neighbourPositions = nullptr;
     double atomX = 0;
     double atomY = 0;
     double probeRadius = 0;
@@ -146,3 +147,8 @@ void sliceAtomSurface(const sSliceSphere& atom, const sSliceSphere* spheres, con
 void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* neighbours, const unsigned char* otherChain,
     unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers, int& sliceCount, double& asa,
     double& asaAlone);
+// The same on the neighbours spheres[positions[0]], spheres[positions[1]] ..., otherChain by place
+// in that list.
+void sliceAtomSurfaceAndAlone(const sSliceSphere& atom, const sSliceSphere* spheres, const unsigned* positions,
+    const unsigned char* otherChain, unsigned neighbourCount, const sSliceParameters& slicing, sSliceBuffers& buffers,
+    int& sliceCount, double& asa, double& asaAlone);

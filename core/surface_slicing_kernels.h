@@ -49,6 +49,12 @@ inline bool finishSort(
     return enclosed;
 }
 
+// Candidate j of the neighbour list.
+inline const sSliceSphere& candidateSphere(const sSliceBuffers& buffers, unsigned j)
+{
+    return buffers.neighbourSpheres[buffers.neighbourPositions ? buffers.neighbourPositions[j] : j];
+}
+
 // Appends lane n with its radius to the crossing circles when crosses is 1, and to the other
 // circles when other is 1; every entry is written, and only the counts decide what is kept.
 inline void appendLane(unsigned n, double radius, unsigned crosses, unsigned other, sSliceBuffers& buffers,

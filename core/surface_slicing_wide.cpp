@@ -350,8 +350,7 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     unsigned* separateIndex = buffers.separateIndex.data();
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
-        const __m128i lanes = positions ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + j))
-                                        : _mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3));
         const sFourSpheres group = positions
             ? fourSpheres(neighbours[positions[j]], neighbours[positions[j + 1]], neighbours[positions[j + 2]],
                 neighbours[positions[j + 3]])
@@ -431,7 +430,6 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     const unsigned overlappingCount = buffers.overlappingCount;
     if (overlappingCount < 4)
         return 0;
-    const sSliceSphere* spheres = buffers.neighbourSpheres;
     const unsigned* index = buffers.overlappingIndex.data();
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
@@ -441,7 +439,8 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     unsigned n = 0;
     for (; n + 4 <= overlappingCount; n += 4) {
         const sFourSpheres group
-            = fourSpheres(spheres[index[n]], spheres[index[n + 1]], spheres[index[n + 2]], spheres[index[n + 3]]);
+            = fourSpheres(candidateSphere(buffers, index[n]), candidateSphere(buffers, index[n + 1]),
+                candidateSphere(buffers, index[n + 2]), candidateSphere(buffers, index[n + 3]));
         const __m256d dx = _mm256_sub_pd(group.x, x);
         const __m256d dy = _mm256_sub_pd(group.y, y);
         const __m256d expanded = _mm256_add_pd(group.radius, probe);
@@ -465,7 +464,6 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const unsigned count = buffers.separateCount;
     if (count < 4)
         return 0;
-    const sSliceSphere* spheres = buffers.neighbourSpheres;
     const __m256d probe = _mm256_set1_pd(buffers.probeRadius);
     const __m256d x = _mm256_set1_pd(buffers.atomX);
     const __m256d y = _mm256_set1_pd(buffers.atomY);
@@ -473,8 +471,9 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const unsigned* separateIndex = buffers.separateIndex.data();
     unsigned s = 0;
     for (; s + 4 <= count; s += 4) {
-        const sFourSpheres group = fourSpheres(spheres[separateIndex[s]], spheres[separateIndex[s + 1]],
-            spheres[separateIndex[s + 2]], spheres[separateIndex[s + 3]]);
+        const sFourSpheres group
+            = fourSpheres(candidateSphere(buffers, separateIndex[s]), candidateSphere(buffers, separateIndex[s + 1]),
+                candidateSphere(buffers, separateIndex[s + 2]), candidateSphere(buffers, separateIndex[s + 3]));
         const __m256d dx = _mm256_sub_pd(group.x, x);
         const __m256d dy = _mm256_sub_pd(group.y, y);
         const __m256d expanded = _mm256_add_pd(group.radius, probe);
