@@ -6,9 +6,9 @@
 #      Python module (freesasa.calcCoord, Shrake & Rupley 100 points and Lee & Richards 20 slices,
 #      one thread) and mdtraj's shrake_rupley (100 points, one OpenMP thread), on the same frames
 #      and radii;
-#   2. a call's own cost: the time of a call on 100 atoms (one frame) less the time of the same
-#      100 atoms as one frame among many in a single call, which is the slices' work alone; and a
-#      call on one atom, which is nearly all overhead;
+#   2. a call's own cost: a call on no atom (the fixed cost) and on one atom; and the time of a
+#      call on 100 atoms (one frame) less the time of the same 100 atoms as one frame among many
+#      in a single call, which is the slices' work alone (on one CPU, in turns);
 #   3. zelkon.read + zelkon.analyse on 1tii tiled to over 100 000 atoms against the batch tool
 #      doing the same work, on every CPU and on one. The same work: every attribute, both modes,
 #      the residue CSV table of each mode. The batch tool is timed as a whole process (start-up,
@@ -20,8 +20,9 @@
 #      module with threads=1 in this process pinned to the same CPU.
 # The load average is printed before and after: the figures mean little on a busy machine.
 # Usage: PYTHONPATH=build/python /usr/bin/python3 bench/python_areas.py [BUILD_DIR]
-# FRAMES, REPEATS (default 3), THREADS (default: the CPUs this process may use) and CPU (the CPU
-# of the one-thread figures, default the last one this process may use) change it.
+# FRAMES, REPEATS (default 3), THREADS (default: the CPUs this process may use), CPU (the CPU of
+# the one-thread figures, default the last one this process may use) and SECTIONS (default 123,
+# the parts to run) change it.
 import os
 import pathlib
 import statistics
@@ -43,6 +44,7 @@ FRAMES = int(os.environ.get("FRAMES", 200))
 REPEATS = int(os.environ.get("REPEATS", 3))
 THREADS = int(os.environ.get("THREADS", 0))
 CPU = int(os.environ.get("CPU", max(os.sched_getaffinity(0))))
+SECTIONS = os.environ.get("SECTIONS", "123")
 
 
 def median_seconds(work, repeats=REPEATS):
@@ -132,6 +134,16 @@ def main():
     print("zelkon %s, %d CPUs, %s" % (BUILD_DIR, threads, load_average()))
     structure = zelkon.read(str(SOURCE_DIR / "tests" / "data" / "1tii.pdb"))
     radii = structure.radii
+    if "1" in SECTIONS:
+        per_frame_areas(structure, radii, threads)
+    if "2" in SECTIONS:
+        call_overhead(structure, radii)
+    if "3" in SECTIONS:
+        analysis_against_batch_tool(threads)
+    print("   %s" % load_average())
+
+
+def per_frame_areas(structure, radii, threads):
     frames = frames_of(structure)
     print("1. per-frame areas: 1tii, %d atoms, %d frames (ms per frame, median of %d)"
           % (len(structure), FRAMES, REPEATS))
@@ -162,21 +174,36 @@ def main():
         print("   zelkon 1 thread / FreeSASA's fastest: %.2f (goal <= 1)" % (one / fastest))
     print("   speed-up on %d threads: %.2f (goal >= %.1f)" % (threads, one / figures[rows[1][0]], 0.7 * threads))
 
-    # The first 100 atoms of the protein, about 9 us of slices each at 0.25 A: one call of one
-    # frame against the same frame repeated in one call, whose time per frame is the slices'
-    # work with the call's cost spread over the frames.
+
+def call_overhead(structure, radii):
+
+    # A call's fixed cost is that of a call on no atom. On 100 atoms of the protein (about 9 us
+    # of slices each at 0.25 A), its cost is the time of a call less that of the same atoms as one
+    # frame among many in a single call, whose time per frame is the slices' work with the call's
+    # cost spread over the frames; both on one CPU, in turns, as the difference is small beside
+    # the slices.
     calls = 1000
     hundred, hundred_radii = structure.coordinates[:100].copy(), radii[:100].copy()
     repeated = numpy.ascontiguousarray(numpy.broadcast_to(hundred, (calls,) + hundred.shape))
-    per_call = median_seconds(lambda: [zelkon.atom_areas(hundred, hundred_radii, threads=1)
-                                       for _ in range(calls)], 5) / calls
-    per_frame = median_seconds(lambda: zelkon.atom_areas(repeated, hundred_radii, threads=1), 5) / calls
     atom, atom_radius = structure.coordinates[:1].copy(), radii[:1].copy()
-    one_atom = median_seconds(lambda: [zelkon.atom_areas(atom, atom_radius) for _ in range(calls)], 5) / calls
-    print("2. one call on 100 atoms of 1tii %.1f us, the same atoms as one of %d frames %.1f us: overhead %.1f us"
+    nothing, no_radius = numpy.zeros((0, 3)), numpy.zeros(0)
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {CPU})
+    try:
+        per_call, per_frame, one_atom, no_atom = (seconds / calls for seconds in in_turns([
+            lambda: [zelkon.atom_areas(hundred, hundred_radii, threads=1) for _ in range(calls)],
+            lambda: zelkon.atom_areas(repeated, hundred_radii, threads=1),
+            lambda: [zelkon.atom_areas(atom, atom_radius, threads=1) for _ in range(calls)],
+            lambda: [zelkon.atom_areas(nothing, no_radius, threads=1) for _ in range(calls)]], 9))
+    finally:
+        os.sched_setaffinity(0, allowed)
+    print("2. a call on no atom %.1f us, on one atom %.1f us (CPU %d, median of 9)" % (no_atom * 1e6, one_atom * 1e6, CPU))
+    print("   on 100 atoms of 1tii %.1f us, the same atoms as one of %d frames %.1f us: overhead %.1f us"
           % (per_call * 1e6, calls, per_frame * 1e6, (per_call - per_frame) * 1e6))
-    print("   one call on one atom: %.1f us (goal: the overhead of a call on 100 atoms under 100 us)"
-          % (one_atom * 1e6))
+    print("   (goal: the overhead of a call on 100 atoms under 100 us)")
+
+
+def analysis_against_batch_tool(threads):
 
     batch = BUILD_DIR / "cli" / "zelkon-batch"
     with tempfile.TemporaryDirectory() as folder:
@@ -202,7 +229,6 @@ def main():
                 os.sched_setaffinity(0, allowed)
             print("   %2d thread%s: zelkon.read + zelkon.analyse %.3f, zelkon-batch %.3f: ratio %.3f (goal <= 1.1)"
                   % (count, "s" if count > 1 else " ", module, tool, module / tool))
-    print("   %s" % load_average())
 
 
 if __name__ == "__main__":

@@ -68,6 +68,14 @@ template <typename T> py::array_t<T> arrayTaking(std::vector<T>&& values)
     return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
 }
 
+// The same over storage of size values left uninitialised until they are filled.
+template <typename T> py::array_t<T> arrayTaking(std::unique_ptr<T[]> values, std::size_t size)
+{
+    T* data = values.release();
+    const py::capsule owner(data, [](void* array) { delete[] static_cast<T*>(array); });
+    return py::array_t<T>(static_cast<py::ssize_t>(size), data, owner);
+}
+
 // An object array of rows entries, entry r the object objectOfRow(r) (borrowed; the array takes
 // a reference of its own). Rows that hold equal names point at one str.
 template <class ObjectOfRow> py::array objectColumn(std::size_t rows, ObjectOfRow&& objectOfRow)

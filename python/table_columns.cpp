@@ -27,20 +27,74 @@ namespace {
 // Below this many rows a table is read on the calling thread: threads would cost more.
 constexpr std::size_t rowsPerThread = 2000;
 
-// Where each record of an RFC 4180 table with CRLF record ends starts; a line end in quotes is
-// part of its field.
-std::vector<std::size_t> recordStarts(std::string_view text)
+// Calls work(begin, end) over [0, count) in ranges of at least minimum, on up to threads threads
+// (the calling thread among them). An exception of the work is raised in the caller.
+template <class Work> void forEachRange(std::size_t count, unsigned threads, std::size_t minimum, Work&& work)
 {
+    const std::size_t parts
+        = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / std::max<std::size_t>(1, minimum)));
+    if (parts == 1) {
+        work(std::size_t { 0 }, count);
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto part = [&](std::size_t k) {
+        try {
+            work(count * k / parts, count * (k + 1) / parts);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < parts; ++k)
+        helpers.emplace_back(part, k);
+    part(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Below this many bytes a table's record ends are found on the calling thread.
+constexpr std::size_t bytesPerThread = 1 << 20;
+
+// Where each record of an RFC 4180 table with CRLF record ends starts; a line end in quotes is
+// part of its field. Without quotes every line end ends a record, and parts of the text are
+// searched side by side.
+std::vector<std::size_t> recordStarts(std::string_view text, unsigned threads)
+{
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size() / bytesPerThread));
+    std::vector<std::vector<std::size_t>> partStarts(parts);
+    std::atomic<bool> quoted { false };
+    forEachRange(parts, static_cast<unsigned>(parts), 1, [&](std::size_t firstPart, std::size_t lastPart) {
+        for (std::size_t part = firstPart; part < lastPart; ++part) {
+            const std::size_t begin = text.size() * part / parts;
+            const std::string_view piece = text.substr(begin, text.size() * (part + 1) / parts - begin);
+            if (piece.find('"') != std::string_view::npos) {
+                quoted = true;
+                return;
+            }
+            for (std::size_t end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n', end + 1)) {
+                if (begin + end + 1 < text.size())
+                    partStarts[part].push_back(begin + end + 1);
+            }
+        }
+    });
     std::vector<std::size_t> starts;
-    const bool quoted = text.find('"') != std::string_view::npos;
+    if (text.empty())
+        return starts;
+    if (!quoted) {
+        starts.push_back(0);
+        for (const std::vector<std::size_t>& found : partStarts)
+            starts.insert(starts.end(), found.begin(), found.end());
+        return starts;
+    }
     std::size_t at = 0;
     while (at < text.size()) {
         starts.push_back(at);
-        if (!quoted) {
-            const std::size_t end = text.find('\n', at);
-            at = end == std::string_view::npos ? text.size() : end + 1;
-            continue;
-        }
         bool inQuotes = false;
         for (; at < text.size(); ++at) {
             if (text[at] == '"') {
@@ -95,13 +149,21 @@ void recordFields(std::string_view record, std::vector<std::string_view>& fields
 
 enum class eColumnKind { text, integer, number };
 
+// A name cell: a view into the table or into an unquoted copy.
+struct sTextCell {
+    const char* data;
+    std::size_t size;
+    std::string_view view() const { return { data, size }; }
+};
+
 // One column being read: its cells as numbers (counts too, until every row is read), or as views
 // of the names until they are made str.
 struct sColumn {
     std::string name;
     eColumnKind kind = eColumnKind::number;
-    std::vector<double> numbers;
-    std::vector<std::string_view> texts;
+    // Left uninitialised until the threads fill them, each its rows.
+    std::unique_ptr<double[]> numbers;
+    std::unique_ptr<sTextCell[]> texts;
     // A count column with an empty cell (a count that is undefined there) stays float64, NaN there.
     std::atomic<bool> emptyCount { false };
 };
@@ -114,6 +176,11 @@ public:
         std::lock_guard lock(mutex);
         if (!problem || row < problem->first)
             problem.emplace(row, std::move(text));
+    }
+    bool any()
+    {
+        std::lock_guard lock(mutex);
+        return problem.has_value();
     }
     void raiseIfAny() const
     {
@@ -136,52 +203,27 @@ bool readNumber(std::string_view cell, double& value)
     return error == std::errc() && end == cell.data() + cell.size();
 }
 
-// Calls work(begin, end) over [0, count) in ranges of at least minimum, on up to threads threads
-// (the calling thread among them). An exception of the work is raised in the caller.
-template <class Work> void forEachRange(std::size_t count, unsigned threads, std::size_t minimum, Work&& work)
-{
-    const std::size_t parts
-        = std::max<std::size_t>(1, std::min<std::size_t>(threads, count / std::max<std::size_t>(1, minimum)));
-    if (parts == 1) {
-        work(std::size_t { 0 }, count);
-        return;
-    }
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto part = [&](std::size_t k) {
-        try {
-            work(count * k / parts, count * (k + 1) / parts);
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t k = 1; k < parts; ++k)
-        helpers.emplace_back(part, k);
-    part(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 // A name column's distinct names and, for each row, which of them it holds.
 struct sCodedTexts {
     std::vector<std::string_view> distinct;
     std::vector<std::uint32_t> codes;
 };
 
-sCodedTexts codedTexts(const std::vector<std::string_view>& texts)
+sCodedTexts codedTexts(const sTextCell* texts, std::size_t rowCount)
 {
     sCodedTexts coded;
-    coded.codes.resize(texts.size());
+    coded.codes.resize(rowCount);
     std::unordered_map<std::string_view, std::uint32_t> codeOf;
-    for (std::size_t r = 0; r < texts.size(); ++r) {
-        const auto [found, added] = codeOf.try_emplace(texts[r], static_cast<std::uint32_t>(coded.distinct.size()));
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        const std::string_view text = texts[r].view();
+        // Names come in runs (a file, a mode, a chain): the row before is the first guess.
+        if (r > 0 && text == coded.distinct[coded.codes[r - 1]]) {
+            coded.codes[r] = coded.codes[r - 1];
+            continue;
+        }
+        const auto [found, added] = codeOf.try_emplace(text, static_cast<std::uint32_t>(coded.distinct.size()));
         if (added)
-            coded.distinct.push_back(texts[r]);
+            coded.distinct.push_back(text);
         coded.codes[r] = found->second;
     }
     return coded;
@@ -231,12 +273,13 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
     std::vector<std::deque<std::string>> unquoted;
     std::vector<sCodedTexts> coded;
     cFirstProblem problem;
+    std::size_t rowCount = 0;
     {
         py::gil_scoped_release release;
         // Each table's records after its header, as one list of rows.
         std::vector<std::string_view> records;
         for (std::size_t t = 0; t < texts.size(); ++t) {
-            const std::vector<std::size_t> starts = recordStarts(texts[t]);
+            const std::vector<std::size_t> starts = recordStarts(texts[t], threadCount);
             std::deque<std::string> headerCopies;
             std::vector<std::string_view> fields;
             if (starts.empty()) {
@@ -256,16 +299,16 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
                 records.push_back(texts[t].substr(starts[s], end - starts[s]));
             }
         }
-        const std::size_t rowCount = records.size();
+        rowCount = records.size();
         for (const std::string& name : header) {
             sColumn& column = columns.emplace_back();
             column.name = name;
             if (textColumns.count(name)) {
                 column.kind = eColumnKind::text;
-                column.texts.resize(rowCount);
+                column.texts.reset(new sTextCell[rowCount]);
             } else {
                 column.kind = integerColumns.count(name) ? eColumnKind::integer : eColumnKind::number;
-                column.numbers.resize(rowCount);
+                column.numbers.reset(new double[rowCount]);
             }
         }
         const std::size_t parts
@@ -288,7 +331,7 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
                         double value = 0;
                         switch (column.kind) {
                         case eColumnKind::text:
-                            column.texts[r] = fields[c];
+                            column.texts[r] = { fields[c].data(), fields[c].size() };
                             break;
                         case eColumnKind::integer:
                         case eColumnKind::number:
@@ -307,16 +350,18 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
                 }
             }
         });
-        // The name columns' distinct names, a column on each thread.
+        // The name columns' distinct names, a column on each thread, once every cell is read.
         std::vector<std::size_t> textIndices;
         for (std::size_t c = 0; c < columns.size(); ++c)
             if (columns[c].kind == eColumnKind::text)
                 textIndices.push_back(c);
         coded.resize(columns.size());
+        if (problem.any())
+            textIndices.clear();
         forEachRange(textIndices.size(), rowCount < rowsPerThread ? 1u : threadCount, 1,
             [&](std::size_t begin, std::size_t end) {
                 for (std::size_t k = begin; k < end; ++k)
-                    coded[textIndices[k]] = codedTexts(columns[textIndices[k]].texts);
+                    coded[textIndices[k]] = codedTexts(columns[textIndices[k]].texts.get(), rowCount);
             });
     }
     problem.raiseIfAny();
@@ -337,15 +382,15 @@ py::tuple csvColumns(const py::object& tableObjects, const std::set<std::string>
         }
         case eColumnKind::integer:
             if (!column.emptyCount.load()) {
-                std::vector<std::int64_t> counts(column.numbers.size());
-                for (std::size_t r = 0; r < counts.size(); ++r)
+                std::unique_ptr<std::int64_t[]> counts(new std::int64_t[rowCount]);
+                for (std::size_t r = 0; r < rowCount; ++r)
                     counts[r] = static_cast<std::int64_t>(column.numbers[r]);
-                result[name] = arrayTaking(std::move(counts));
+                result[name] = arrayTaking(std::move(counts), rowCount);
                 break;
             }
             [[fallthrough]];
         case eColumnKind::number:
-            result[name] = arrayTaking(std::move(column.numbers));
+            result[name] = arrayTaking(std::move(column.numbers), rowCount);
             break;
         }
     }

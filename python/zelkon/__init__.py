@@ -100,6 +100,9 @@ class Analysis:
     atoms: one row per atom (atom_index is its place in the structure's arrays) with its area
         (asa, A^2), depth index (dpx, A) and protrusion index (cx), those computed.
     chains: each chain's area sums; structure: the whole structure's area sums.
+
+    Name columns are object columns of str (rows with the same name share one str object), so
+    comparisons, .str, sorting and to_csv behave as in any DataFrame.
     """
 
     def __init__(self, atoms, residues, chains, structure):
