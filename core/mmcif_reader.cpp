@@ -527,6 +527,20 @@ private:
         }
     }
 
+    // Room for the rows of a text of known size, so that the packed rows are not copied as they
+    // grow: a packed row takes about as many bytes as its line, and a line of an archive file
+    // some 80. Pages reserved and never written cost no memory; the room is capped all the same.
+    void reserveRows()
+    {
+        constexpr std::uint64_t largestReserve = std::uint64_t(1) << 31;
+        const std::uint64_t cellBytes = std::min(expectedBytes + expectedBytes / 4, largestReserve);
+        const std::uint64_t rows = std::min(expectedBytes / 64, largestReserve / sizeof(std::uint64_t));
+        c.cells.reserve(static_cast<std::size_t>(cellBytes));
+        c.rowStart.reserve(static_cast<std::size_t>(rows));
+        c.rowLine.reserve(static_cast<std::size_t>(rows));
+        c.rowModel.reserve(static_cast<std::size_t>(rows));
+    }
+
     // The atom_site loop's columns for the parsing threads, or that none will come before the
     // block the reading thread stands in.
     void setLayout(eLayout state)
@@ -684,6 +698,7 @@ private:
                 layout.columns = loopColumns;
                 layout.hasColumn = c.hasColumn;
                 setLayout(eLayout::known);
+                reserveRows();
             }
         } else if (category == eCategory::entry) {
             for (std::size_t i = 0; i < loopTags.size(); ++i) {
