@@ -55,22 +55,21 @@ struct sAreaPass {
     double* areasAlone = nullptr;
 };
 
-// The chain of the atom at each grid position of the candidates.
-bool anyOfOtherChain(const cAtomGrid& grid, const unsigned* positions, unsigned candidateCount,
-    const unsigned* chainOfAtom, unsigned ownChain)
+// The candidates given by their grid positions; chainAt holds the chain of each position.
+bool anyOfOtherChain(const unsigned* positions, unsigned candidateCount, const unsigned* chainAt, unsigned ownChain)
 {
     bool any = false;
     for (unsigned c = 0; c < candidateCount; ++c)
-        any |= chainOfAtom[grid.atomIndexAt(positions[c])] != ownChain;
+        any |= chainAt[positions[c]] != ownChain;
     return any;
 }
 
-void markOtherChains(const cAtomGrid& grid, const unsigned* positions, unsigned candidateCount,
-    const unsigned* chainOfAtom, unsigned ownChain, std::vector<unsigned char>& ofOtherChain)
+void markOtherChains(const unsigned* positions, unsigned candidateCount, const unsigned* chainAt, unsigned ownChain,
+    std::vector<unsigned char>& ofOtherChain)
 {
     ofOtherChain.resize(candidateCount);
     for (unsigned c = 0; c < candidateCount; ++c)
-        ofOtherChain[c] = chainOfAtom[grid.atomIndexAt(positions[c])] != ownChain;
+        ofOtherChain[c] = chainAt[positions[c]] != ownChain;
 }
 
 void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const sPoint& minPoint,
@@ -81,6 +80,13 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
         return;
     const cAtomGrid grid(
         atoms, count, maxPoint, minPoint, -1, cAtomGrid::eCopies::spheres, effectiveThreadCount(options));
+    // The chain of the atom at each grid position, so that a candidate's chain is one read away.
+    std::vector<unsigned> chainAt;
+    if (pass.chainOfAtom) {
+        chainAt.resize(grid.storedAtomCount());
+        for (unsigned e = 0; e < chainAt.size(); ++e)
+            chainAt[e] = pass.chainOfAtom[grid.atomIndexAt(e)];
+    }
 
     std::vector<unsigned> selected;
     if (pass.markedAgainstOwnChain) {
@@ -107,17 +113,16 @@ void areaPass(cResidueAtom* atoms, unsigned count, const sPoint& maxPoint, const
                 for (unsigned c = 0; c < candidateCount; ++c) {
                     const unsigned position = positions[c];
                     positions[kept] = position;
-                    kept += pass.chainOfAtom[grid.atomIndexAt(position)] == ownChain;
+                    kept += chainAt[position] == ownChain;
                 }
                 candidateCount = kept;
             } else if (pass.nearOtherChain) {
                 // Any candidate can add a circle to a plane, if only one that falls into a gap.
                 const unsigned ownChain = pass.chainOfAtom[i];
-                const bool near = anyOfOtherChain(grid, positions, candidateCount, pass.chainOfAtom, ownChain);
+                const bool near = anyOfOtherChain(positions, candidateCount, chainAt.data(), ownChain);
                 pass.nearOtherChain[i] = near;
                 if (near && pass.areasAlone) {
-                    markOtherChains(
-                        grid, positions, candidateCount, pass.chainOfAtom, ownChain, state.candidateOfOtherChain);
+                    markOtherChains(positions, candidateCount, chainAt.data(), ownChain, state.candidateOfOtherChain);
                     sliceAtomSurfaceAndAlone(sphere, spheres, positions, state.candidateOfOtherChain.data(),
                         candidateCount, slicing, state.buffers, atom.sliceCount, atom.asa, pass.areasAlone[i]);
                     continue;

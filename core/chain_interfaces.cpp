@@ -25,6 +25,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -415,14 +417,19 @@ public:
     cResiduePairEntries(const cPdbPeptide& structure, const tContactMap& table)
         : nameOfResidue(structure.residues.size())
     {
-        std::map<std::string, unsigned> nameIndex;
-        for (std::size_t r = 0; r < structure.residues.size(); ++r)
-            nameOfResidue[r] = nameIndex.try_emplace(structure.residues[r].residueName, nameIndex.size()).first->second;
-        nameCount = static_cast<unsigned>(nameIndex.size());
+        std::unordered_map<std::string_view, unsigned> nameIndex;
+        std::vector<std::string_view> names;
+        for (std::size_t r = 0; r < structure.residues.size(); ++r) {
+            const auto [known, added] = nameIndex.try_emplace(structure.residues[r].residueName, names.size());
+            if (added)
+                names.push_back(known->first);
+            nameOfResidue[r] = known->second;
+        }
+        nameCount = static_cast<unsigned>(names.size());
         entries.assign(std::size_t(nameCount) * nameCount, nullptr);
-        for (const auto& [first, i] : nameIndex) {
-            for (const auto& [second, j] : nameIndex) {
-                const auto found = table.find(first + "_" + second);
+        for (unsigned i = 0; i < nameCount; ++i) {
+            for (unsigned j = 0; j < nameCount; ++j) {
+                const auto found = table.find(std::string(names[i]) + "_" + std::string(names[j]));
                 if (found != table.end())
                     entries[std::size_t(i) * nameCount + j] = &found->second;
             }
@@ -445,16 +452,18 @@ private:
 // largest body, so that cells holding no later body are passed over.
 class cBondCells {
 public:
-    cBondCells(const sBodyAtoms& bodyAtoms, double range)
+    // The boxes are those of the bodies, which hold every atom.
+    cBondCells(const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes, double range, unsigned threads)
     {
         sPoint low { std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
             std::numeric_limits<double>::max() };
         sPoint high { std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
             std::numeric_limits<double>::lowest() };
-        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
-            const cResidueAtom& atom = bodyAtoms.atoms[m];
-            low = { std::min(low.x, atom.x), std::min(low.y, atom.y), std::min(low.z, atom.z) };
-            high = { std::max(high.x, atom.x), std::max(high.y, atom.y), std::max(high.z, atom.z) };
+        for (const sBox& box : boxes) {
+            if (box.empty)
+                continue;
+            low = { std::min(low.x, box.low.x), std::min(low.y, box.low.y), std::min(low.z, box.low.z) };
+            high = { std::max(high.x, box.high.x), std::max(high.y, box.high.y), std::max(high.z, box.high.z) };
         }
         origin = low;
         // Wider cells for sparse atoms, so that the cells stay within a few per atom.
@@ -469,11 +478,14 @@ public:
         const std::size_t cellCount = cells[0] * cells[1] * cells[2];
         cellStart.assign(cellCount + 1, 0);
         cellOfAtom.resize(bodyAtoms.count);
-        for (unsigned m = 0; m < bodyAtoms.count; ++m) {
-            const cResidueAtom& atom = bodyAtoms.atoms[m];
-            cellOfAtom[m] = cellIndex(cellAlong(atom.x, 0), cellAlong(atom.y, 1), cellAlong(atom.z, 2));
+        forEachPart(bodyAtoms.count, threads, [&](unsigned, std::size_t begin, std::size_t end) {
+            for (std::size_t m = begin; m < end; ++m) {
+                const cResidueAtom& atom = bodyAtoms.atoms[m];
+                cellOfAtom[m] = cellIndex(cellAlong(atom.x, 0), cellAlong(atom.y, 1), cellAlong(atom.z, 2));
+            }
+        });
+        for (unsigned m = 0; m < bodyAtoms.count; ++m)
             ++cellStart[cellOfAtom[m] + 1];
-        }
         for (std::size_t c = 0; c < cellCount; ++c)
             cellStart[c + 1] += cellStart[c];
         largestBody.assign(cellCount, 0);
@@ -551,15 +563,16 @@ struct sBondState {
 // pair in pairIndex: pairs of atoms within the table's largest distance, at distance d <= range
 // and d != 0 as the centre query of the atom grid takes them. The counts are sums of integers,
 // the same for every thread count.
-void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms,
+void countTableBonds(const cPdbPeptide& structure, const sBodyAtoms& bodyAtoms, const std::vector<sBox>& boxes,
     const std::map<std::pair<unsigned, unsigned>, std::size_t>& pairIndex, const tContactMap& table,
-    std::vector<sChainInterface>& pairs, unsigned bodyCount, const sComputeOptions& options)
+    std::vector<sChainInterface>& pairs, const sComputeOptions& options)
 {
     const double range = largestBondDistance(table);
     if (!(range > 0) || pairIndex.empty())
         return;
-    const cBondCells cells(bodyAtoms, range);
+    const cBondCells cells(bodyAtoms, boxes, range, effectiveThreadCount(options));
     const cResiduePairEntries residueEntries(structure, table);
+    const unsigned bodyCount = static_cast<unsigned>(boxes.size());
     // The pair of each two bodies, by later body: pairs.size() where there is none.
     std::vector<std::size_t> pairOfBodies(std::size_t(bodyCount) * bodyCount, pairs.size());
     std::vector<unsigned char> hasLaterPartner(bodyCount, 0);
@@ -844,7 +857,7 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         summary.pairs.push_back(std::move(interface));
     }
 
-    countTableBonds(structure, bodyAtoms, pairIndex, contactTable, summary.pairs, bodyCount, options);
+    countTableBonds(structure, bodyAtoms, boxes, pairIndex, contactTable, summary.pairs, options);
     if (options.isCancelled()) {
         summary.pairs.clear();
         summary.cancelled = true;

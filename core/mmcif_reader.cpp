@@ -5,6 +5,7 @@
 // with the rows and not with the file.
 #include "mmcif_reader.h"
 
+#include "atom_parallel.h"
 #include "cif_tokenizer.h"
 #include "line_blocks.h"
 #include "pdb_peptide.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <sstream>
 #include <streambuf>
 #include <string_view>
@@ -819,7 +821,8 @@ std::size_t cMmcifFile::modelCount() const { return content->models.size(); }
 std::string cMmcifFile::modelNumber(std::size_t modelIndex) const { return content->models.at(modelIndex); }
 
 bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
-    std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options) const
+    std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options,
+    const sComputeOptions& compute) const
 {
     const sContent& c = *content;
     cStructureBuilder builder(peptide, radii, radiiNotFound, options);
@@ -845,46 +848,120 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
             modified[byAuthor ? MODIFIED_AUTH_COMP : MODIFIED_LABEL_COMP], modified[MODIFIED_PARENT]);
     }
 
+    // The numbers and radii of the model's rows, a batch at a time on the threads (the next batch
+    // while this thread builds the atoms of the last), as the builder would find them itself.
+    struct sRowValues {
+        double x, y, z, radius;
+        bool radiusFound;
+        bool numbersRead;
+    };
+    const unsigned threads = effectiveThreadCount(compute);
+    std::vector<cRadiusResolver> resolvers(threads, cRadiusResolver(radii));
+    constexpr std::size_t batchRows = std::size_t(1) << 15;
+    const std::size_t rowCount = c.rowStart.size();
+    auto computeBatch = [&](std::size_t first, std::vector<sRowValues>& values, unsigned parts) {
+        const std::size_t end = std::min(rowCount, first + batchRows);
+        values.resize(end - first);
+        forEachPart(end - first, parts, [&](unsigned part, std::size_t begin, std::size_t stop) {
+            cRadiusResolver& resolver = resolvers[part];
+            sContent::sUnpackedRow row;
+            for (std::size_t i = begin; i < stop; ++i) {
+                const std::size_t rowIndex = first + i;
+                if (c.rowModel[rowIndex] != modelIndex)
+                    continue;
+                c.unpack(rowIndex, row);
+                sRowValues& value = values[i];
+                value.numbersRead = readCifNumber(row.text[COLUMN_X], value.x) == eNumberRead::ok
+                    && readCifNumber(row.text[COLUMN_Y], value.y) == eNumberRead::ok
+                    && readCifNumber(row.text[COLUMN_Z], value.z) == eNumberRead::ok;
+                value.radius = 0;
+                value.radiusFound = resolver.findRadius(row.text[compColumn], row.text[atomColumn], value.radius);
+            }
+        });
+    };
+    std::vector<sRowValues> current;
+    std::vector<sRowValues> ahead;
+    std::future<void> next;
+    // The batch being computed reads this call's locals: it ends before they do.
+    struct sWaitAhead {
+        std::future<void>& next;
+        ~sWaitAhead()
+        {
+            if (next.valid())
+                next.wait();
+        }
+    } waitAhead { next };
+    if (rowCount > 0)
+        computeBatch(0, current, threads);
+
     std::string residueId;
     sAtomRecord record;
+    record.radiusGiven = true;
     sContent::sUnpackedRow row;
-    for (std::size_t rowIndex = 0; rowIndex < c.rowStart.size(); ++rowIndex) {
-        if (c.rowModel[rowIndex] != modelIndex)
-            continue;
-        c.unpack(rowIndex, row);
-        record.hetero = row.text[COLUMN_GROUP] == "HETATM";
-        record.residueName = row.text[compColumn];
-        if (!builder.readsRecord(record.hetero, record.residueName))
-            continue;
-        record.atomId = row.text[COLUMN_ID];
-        record.atomName = row.text[atomColumn];
-        record.alternateLocation = row.text[COLUMN_ALTLOC];
-        record.chainId = row.text[asymColumn];
-        // A chain the file leaves unnamed is the PDB format's blank chain.
-        if (record.chainId.empty())
-            record.chainId = " ";
-        residueId = row.text[seqColumn];
-        residueId += row.text[COLUMN_INSERTION];
-        record.residueId = residueId;
-        record.element = row.text[COLUMN_ELEMENT];
-        // The label ids go back into the mmCIF files written from this structure.
-        record.labelAsymId = row.text[COLUMN_LABEL_ASYM];
-        record.labelSeqId = row.text[COLUMN_LABEL_SEQ];
-        record.labelEntityId = row.text[COLUMN_LABEL_ENTITY];
-
-        double* coordinates[3] = { &record.x, &record.y, &record.z };
-        for (int axis = 0; axis < 3; ++axis) {
-            const std::string_view number = row.text[COLUMN_X + axis];
-            const eNumberRead read = readCifNumber(number, *coordinates[axis]);
-            if (read != eNumberRead::ok) {
-                error.line = row.line[COLUMN_X + axis];
-                error.message = "coordinate _atom_site." + std::string(atomSiteItems[COLUMN_X + axis]) + " "
-                    + numberProblemText(number, read);
-                builder.abandon();
-                return false;
-            }
+    for (std::size_t first = 0; first < rowCount; first += batchRows) {
+        if (compute.isCancelled()) {
+            builder.abandon();
+            error = sStructureReadError();
+            return false;
         }
-        builder.addAtom(record);
+        if (first + batchRows < rowCount) {
+            const std::size_t following = first + batchRows;
+            if (threads > 1)
+                next = std::async(std::launch::async, [&, following] { computeBatch(following, ahead, threads - 1); });
+            else
+                computeBatch(following, ahead, 1);
+        }
+        const std::size_t end = std::min(rowCount, first + batchRows);
+        for (std::size_t rowIndex = first; rowIndex < end; ++rowIndex) {
+            if (c.rowModel[rowIndex] != modelIndex)
+                continue;
+            c.unpack(rowIndex, row);
+            record.hetero = row.text[COLUMN_GROUP] == "HETATM";
+            record.residueName = row.text[compColumn];
+            if (!builder.readsRecord(record.hetero, record.residueName))
+                continue;
+            record.atomId = row.text[COLUMN_ID];
+            record.atomName = row.text[atomColumn];
+            record.alternateLocation = row.text[COLUMN_ALTLOC];
+            record.chainId = row.text[asymColumn];
+            // A chain the file leaves unnamed is the PDB format's blank chain.
+            if (record.chainId.empty())
+                record.chainId = " ";
+            residueId = row.text[seqColumn];
+            residueId += row.text[COLUMN_INSERTION];
+            record.residueId = residueId;
+            record.element = row.text[COLUMN_ELEMENT];
+            // The label ids go back into the mmCIF files written from this structure.
+            record.labelAsymId = row.text[COLUMN_LABEL_ASYM];
+            record.labelSeqId = row.text[COLUMN_LABEL_SEQ];
+            record.labelEntityId = row.text[COLUMN_LABEL_ENTITY];
+
+            const sRowValues& value = current[rowIndex - first];
+            if (!value.numbersRead) {
+                double* coordinates[3] = { &record.x, &record.y, &record.z };
+                for (int axis = 0; axis < 3; ++axis) {
+                    const std::string_view number = row.text[COLUMN_X + axis];
+                    const eNumberRead read = readCifNumber(number, *coordinates[axis]);
+                    if (read != eNumberRead::ok) {
+                        error.line = row.line[COLUMN_X + axis];
+                        error.message = "coordinate _atom_site." + std::string(atomSiteItems[COLUMN_X + axis]) + " "
+                            + numberProblemText(number, read);
+                        builder.abandon();
+                        return false;
+                    }
+                }
+            } else {
+                record.x = value.x;
+                record.y = value.y;
+                record.z = value.z;
+            }
+            record.radius = value.radius;
+            record.radiusFound = value.radiusFound;
+            builder.addAtom(record);
+        }
+        if (next.valid())
+            next.get();
+        current.swap(ahead);
     }
     builder.finish();
     return true;

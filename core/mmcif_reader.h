@@ -56,9 +56,12 @@ public:
 
     // Fills a newly constructed structure with the atoms of one model through the record builder
     // that the PDB reader feeds too, so that both formats follow the same reading rules. False,
-    // with `error` naming the line, for a value that cannot be used.
+    // with `error` naming the line, for a value that cannot be used. The numbers and radii are
+    // read on the threads the compute options allow; a load stopped by their cancel request is
+    // false with an empty message.
     bool loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const tRadiiTable& radii,
-        std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options = {}) const;
+        std::set<std::string>& radiiNotFound, sStructureReadError& error, const sReadingOptions& options = {},
+        const sComputeOptions& compute = {}) const;
 
     // What was kept of the text; defined by the reader's source only.
     struct sContent;

@@ -155,8 +155,10 @@ void readMmcif(std::istream& input, std::string head, const QString& path, const
     const std::size_t modelCount = options.allModels ? file.modelCount() : std::min<std::size_t>(file.modelCount(), 1);
     for (std::size_t model = 0; model < modelCount; ++model) {
         auto structure = std::make_unique<cPdbPeptide>();
-        if (!file.loadModel(model, *structure, radii, read.radiiNotFound, error, options.rules)) {
-            read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
+        if (!file.loadModel(model, *structure, radii, read.radiiNotFound, error, options.rules, options.compute)) {
+            // Stopped while building: no error of its own, as for a stopped read.
+            if (!error.message.empty() || !options.compute.isCancelled())
+                read.error = mmcifErrorText(path, error.line, QString::fromStdString(error.message));
             read.models.clear();
             return;
         }

@@ -344,8 +344,9 @@ sMmcifParallelRead readMmcifText(
     for (std::size_t model = 0; read.parsed && model < file.modelCount(); ++model) {
         sRead& structure = read.structures.emplace_back();
         sStructureReadError error;
-        structure.result
-            = file.loadModel(model, structure.structure, radii, structure.missing, error, rules) ? 0 : error.line;
+        structure.result = file.loadModel(model, structure.structure, radii, structure.missing, error, rules, options)
+            ? 0
+            : error.line;
         structure.reason = error.message;
     }
     return read;
@@ -399,9 +400,13 @@ TEST(ParallelMmcifReading, SameErrorsInLateBlocks)
         int row;
         std::function<void(std::string&)> change;
         const char* message;
+        int rows = 24000;
     } cases[] = {
         { "a bad coordinate", 19001, [](std::string& row) { row.replace(row.find(".125"), 4, ".1x5"); },
             "is not a number" },
+        // Past the first batches of rows whose numbers are read on the threads.
+        { "a bad coordinate far into the second model", 90001,
+            [](std::string& row) { row.replace(row.find(".125"), 4, ".1x5"); }, "is not a number", 100000 },
         { "a line feed in a chain id", 13003,
             [](std::string& row) { row.replace(row.find(" CCC "), 5, "\n;C\nC\n;\n"); }, "holds a control character" },
         { "an unterminated quote", 20002, [](std::string& row) { row.replace(row.find(" ALA "), 5, " 'ALA "); },
@@ -412,7 +417,7 @@ TEST(ParallelMmcifReading, SameErrorsInLateBlocks)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.what);
-        const std::string text = hardAtomSiteLoop(24000, [&](int row, std::string& rowText) {
+        const std::string text = hardAtomSiteLoop(testCase.rows, [&](int row, std::string& rowText) {
             if (row == testCase.row)
                 testCase.change(rowText);
         });
@@ -451,6 +456,13 @@ TEST(ParallelMmcifReading, StopsAndReportsTheShareRead)
         EXPECT_TRUE(error.message.empty());
         EXPECT_EQ(error.line, 0u);
         EXPECT_EQ(stopped.modelCount(), 0u);
+
+        // Stopped while building the atoms of a file read whole.
+        options.cancelRequested = [] { return true; };
+        cPdbPeptide structure;
+        std::set<std::string> missing;
+        EXPECT_FALSE(file.loadModel(0, structure, fixtures::bundledRadii(), missing, error, {}, options));
+        EXPECT_TRUE(error.message.empty());
     }
 }
 

@@ -136,7 +136,34 @@ inline std::string mmcifReader(const uint8_t* data, size_t size)
     cMmcifFile file;
     sStructureReadError error;
     const unsigned lines = countLines(text);
-    if (!file.parse(text, error)) {
+    const bool parsed = file.parse(text, error);
+    // Read again in blocks of a line or two, whose rows are packed apart from the tokenizer's
+    // reading: the same outcome, the same error and the same first model.
+    cMmcifFile inBlocks;
+    sStructureReadError blockError;
+    sComputeOptions oneThread;
+    oneThread.threadCount = 1;
+    if (inBlocks.parse(text, blockError, oneThread, 16) != parsed || blockError.line != error.line
+        || blockError.message != error.message || inBlocks.modelCount() != file.modelCount())
+        return "read in blocks: " + std::to_string(blockError.line) + " " + blockError.message + " against "
+            + std::to_string(error.line) + " " + error.message;
+    if (parsed && file.modelCount() > 0) {
+        cPdbPeptide whole;
+        cPdbPeptide blocks;
+        std::set<std::string> missing;
+        sStructureReadError wholeError;
+        const bool loaded = file.loadModel(0, whole, smallRadiiTable(), missing, wholeError);
+        const bool blocksLoaded = inBlocks.loadModel(0, blocks, smallRadiiTable(), missing, blockError);
+        if (loaded != blocksLoaded || wholeError.line != blockError.line || whole.atoms.size() != blocks.atoms.size())
+            return "read in blocks: another first model";
+        for (std::size_t i = 0; i < whole.atoms.size(); ++i) {
+            const cResidueAtom& a = whole.atoms[i];
+            const cResidueAtom& b = blocks.atoms[i];
+            if (a.atomName != b.atomName || a.atomId != b.atomId || a.x != b.x || a.y != b.y || a.z != b.z)
+                return "read in blocks: atom " + std::to_string(i) + " differs";
+        }
+    }
+    if (!parsed) {
         if (error.line > lines)
             return "the rejected line " + std::to_string(error.line) + " lies beyond the input";
         if (error.message.empty())
