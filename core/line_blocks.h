@@ -58,10 +58,10 @@ public:
             input.read(block.text.data() + start, static_cast<std::streamsize>(blockBytes));
             const std::size_t read = static_cast<std::size_t>(std::max<std::streamsize>(input.gcount(), 0));
             block.text.resize(start + read);
-            if (read == 0) {
-                exhausted = true;
+            // A read comes back short only at the stream's end: a small file is one read.
+            exhausted = read < blockBytes;
+            if (read == 0)
                 break;
-            }
             const std::size_t lastLineFeed = std::string_view(block.text).substr(start).rfind('\n');
             if (lastLineFeed != std::string_view::npos) {
                 const std::size_t end = start + lastLineFeed + 1;

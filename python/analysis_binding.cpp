@@ -194,6 +194,17 @@ template <class Column> py::array_t<double> modesColumn(const std::vector<sModeV
 
 const char* const asaEndings[] = { "total", "backbone", "side_chain", "polar", "non_polar" };
 
+// How often the names of the atoms table look for Ctrl-C: a few milliseconds of names.
+constexpr std::uint32_t residuesBetweenSignalChecks = 4096;
+
+// The names are built while the run computes, which Ctrl-C stops: it is looked for between their
+// steps too, so that a large structure stops within a second.
+void raiseIfSignalled()
+{
+    if (PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
+}
+
 // The names of the atoms table, one row per atom and mode, pointing at one str per chain, residue
 // and distinct atom name, so that a table of a million atoms does not hold millions of equal
 // strings; and each row's atom_index. None of them depends on the values computed.
@@ -208,6 +219,8 @@ py::dict atomLabelColumns(const cPdbPeptide& peptide, const sRowLabels& labels)
         for (unsigned r = 0; r < chain.residueCount; ++r) {
             const cChainResidue& residue = chain.residues[r];
             const auto row = static_cast<std::uint32_t>(residueChain.size());
+            if (row % residuesBetweenSignalChecks == 0)
+                raiseIfSignalled();
             residueChain.push_back(chainId);
             residueId.push_back(latin1(residue.residueId));
             residueName.push_back(latin1(residue.residueName));
@@ -226,15 +239,18 @@ py::dict atomLabelColumns(const cPdbPeptide& peptide, const sRowLabels& labels)
     }
     const std::size_t atomCount = atomIndex.size();
     py::dict columns;
+    raiseIfSignalled();
     addRowLabels(columns, labels, atomCount);
     const std::size_t modeCount = labels.analysisTypes.size();
     std::vector<PyObject*> pattern(atomCount);
     for (const auto& [name, residueColumn] : { std::pair { "chain", &residueChain },
              std::pair { "residue_id", &residueId }, std::pair { "residue_name", &residueName } }) {
+        raiseIfSignalled();
         for (std::size_t k = 0; k < atomCount; ++k)
             pattern[k] = (*residueColumn)[atomResidue[k]].ptr();
         columns[name] = repeatedObjectColumn(pattern, modeCount);
     }
+    raiseIfSignalled();
     std::vector<std::size_t> indices;
     indices.reserve(atomCount * modeCount);
     for (std::size_t m = 0; m < modeCount; ++m)
@@ -243,6 +259,7 @@ py::dict atomLabelColumns(const cPdbPeptide& peptide, const sRowLabels& labels)
     for (std::size_t k = 0; k < atomCount; ++k)
         pattern[k] = atomNames[atomNameCode[k]].ptr();
     columns["atom_name"] = repeatedObjectColumn(pattern, modeCount);
+    raiseIfSignalled();
     for (std::size_t k = 0; k < atomCount; ++k)
         pattern[k] = atomIds[k].ptr();
     columns["atom_id"] = repeatedObjectColumn(pattern, modeCount);

@@ -13,8 +13,6 @@ file and settings, read back without losing a bit: numbers are the shortest text
 an undefined value is NaN, and names such as NA stay names.
 """
 
-import csv
-import io
 import os
 import pathlib
 
