@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mmCIF reader: archive entries against their PDB twins, the mapping of the atom_site
 // columns, the models, and the lines named for malformed files; the format detection.
+#include "../support/gzip_text.h"
 #include "mmcif_reader.h"
 #include "pdb_fixture.h"
 #include "structure_format.h"
@@ -10,7 +11,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -19,20 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::string gunzipFile(const std::string& path)
-{
-    std::string text;
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file)
-        return text;
-    char buffer[1 << 16];
-    int read = 0;
-    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(read));
-    gzclose(file);
-    return text;
-}
 
 std::string dataPath(const std::string& name) { return std::string(ZELKON_TEST_DATA_DIR) + "/" + name; }
 
@@ -106,13 +92,13 @@ TEST(MmcifReader, ArchiveEntryGivesTheSameRecordsAsItsPdbTwin)
     for (const auto& [entry, pdbId, options] : entries) {
         SCOPED_TRACE(entry);
         cPdbPeptide fromPdb;
-        std::istringstream pdbText(gunzipFile(dataPath(std::string(entry) + ".pdb.gz")));
+        std::istringstream pdbText(gunzippedFile(dataPath(std::string(entry) + ".pdb.gz")));
         std::set<std::string> pdbMissing;
         ASSERT_EQ(fromPdb.loadFromStream(pdbText, radii, pdbMissing, options), 0u);
 
         cPdbPeptide fromMmcif;
         const sMmcifRead read
-            = readMmcif(fromMmcif, gunzipFile(dataPath(std::string(entry) + ".cif.gz")), 0, radii, options);
+            = readMmcif(fromMmcif, gunzippedFile(dataPath(std::string(entry) + ".cif.gz")), 0, radii, options);
         ASSERT_TRUE(read.parsed && read.loaded) << read.error.line << ": " << read.error.message;
 
         // The PDB copy of 1LCD starts at its TITLE records, so only the mmCIF file names that entry.
@@ -191,7 +177,7 @@ TEST(MmcifReader, MapsTheAuthorColumnsOntoTheRecords)
 
 TEST(MmcifReader, ReadsEachModelOnItsOwn)
 {
-    const std::string text = gunzipFile(dataPath("1lcd.cif.gz"));
+    const std::string text = gunzippedFile(dataPath("1lcd.cif.gz"));
     cMmcifFile file;
     sStructureReadError error;
     ASSERT_TRUE(file.parse(text, error)) << error.message;
