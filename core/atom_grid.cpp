@@ -620,9 +620,15 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
     const float* szs = singleZ.data();
     const float* sradii = singleRadius.data();
     const unsigned* starts = cellStart.data();
-    // Room for every entry and a whole group of eight beyond.
-    if (positions.size() < entryAtomIndex.size() + 8)
-        positions.resize(entryAtomIndex.size() + 8);
+    // Room for every entry the searched cells hold and a whole group of eight beyond: cells are
+    // stored row after row, so those entries lie between the first cell's start and the last
+    // one's end. A buffer of every entry would be touched whole on each thread.
+    if (firstX < endX && firstY < endY) {
+        const unsigned spanBegin = starts[(firstX * storageY + firstY) * storageZ + range.first[2]];
+        const unsigned spanEnd = starts[((endX - 1) * storageY + (endY - 1)) * storageZ + range.end[2]];
+        if (positions.size() < spanEnd - spanBegin + 8)
+            positions.resize(spanEnd - spanBegin + 8);
+    }
     unsigned* out = positions.data();
     unsigned found = 0;
     for (unsigned cx = firstX; cx < endX; ++cx) {
