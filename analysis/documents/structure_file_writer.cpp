@@ -46,11 +46,10 @@ gemmi::SeqId sequenceIdOf(const std::string& residueId)
 // named like its residue (ZN in ZN).
 gemmi::Element elementOf(const cResidueAtom& atom, const std::string& name, const std::string& residueName)
 {
+    // The reader keeps one or two letters, blank-padded on the right.
     std::string_view given(atom.element, std::size(atom.element));
     while (!given.empty() && given.back() == ' ')
         given.remove_suffix(1);
-    while (!given.empty() && given.front() == ' ')
-        given.remove_prefix(1);
     const std::string_view symbol = given.empty() ? elementFromAtomName(name, residueName) : given;
     return symbol.empty() ? gemmi::Element(gemmi::El::X) : gemmi::Element(std::string(symbol));
 }
