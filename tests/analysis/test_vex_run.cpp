@@ -267,7 +267,14 @@ TEST(VexRun, DestroyingARunningRunWaitsForIt)
     QTemporaryDir directory;
     const QString input = QStringLiteral(ZELKON_TEST_DATA_DIR "/1tii.pdb");
     auto run = std::make_unique<cRunVEX>();
-    QStringList files(200, input);
+    // Inputs of distinct names: one name given twice is refused before any work, and a run that
+    // ends at once would not be running any more.
+    ASSERT_TRUE(QDir(directory.path()).mkdir(QStringLiteral("inputs")));
+    QStringList files;
+    for (int i = 0; i < 200; ++i) {
+        files << directory.filePath(QStringLiteral("inputs/1tii_%1.pdb").arg(i));
+        ASSERT_TRUE(QFile::copy(input, files.back()));
+    }
     QString output = directory.path();
     run->setFilesForAnalysis(files);
     run->setOutputDirectoryName(output);
