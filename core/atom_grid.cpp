@@ -5,6 +5,7 @@
 
 #include "atom_parallel.h"
 #include "lane_compression.h"
+#include "page_prefault.h"
 #include "surface_slicing.h"
 
 #include <algorithm>
@@ -208,6 +209,18 @@ void cAtomGrid::sortIntoCells(const cResidueAtom* atoms, unsigned count, unsigne
     }
     std::vector<unsigned>().swap(storageOf);
 
+    // A large grid's arrays are mapped on the threads first: zeroing them on this thread then
+    // costs no page faults.
+    if (parts > 1) {
+        const std::size_t padded = std::size_t(count) + entryPadding;
+        std::vector<sRoomToMap> rooms { reservedRoom(entryX, padded), reservedRoom(entryY, padded),
+            reservedRoom(entryZ, padded), reservedRoom(entryRadius, padded), reservedRoom(singleX, padded),
+            reservedRoom(singleY, padded), reservedRoom(singleZ, padded), reservedRoom(singleRadius, padded),
+            reservedRoom(entryCellX, count), reservedRoom(entryCellY, count), reservedRoom(entryCellZ, count) };
+        if (keepsSpheres)
+            rooms.push_back(reservedRoom(entrySpheres, count));
+        prefaultForWriting(rooms, parts);
+    }
     // Entries of padding after the last, far from any atom, for the wider loads.
     entryX.resize(count + entryPadding);
     entryY.resize(count + entryPadding);

@@ -245,7 +245,7 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason,
     const sComputeOptions& compute)
 {
-    cStructureBuilder builder(*this, radii, radiiNotFound, options);
+    cStructureBuilder builder(*this, radii, radiiNotFound, options, effectiveThreadCount(compute));
 
     input.clear();
     input.seekg(0, std::ios::end);

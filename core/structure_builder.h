@@ -6,7 +6,10 @@
 #pragma once
 
 #include "addition.h"
+#include "chain_residue.h"
+#include "page_prefault.h"
 #include "reading_options.h"
+#include "residue_atom.h"
 
 #include <cstddef>
 #include <functional>
@@ -96,9 +99,10 @@ public:
     // Empties the structure's atoms, residues and chains. Chains take the structure's pdbId as
     // it stands when they are closed, so a reader sets it as soon as it meets it. Every atom
     // that the radii table lacks adds to radiiNotFound its key ("SEP_P"), a blank and the
-    // radius it was given ("SEP_P 1.8").
+    // radius it was given ("SEP_P 1.8"). With more than one thread, a large structure's arrays
+    // are faulted in ahead of the building and its windows are linked on the threads.
     cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii, std::set<std::string>& radiiNotFound,
-        const sReadingOptions& options = {});
+        const sReadingOptions& options = {}, unsigned threads = 1);
 
     // Room for about this many atoms; growing beyond it is safe.
     void reserveAtoms(std::size_t expectedAtoms);
@@ -148,8 +152,16 @@ private:
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();
+    void setCorners();
+
+    // Passes over every atom or residue split over the threads once there are this many atoms.
+    static constexpr std::size_t parallelFrom = std::size_t(1) << 14;
+    unsigned partsFor(std::size_t count) const { return count >= parallelFrom ? threads : 1; }
 
     cPdbPeptide& structure;
+    unsigned threads;
+    cPrefaultAhead<cResidueAtom> atomsAhead;
+    cPrefaultAhead<cChainResidue> residuesAhead;
     cRadiusResolver radiusResolver;
     std::set<std::string>& radiiNotFound;
     sReadingOptions options;

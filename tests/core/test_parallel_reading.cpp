@@ -130,12 +130,19 @@ void expectSameStructure(const sRead& a, const sRead& b)
     EXPECT_EQ(a.reason, b.reason);
     EXPECT_EQ(a.missing, b.missing);
     EXPECT_EQ(a.structure.pdbId, b.structure.pdbId);
+    // Windows and back-pointers as places in their arrays, which the two structures share.
+    auto atomAt = [](const cPdbPeptide& p, const cResidueAtom* atom) { return atom - p.atoms.data(); };
+    auto residueAt = [](const cPdbPeptide& p, const cChainResidue* residue) {
+        return residue ? residue - p.residues.data() : std::ptrdiff_t(-1);
+    };
     ASSERT_EQ(a.structure.atoms.size(), b.structure.atoms.size());
     for (std::size_t i = 0; i < a.structure.atoms.size(); ++i) {
         const cResidueAtom& x = a.structure.atoms[i];
         const cResidueAtom& y = b.structure.atoms[i];
         ASSERT_TRUE(x.atomName == y.atomName && x.atomId == y.atomId && x.x == y.x && x.y == y.y && x.z == y.z
-            && x.radius == y.radius)
+            && x.radius == y.radius && x.zTop == y.zTop && x.zBottom == y.zBottom
+            && std::equal(x.element, x.element + 2, y.element)
+            && residueAt(a.structure, x.residue) == residueAt(b.structure, y.residue))
             << "atom " << i;
     }
     ASSERT_EQ(a.structure.residues.size(), b.structure.residues.size());
@@ -143,14 +150,26 @@ void expectSameStructure(const sRead& a, const sRead& b)
         const cChainResidue& x = a.structure.residues[r];
         const cChainResidue& y = b.structure.residues[r];
         ASSERT_TRUE(x.residueName == y.residueName && x.residueId == y.residueId && x.atomCount == y.atomCount
-            && x.residueType == y.residueType)
+            && x.residueType == y.residueType && x.standardName == y.standardName && x.labelAsymId == y.labelAsymId
+            && x.labelSeqId == y.labelSeqId && x.labelEntityId == y.labelEntityId
+            && atomAt(a.structure, x.atoms) == atomAt(b.structure, y.atoms))
             << "residue " << r;
     }
     ASSERT_EQ(a.structure.chains.size(), b.structure.chains.size());
     for (std::size_t c = 0; c < a.structure.chains.size(); ++c) {
-        EXPECT_EQ(a.structure.chains[c].chainId, b.structure.chains[c].chainId);
-        EXPECT_EQ(a.structure.chains[c].pdbId, b.structure.chains[c].pdbId);
-        EXPECT_EQ(a.structure.chains[c].atomCount, b.structure.chains[c].atomCount);
+        const cProteinChain& x = a.structure.chains[c];
+        const cProteinChain& y = b.structure.chains[c];
+        EXPECT_EQ(x.chainId, y.chainId);
+        EXPECT_EQ(x.pdbId, y.pdbId);
+        EXPECT_EQ(x.atomCount, y.atomCount);
+        EXPECT_EQ(x.residueCount, y.residueCount);
+        EXPECT_EQ(atomAt(a.structure, x.atoms), atomAt(b.structure, y.atoms));
+        EXPECT_EQ(residueAt(a.structure, x.residues), residueAt(b.structure, y.residues));
+    }
+    if (!a.structure.atoms.empty()) {
+        for (const auto& [p, q] : { std::pair { a.structure.maxPoint, b.structure.maxPoint },
+                 std::pair { a.structure.minPoint, b.structure.minPoint } })
+            EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z);
     }
 }
 
