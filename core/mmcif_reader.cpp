@@ -442,7 +442,7 @@ public:
         , pipeline(
               input, compute, [] { return tRowCells(); },
               [this](const sLineBlock& block, sParsedRows& parsed, tRowCells& row) { parseBlock(block, parsed, row); },
-              blockBytes)
+              blockBytes, expectedBytes)
         , tokens(static_cast<cCifTokenizer::cSource&>(*this))
         , c(content)
         , error(error)
@@ -840,7 +840,7 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
     const sComputeOptions& compute) const
 {
     const sContent& c = *content;
-    cStructureBuilder builder(peptide, radii, radiiNotFound, options);
+    cStructureBuilder builder(peptide, radii, radiiNotFound, options, effectiveThreadCount(compute));
     peptide.pdbId = c.entryId;
     if (modelIndex >= c.models.size()) {
         builder.finish();

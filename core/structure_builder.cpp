@@ -6,6 +6,7 @@
 // built without a pointer into an array that later moves.
 #include "structure_builder.h"
 
+#include "atom_parallel.h"
 #include "pdb_peptide.h"
 #include "residue_aliases.h"
 #include "string_operation.h"
@@ -18,8 +19,10 @@ namespace {
 constexpr double defaultRadiusA = 1.6;
 constexpr double terminalOxygenRadiusA = 1.4;
 
-// About eight atoms per residue, to size the residue array with the atom array.
-constexpr std::size_t typicalResidueAtoms = 8;
+// Room for residues of four atoms on average, to size the residue array with the atom array: a
+// protein has about eight, and room never filled costs address space only, while a residue array
+// grown at the end of a large structure would move every residue once more.
+constexpr std::size_t fewestResidueAtoms = 4;
 
 bool isWater(std::string_view residueName)
 {
@@ -67,17 +70,19 @@ bool isHydrogen(std::string_view element, std::string_view atomName)
 } // namespace
 
 cRadiusLookup::cRadiusLookup(const tRadiiTable& radii)
+    : table(&radii)
 {
-    known.reserve(radii.size());
-    for (const auto& [key, radius] : radii)
-        known.emplace(key, sEntry { radius, true });
 }
 
 bool cRadiusLookup::find(std::string_view key, double& radius)
 {
     auto found = known.find(key);
-    if (found == known.end())
-        found = known.emplace(std::string(key), sEntry { 0, false }).first;
+    if (found == known.end()) {
+        std::string name(key);
+        const auto inTable = table->find(name);
+        const sEntry entry = inTable != table->end() ? sEntry { inTable->second, true } : sEntry { 0, false };
+        found = known.emplace(std::move(name), entry).first;
+    }
     radius = found->second.radius;
     return found->second.inTable;
 }
@@ -132,8 +137,11 @@ bool cRadiusResolver::findRadius(std::string_view residueName, std::string_view 
 }
 
 cStructureBuilder::cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii,
-    std::set<std::string>& radiiNotFound, const sReadingOptions& options)
+    std::set<std::string>& radiiNotFound, const sReadingOptions& options, unsigned threads)
     : structure(structure)
+    , threads(std::max(threads, 1u))
+    , atomsAhead(this->threads > 1)
+    , residuesAhead(this->threads > 1, std::size_t(1) << 13)
     , radiusResolver(radii)
     , radiiNotFound(radiiNotFound)
     , options(options)
@@ -148,7 +156,7 @@ cStructureBuilder::cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& 
 void cStructureBuilder::reserveAtoms(std::size_t expectedAtoms)
 {
     structure.atoms.reserve(expectedAtoms);
-    structure.residues.reserve(structure.atoms.capacity() / typicalResidueAtoms);
+    structure.residues.reserve(structure.atoms.capacity() / fewestResidueAtoms);
 }
 
 bool cStructureBuilder::readsRecord(bool hetero, std::string_view residueName) const
@@ -224,21 +232,25 @@ void cStructureBuilder::resolvePendingRadii()
 
 void cStructureBuilder::setResidueKinds()
 {
-    for (std::size_t r = 0; r < structure.residues.size(); ++r) {
-        cChainResidue& residue = structure.residues[r];
-        const std::string_view parent = standardParent(residue.residueName);
-        const std::string parentName(parent);
-        if (nucleicAcidNames.count(parentName))
-            residue.residueType = RT_NUCLEIC_ACID;
-        else if (aminoAcidNames.count(parentName))
-            residue.residueType = RT_AMINO_ACID;
-        else
-            residue.residueType = r < heteroResidues.size() && heteroResidues[r] ? RT_LIGAND : RT_UNDEFINED;
-        // Variants and modified residues keep the name as read and look their tables up under
-        // the standard one.
-        if (!parent.empty() && parent != residue.residueName)
-            residue.standardName = parentName;
-    }
+    // Each residue on its own: the name sets and the file's parents are only read.
+    std::vector<cChainResidue>& residues = structure.residues;
+    forEachPart(residues.size(), partsFor(structure.atoms.size()), [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            cChainResidue& residue = residues[r];
+            const std::string_view parent = standardParent(residue.residueName);
+            const std::string parentName(parent);
+            if (nucleicAcidNames.count(parentName))
+                residue.residueType = RT_NUCLEIC_ACID;
+            else if (aminoAcidNames.count(parentName))
+                residue.residueType = RT_AMINO_ACID;
+            else
+                residue.residueType = r < heteroResidues.size() && heteroResidues[r] ? RT_LIGAND : RT_UNDEFINED;
+            // Variants and modified residues keep the name as read and look their tables up under
+            // the standard one.
+            if (!parent.empty() && parent != residue.residueName)
+                residue.standardName = parentName;
+        }
+    });
 }
 
 void cStructureBuilder::addAtom(const sAtomRecord& record)
@@ -278,6 +290,7 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
 
     std::vector<cResidueAtom>& atoms = structure.atoms;
     static const std::string noText;
+    atomsAhead.beforeAppend(atoms);
     cResidueAtom& atom = atoms.emplace_back(noText, noText, record.x, record.y, record.z, radius);
     atom.atomName = newChain && record.atomName == "N" ? std::string_view("NXT") : record.atomName;
     atom.atomId = record.atomId;
@@ -324,6 +337,7 @@ void cStructureBuilder::closeResidue(std::size_t endAtom)
 {
     // The kind waits for the end of the file, which may name the parents of modified residues
     // after their atoms.
+    residuesAhead.beforeAppend(structure.residues);
     structure.residues.emplace_back(
         currentResidueName, currentResidueId, nullptr, static_cast<unsigned>(endAtom - residueFirstAtom), RT_UNDEFINED);
     cChainResidue& closed = structure.residues.back();
@@ -342,23 +356,61 @@ void cStructureBuilder::closeChain(std::size_t endAtom)
 
 void cStructureBuilder::linkWindows()
 {
+    atomsAhead.wait();
+    residuesAhead.wait();
     std::vector<cResidueAtom>& atoms = structure.atoms;
+    std::vector<cChainResidue>& residues = structure.residues;
     std::size_t atomOffset = 0;
-    for (cChainResidue& residue : structure.residues) {
+    for (cChainResidue& residue : residues) {
         residue.atoms = atoms.data() + atomOffset;
-        for (unsigned i = 0; i < residue.atomCount; ++i)
-            atoms[atomOffset + i].residue = &residue;
         atomOffset += residue.atomCount;
     }
+    // The back-pointers touch every atom: on the threads for a large structure.
+    forEachPart(residues.size(), partsFor(atoms.size()), [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+            cChainResidue& residue = residues[r];
+            for (unsigned i = 0; i < residue.atomCount; ++i)
+                residue.atoms[i].residue = &residue;
+        }
+    });
     structure.chains.reserve(closedChains.size());
     std::size_t residueOffset = 0;
     atomOffset = 0;
     for (const sClosedChain& closed : closedChains) {
-        structure.chains.emplace_back(closed.pdbId, closed.chainId, structure.residues.data() + residueOffset,
+        structure.chains.emplace_back(closed.pdbId, closed.chainId, residues.data() + residueOffset,
             closed.residueCount, atoms.data() + atomOffset, closed.atomCount);
         residueOffset += closed.residueCount;
         atomOffset += closed.atomCount;
     }
+}
+
+void cStructureBuilder::setCorners()
+{
+    const std::vector<cResidueAtom>& atoms = structure.atoms;
+    if (atoms.empty()) {
+        setMinMaxPoints(atoms.data(), 0, &structure.maxPoint, &structure.minPoint);
+        return;
+    }
+    // The corners of each part, then of the parts: the largest and smallest coordinates are the
+    // same whichever way the atoms are grouped.
+    const unsigned parts = partsFor(atoms.size());
+    std::vector<sPoint> uppers(parts);
+    std::vector<sPoint> lowers(parts);
+    forEachPart(atoms.size(), parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+        setMinMaxPoints(atoms.data() + begin, static_cast<unsigned>(end - begin), &uppers[part], &lowers[part]);
+    });
+    sPoint upper = uppers[0];
+    sPoint lower = lowers[0];
+    for (unsigned part = 1; part < parts; ++part) {
+        upper.x = std::max(upper.x, uppers[part].x);
+        upper.y = std::max(upper.y, uppers[part].y);
+        upper.z = std::max(upper.z, uppers[part].z);
+        lower.x = std::min(lower.x, lowers[part].x);
+        lower.y = std::min(lower.y, lowers[part].y);
+        lower.z = std::min(lower.z, lowers[part].z);
+    }
+    structure.maxPoint = upper;
+    structure.minPoint = lower;
 }
 
 void cStructureBuilder::abandon()
@@ -375,8 +427,7 @@ void cStructureBuilder::finish()
     resolvePendingRadii();
     setResidueKinds();
     linkWindows();
-    setMinMaxPoints(structure.atoms.data(), static_cast<unsigned>(structure.atoms.size()), &structure.maxPoint,
-        &structure.minPoint);
+    setCorners();
     structure.asaTotal = 0;
     structure.asaSideChain = 0;
     structure.asaBackbone = 0;

@@ -6,7 +6,10 @@
 #pragma once
 
 #include "addition.h"
+#include "chain_residue.h"
+#include "page_prefault.h"
 #include "reading_options.h"
+#include "residue_atom.h"
 
 #include <cstddef>
 #include <functional>
@@ -49,8 +52,10 @@ struct sAtomRecord {
     double radius = 0;
 };
 
-// The radii table as a hash map that also remembers the keys it lacks: a structure asks for
-// the same few hundred keys again and again.
+// The radii table's answers for the keys met so far, in a hash map that remembers the keys the
+// table lacks too: a structure asks for the same few hundred keys again and again. It is filled
+// as keys are met, not with the whole table: a small file meets a few dozen of its entries, and
+// one lookup (with its table) is made per file and thread. radii must outlive the lookup.
 class cRadiusLookup {
 public:
     explicit cRadiusLookup(const tRadiiTable& radii);
@@ -68,6 +73,7 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
     };
+    const tRadiiTable* table;
     std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
 };
 
@@ -96,9 +102,10 @@ public:
     // Empties the structure's atoms, residues and chains. Chains take the structure's pdbId as
     // it stands when they are closed, so a reader sets it as soon as it meets it. Every atom
     // that the radii table lacks adds to radiiNotFound its key ("SEP_P"), a blank and the
-    // radius it was given ("SEP_P 1.8").
+    // radius it was given ("SEP_P 1.8"). With more than one thread, a large structure's arrays
+    // are faulted in ahead of the building and its windows are linked on the threads.
     cStructureBuilder(cPdbPeptide& structure, const tRadiiTable& radii, std::set<std::string>& radiiNotFound,
-        const sReadingOptions& options = {});
+        const sReadingOptions& options = {}, unsigned threads = 1);
 
     // Room for about this many atoms; growing beyond it is safe.
     void reserveAtoms(std::size_t expectedAtoms);
@@ -148,8 +155,16 @@ private:
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();
+    void setCorners();
+
+    // Passes over every atom or residue split over the threads once there are this many atoms.
+    static constexpr std::size_t parallelFrom = std::size_t(1) << 14;
+    unsigned partsFor(std::size_t count) const { return count >= parallelFrom ? threads : 1; }
 
     cPdbPeptide& structure;
+    unsigned threads;
+    cPrefaultAhead<cResidueAtom> atomsAhead;
+    cPrefaultAhead<cChainResidue> residuesAhead;
     cRadiusResolver radiusResolver;
     std::set<std::string>& radiiNotFound;
     sReadingOptions options;

@@ -263,9 +263,14 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     if (covered)
         return 0;
 
-    // An arc all of whose bins (with the margin around it) lie inside earlier arcs, kept or not,
-    // lies inside the kept arcs: the first arc is kept, and by induction every later one is
-    // covered. Leaving it out changes neither the gaps nor the sweep, not even by a rounding.
+    // An arc all of whose bins (with the margin around it) lie inside the bins of arcs that are
+    // kept lies inside the kept arcs. Leaving it out changes neither the gaps nor the sweep, not
+    // even by a rounding. The arcs are decided from the last to the first, each against the bins
+    // of all the arcs before it, kept or not, and of the arcs after it that were kept. An arc left
+    // out then lies inside arcs that are kept or come before it, so by induction from the first
+    // arc up, inside the kept ones; two arcs that cover each other cannot both be left out. Most
+    // planes with exact arcs keep half their arcs or fewer this way, which saves their arc-cosines
+    // and directions, and their places in the sort.
     std::uint64_t* meeting = buffers.crossingMeeting.data();
 #if defined(ZELKON_WIDE_SLICES)
     if (buffers.laneWidth >= 4)
@@ -283,12 +288,25 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     const double* cosines = buffers.crossingCosine.data();
     sSliceNeighbour* overlapping = buffers.overlapping.data();
     const unsigned crossingCircles = buffers.crossingCount;
+    std::uint64_t* earlierBins = buffers.crossingEarlier.data();
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < crossingCircles; ++c) {
-        const bool inside = (meeting[c] & ~earlier) == 0;
+        earlierBins[c] = earlier;
         earlier |= within[c];
-        if (inside)
-            continue;
+    }
+    // Decided without branching: which arcs are kept varies from one arc to the next.
+    unsigned* kept = buffers.keptArcs.data();
+    unsigned keptCount = 0;
+    std::uint64_t later = 0;
+    for (unsigned c = crossingCircles; c-- > 0;) {
+        const bool keep = (meeting[c] & ~(earlierBins[c] | later)) != 0;
+        kept[keptCount] = c;
+        keptCount += keep;
+        later |= within[c] & (std::uint64_t(0) - keep);
+    }
+    // In the order of the arcs.
+    for (unsigned k = keptCount; k-- > 0;) {
+        const unsigned c = kept[k];
         // The half-angle of crossingHalfAngle, from the cosine certainlyCovered kept.
         appendSegments(directionOf(overlapping[crossingLane[c]]), std::acos(cosines[c]), segments);
     }
@@ -422,6 +440,8 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.crossingCosine.resize(laneCount + 8);
         buffers.crossingWithin.resize(laneCount + 8);
         buffers.crossingMeeting.resize(laneCount + 8);
+        buffers.crossingEarlier.resize(laneCount + 8);
+        buffers.keptArcs.resize(laneCount + 8);
     }
     unsigned n = 0;
 #if defined(ZELKON_WIDE_SLICES)

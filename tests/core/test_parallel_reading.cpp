@@ -76,6 +76,41 @@ TEST(LineBlocks, EveryLineWholeAndInOrder)
     EXPECT_TRUE(linesThroughBlocks("", 4, 64).empty());
 }
 
+// The blocks of a text (where each starts and how long it is) as the reader cuts it.
+std::vector<std::pair<std::uint64_t, std::size_t>> blockBounds(
+    const std::string& text, std::size_t blockBytes, std::uint64_t expectedBytes)
+{
+    std::istringstream input(text);
+    cLineBlockReader reader(input, blockBytes, expectedBytes);
+    std::vector<std::pair<std::uint64_t, std::size_t>> bounds;
+    std::string joined;
+    for (sLineBlock block; reader.next(block);) {
+        bounds.emplace_back(block.firstByte, block.text.size());
+        joined += block.text;
+    }
+    EXPECT_EQ(joined, text);
+    return bounds;
+}
+
+TEST(LineBlocks, ExpectedSizeChangesNoBlock)
+{
+    // A first read sized to the file, one smaller or larger than it (a file that grew or shrank
+    // since it was measured) and one of unknown size, read in pieces: the same blocks. Lines of
+    // 70 kB make the first block of the default size longer than the first piece of 64 KiB.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::string(i % 7 == 0 ? 70000 : 50 + i, char('a' + i % 26)) + '\n';
+    text += "last line without a line feed";
+    for (std::size_t blockBytes : { std::size_t(64), std::size_t(100000), lineBlockBytes }) {
+        const auto reference = blockBounds(text, blockBytes, 0);
+        EXPECT_GT(reference.size(), blockBytes == lineBlockBytes ? 0u : 1u);
+        for (std::uint64_t expected : { std::uint64_t(1), std::uint64_t(text.size() - 1), std::uint64_t(text.size()),
+                 std::uint64_t(text.size() + 1), std::uint64_t(text.size()) * 8 })
+            EXPECT_EQ(blockBounds(text, blockBytes, expected), reference) << blockBytes << " " << expected;
+    }
+    EXPECT_TRUE(blockBounds("", lineBlockBytes, 100).empty());
+}
+
 TEST(LineBlocks, StopsCancelsAndPassesOnFailures)
 {
     std::string text;
@@ -130,12 +165,19 @@ void expectSameStructure(const sRead& a, const sRead& b)
     EXPECT_EQ(a.reason, b.reason);
     EXPECT_EQ(a.missing, b.missing);
     EXPECT_EQ(a.structure.pdbId, b.structure.pdbId);
+    // Windows and back-pointers as places in their arrays, which the two structures share.
+    auto atomAt = [](const cPdbPeptide& p, const cResidueAtom* atom) { return atom - p.atoms.data(); };
+    auto residueAt = [](const cPdbPeptide& p, const cChainResidue* residue) {
+        return residue ? residue - p.residues.data() : std::ptrdiff_t(-1);
+    };
     ASSERT_EQ(a.structure.atoms.size(), b.structure.atoms.size());
     for (std::size_t i = 0; i < a.structure.atoms.size(); ++i) {
         const cResidueAtom& x = a.structure.atoms[i];
         const cResidueAtom& y = b.structure.atoms[i];
         ASSERT_TRUE(x.atomName == y.atomName && x.atomId == y.atomId && x.x == y.x && x.y == y.y && x.z == y.z
-            && x.radius == y.radius)
+            && x.radius == y.radius && x.zTop == y.zTop && x.zBottom == y.zBottom
+            && std::equal(x.element, x.element + 2, y.element)
+            && residueAt(a.structure, x.residue) == residueAt(b.structure, y.residue))
             << "atom " << i;
     }
     ASSERT_EQ(a.structure.residues.size(), b.structure.residues.size());
@@ -143,14 +185,26 @@ void expectSameStructure(const sRead& a, const sRead& b)
         const cChainResidue& x = a.structure.residues[r];
         const cChainResidue& y = b.structure.residues[r];
         ASSERT_TRUE(x.residueName == y.residueName && x.residueId == y.residueId && x.atomCount == y.atomCount
-            && x.residueType == y.residueType)
+            && x.residueType == y.residueType && x.standardName == y.standardName && x.labelAsymId == y.labelAsymId
+            && x.labelSeqId == y.labelSeqId && x.labelEntityId == y.labelEntityId
+            && atomAt(a.structure, x.atoms) == atomAt(b.structure, y.atoms))
             << "residue " << r;
     }
     ASSERT_EQ(a.structure.chains.size(), b.structure.chains.size());
     for (std::size_t c = 0; c < a.structure.chains.size(); ++c) {
-        EXPECT_EQ(a.structure.chains[c].chainId, b.structure.chains[c].chainId);
-        EXPECT_EQ(a.structure.chains[c].pdbId, b.structure.chains[c].pdbId);
-        EXPECT_EQ(a.structure.chains[c].atomCount, b.structure.chains[c].atomCount);
+        const cProteinChain& x = a.structure.chains[c];
+        const cProteinChain& y = b.structure.chains[c];
+        EXPECT_EQ(x.chainId, y.chainId);
+        EXPECT_EQ(x.pdbId, y.pdbId);
+        EXPECT_EQ(x.atomCount, y.atomCount);
+        EXPECT_EQ(x.residueCount, y.residueCount);
+        EXPECT_EQ(atomAt(a.structure, x.atoms), atomAt(b.structure, y.atoms));
+        EXPECT_EQ(residueAt(a.structure, x.residues), residueAt(b.structure, y.residues));
+    }
+    if (!a.structure.atoms.empty()) {
+        for (const auto& [p, q] : { std::pair { a.structure.maxPoint, b.structure.maxPoint },
+                 std::pair { a.structure.minPoint, b.structure.minPoint } })
+            EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z);
     }
 }
 

@@ -208,6 +208,47 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, SurfaceAreaKernel,
         return name;
     });
 
+// Every atom's area against referenceArea on the grid's candidates.
+void expectPlainAreas(std::vector<cResidueAtom>& atoms, double probeRadius, double sliceThickness)
+{
+    computeAreas(atoms, 1, probeRadius, sliceThickness);
+    const cAtomGrid grid(
+        atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms), fixtures::minCorner(atoms), -1);
+    std::vector<cResidueAtom> candidates(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const unsigned found = grid.getNeighboursInRangeByRadius(atoms[i], 2 * probeRadius, 2.0, candidates.data());
+        const std::vector<cResidueAtom> list(candidates.begin(), candidates.begin() + found);
+        ASSERT_EQ(atoms[i].asa, referenceArea(atoms[i], list, sliceThickness, probeRadius)) << "atom " << i;
+    }
+}
+
+// Crowded planes, where most crossing arcs lie inside other arcs, before or after them in the
+// list, and some cover each other: copies of a neighbour at the same place, neighbours nested in
+// the same direction, and a few that leave gaps. Only arcs that the others cover may be left out.
+TEST_P(SurfaceAreaKernel, ArcsInsideOtherArcsLeaveThePlainAreas)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (unsigned cluster = 0; cluster < 6; ++cluster) {
+        SCOPED_TRACE("cluster " + std::to_string(cluster));
+        std::vector<cResidueAtom> atoms = { atomAt(0, 0, 0, 1.7) };
+        const unsigned directions = 5 + 3 * cluster;
+        for (unsigned d = 0; d < directions; ++d) {
+            const double phi = 2 * M_PI * unit(random);
+            const double height = 3 * unit(random) - 1.5;
+            const double distance = 2.5 + 2 * unit(random);
+            // One to three neighbours nested along the direction, the first of them twice.
+            for (unsigned nested = 0; nested <= d % 3; ++nested) {
+                const double r = distance + 0.4 * nested;
+                atoms.push_back(atomAt(r * std::cos(phi), r * std::sin(phi), height, 1.2 + 0.6 * unit(random)));
+                if (nested == 0)
+                    atoms.push_back(atoms.back());
+            }
+        }
+        expectPlainAreas(atoms, probe, slice);
+    }
+}
+
 TEST_P(SurfaceAreaKernel, MatchesPlainSliceMethodOnRealEntries)
 {
     struct sCase {
@@ -220,17 +261,7 @@ TEST_P(SurfaceAreaKernel, MatchesPlainSliceMethodOnRealEntries)
         SCOPED_TRACE(std::string(c.entry) + " probe " + std::to_string(c.probeRadius));
         auto structure = fixtures::loadEntry(c.entry);
         std::vector<cResidueAtom> atoms = structure->atoms;
-        computeAreas(atoms, 1, c.probeRadius, c.sliceThickness);
-        const cAtomGrid grid(atoms.data(), static_cast<unsigned>(atoms.size()), fixtures::maxCorner(atoms),
-            fixtures::minCorner(atoms), -1);
-        std::vector<cResidueAtom> candidates(atoms.size());
-        for (std::size_t i = 0; i < atoms.size(); ++i) {
-            const unsigned found
-                = grid.getNeighboursInRangeByRadius(atoms[i], 2 * c.probeRadius, 2.0, candidates.data());
-            const std::vector<cResidueAtom> list(candidates.begin(), candidates.begin() + found);
-            ASSERT_EQ(atoms[i].asa, referenceArea(atoms[i], list, c.sliceThickness, c.probeRadius))
-                << "atom " << atoms[i].atomId;
-        }
+        expectPlainAreas(atoms, c.probeRadius, c.sliceThickness);
     }
 }
 
