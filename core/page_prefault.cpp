@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "page_prefault.h"
 
+#include "atom_parallel.h"
+
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,4 +21,17 @@ void prefaultForWriting(void* begin, std::size_t bytes)
     (void)begin;
     (void)bytes;
 #endif
+}
+
+void prefaultForWriting(const std::vector<sRoomToMap>& rooms, unsigned threads)
+{
+    // Every thread maps the same share of each room: the kernel's page allocation and zeroing
+    // take most of the time and spread over the threads.
+    forEachPart(threads, threads, [&](unsigned part, std::size_t, std::size_t) {
+        for (const sRoomToMap& room : rooms) {
+            const std::size_t first = room.bytes * part / threads;
+            const std::size_t end = room.bytes * (part + 1) / threads;
+            prefaultForWriting(static_cast<char*>(room.begin) + first, end - first);
+        }
+    });
 }

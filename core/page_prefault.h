@@ -17,6 +17,19 @@
 // it does nothing where the system cannot do it.
 void prefaultForWriting(void* begin, std::size_t bytes);
 
+// Room for count elements in each vector, mapped on the threads, for arrays that are resized
+// (zeroed) on one thread and filled on several afterwards.
+struct sRoomToMap {
+    void* begin;
+    std::size_t bytes;
+};
+void prefaultForWriting(const std::vector<sRoomToMap>& rooms, unsigned threads);
+template <class T> sRoomToMap reservedRoom(std::vector<T>& vector, std::size_t count)
+{
+    vector.reserve(count);
+    return { vector.data(), count * sizeof(T) };
+}
+
 // Keeps the pages just past the end of a vector that grows by appends mapped, on a helper thread,
 // never beyond the vector's capacity: memory the vector will not use stays unmapped.
 template <class T> class cPrefaultAhead {

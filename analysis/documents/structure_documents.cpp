@@ -20,8 +20,10 @@ constexpr int valueWidth = 16;
 constexpr int tablePrecision = 5;
 
 // Residues per part of a document built on several threads: enough that a part costs far more
-// than handing it over, few enough that the parts of one chain spread over the threads.
-constexpr unsigned residuesPerPart = 128;
+// than handing it over, few enough that the parts of one chain spread over the threads. Short
+// chains share a part: a structure of many small chains would otherwise hand over a part per
+// chain, and the threads would spend their time waking one another.
+constexpr unsigned residuesPerPart = 512;
 
 // The five areas in the order every "asa" and "relative_asa" element lists them.
 void writeAreas(cXmlWriter& writer, const char* name, int indent, double total, double backbone, double sideChain,
@@ -75,7 +77,8 @@ private:
         bool opensChain;
         bool closesChain;
     };
-    static std::vector<sResidueRun> residueRuns(const cPdbPeptide& peptide);
+    // The runs of each part, in document order.
+    static std::vector<std::vector<sResidueRun>> residueParts(const cPdbPeptide& peptide);
     void writeChainOpeningXml(cXmlWriter& writer, const cProteinChain& chain) const;
     void writeResidueXml(cXmlWriter& writer, const cChainResidue& residue) const;
     static void writeChainClosingXml(cXmlWriter& writer);
@@ -89,19 +92,25 @@ private:
     const sStructureSettings& chosen;
 };
 
-std::vector<cStructureDocument::sResidueRun> cStructureDocument::residueRuns(const cPdbPeptide& peptide)
+std::vector<std::vector<cStructureDocument::sResidueRun>> cStructureDocument::residueParts(const cPdbPeptide& peptide)
 {
-    std::vector<sResidueRun> runs;
+    std::vector<std::vector<sResidueRun>> parts;
+    unsigned partResidues = residuesPerPart;
     for (unsigned c = 0; c < peptide.chains.size(); ++c) {
         const unsigned residueCount = peptide.chains[c].residueCount;
         unsigned first = 0;
         do {
-            const unsigned end = std::min(residueCount, first + residuesPerPart);
-            runs.push_back({ c, first, end, first == 0, end == residueCount });
+            if (partResidues >= residuesPerPart) {
+                parts.emplace_back();
+                partResidues = 0;
+            }
+            const unsigned end = std::min(residueCount, first + residuesPerPart - partResidues);
+            parts.back().push_back({ c, first, end, first == 0, end == residueCount });
+            partResidues += end - first;
             first = end;
         } while (first < residueCount);
     }
-    return runs;
+    return parts;
 }
 
 void cStructureDocument::writePeptideAttributeXml(
@@ -131,19 +140,20 @@ void cStructureDocument::writePeptideAttributeXml(
         writeAreas(writer, asaElement, 2, peptide.asaTotal, peptide.asaBackbone, peptide.asaSideChain,
             peptide.asaNonPolar, peptide.asaPolar);
     writer.writeStart(chainsElement, 2);
-    const std::vector<sResidueRun> parts = residueRuns(peptide);
+    const std::vector<std::vector<sResidueRun>> parts = residueParts(peptide);
     writeDocumentInParts(
         parts.size(), threads,
         [&](std::size_t p, std::string& text) {
-            const sResidueRun& part = parts[p];
-            const cProteinChain& chain = peptide.chains[part.chain];
             cXmlWriter partWriter(text);
-            if (part.opensChain)
-                writeChainOpeningXml(partWriter, chain);
-            for (unsigned r = part.firstResidue; r < part.endResidue; ++r)
-                writeResidueXml(partWriter, chain.residues[r]);
-            if (part.closesChain)
-                writeChainClosingXml(partWriter);
+            for (const sResidueRun& run : parts[p]) {
+                const cProteinChain& chain = peptide.chains[run.chain];
+                if (run.opensChain)
+                    writeChainOpeningXml(partWriter, chain);
+                for (unsigned r = run.firstResidue; r < run.endResidue; ++r)
+                    writeResidueXml(partWriter, chain.residues[r]);
+                if (run.closesChain)
+                    writeChainClosingXml(partWriter);
+            }
         },
         [&](std::string_view text) { writer.writeRaw(text); });
     writer.writeEnd(chainsElement, 2, true);
@@ -288,14 +298,14 @@ void cStructureDocument::writePeptideAttributeTableInParts(const cPdbPeptide& pe
 
     // Every row sets the width of its first cell, and the precision is that of the head: the
     // rows of a part are those the whole table would hold.
-    const std::vector<sResidueRun> parts = residueRuns(peptide);
+    const std::vector<std::vector<sResidueRun>> parts = residueParts(peptide);
     writeDocumentInParts(
         parts.size(), threads,
         [&](std::size_t p, std::string& text) {
-            const sResidueRun& part = parts[p];
             cTableText rows;
             rows.setPrecision(tablePrecision);
-            writeTableRows(rows, peptide.chains[part.chain], part.firstResidue, part.endResidue);
+            for (const sResidueRun& run : parts[p])
+                writeTableRows(rows, peptide.chains[run.chain], run.firstResidue, run.endResidue);
             text = rows.str();
         },
         write);
