@@ -3,6 +3,7 @@
 
 #include "path_bytes.h"
 #include "result_plan.h"
+#include "sqlite_library.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +13,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -154,7 +154,7 @@ public:
     cStatement() = default;
     cStatement(const cStatement&) = delete;
     cStatement& operator=(const cStatement&) = delete;
-    ~cStatement() { sqlite3_finalize(statement); }
+    ~cStatement() { sqliteLibrary().finalize(statement); }
     sqlite3_stmt* statement = nullptr;
 };
 
@@ -164,18 +164,24 @@ public:
     ~cDatabase()
     {
         statements.clear();
-        sqlite3_close(db);
+        if (db)
+            sqliteLibrary().close(db);
     }
 
     bool open(const QString& path, QString& error)
     {
-        if (sqlite3_open_v2(pathToBytes(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        if (QString reason; !loadSqliteLibrary(reason)) {
+            error = QStringLiteral("Could not open database ") + path + QStringLiteral(": ") + reason;
+            return false;
+        }
+        if (sqliteLibrary().open_v2(
+                pathToBytes(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             != SQLITE_OK) {
             error = QStringLiteral("Could not open database ") + path + QStringLiteral(": ") + message();
             return false;
         }
         // Another collect into the same file waits for this one's batch instead of failing.
-        sqlite3_busy_timeout(db, 600000);
+        sqliteLibrary().busy_timeout(db, 600000);
         // The indexes of a large table are updated on every row: a cache of 256 MB keeps their
         // pages in memory. Each batch stays one atomic transaction; NORMAL leaves out the syncs
         // that guard only against a power cut in the middle of a commit, after which the
@@ -189,11 +195,11 @@ public:
     bool execute(const QByteArray& sql, QString& error)
     {
         char* text = nullptr;
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &text) == SQLITE_OK)
+        if (sqliteLibrary().exec(db, sql.constData(), nullptr, nullptr, &text) == SQLITE_OK)
             return true;
         error = QString::fromUtf8(text ? text : "unknown error") + QStringLiteral(" (in: ")
             + QString::fromUtf8(sql.left(200)) + QLatin1Char(')');
-        sqlite3_free(text);
+        sqliteLibrary().free(text);
         return false;
     }
 
@@ -202,15 +208,16 @@ public:
         auto& cached = statements[sql];
         if (!cached) {
             cached = std::make_unique<cStatement>();
-            if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &cached->statement, nullptr)
+            if (sqliteLibrary().prepare_v2(
+                    db, sql.constData(), static_cast<int>(sql.size()), &cached->statement, nullptr)
                 != SQLITE_OK) {
                 error = message();
                 statements.erase(sql);
                 return nullptr;
             }
         }
-        sqlite3_reset(cached->statement);
-        sqlite3_clear_bindings(cached->statement);
+        sqliteLibrary().reset(cached->statement);
+        sqliteLibrary().clear_bindings(cached->statement);
         return cached->statement;
     }
 
@@ -220,15 +227,15 @@ public:
         QList<QByteArray> names;
         sqlite3_stmt* statement = nullptr;
         const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        if (sqliteLibrary().prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqliteLibrary().step(statement) == SQLITE_ROW)
+                names << QByteArray(reinterpret_cast<const char*>(sqliteLibrary().column_text(statement, 1)));
         }
-        sqlite3_finalize(statement);
+        sqliteLibrary().finalize(statement);
         return names;
     }
 
-    QString message() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+    QString message() const { return QString::fromUtf8(db ? sqliteLibrary().errmsg(db) : "out of memory"); }
 
     sqlite3* db = nullptr;
     std::map<QByteArray, std::unique_ptr<cStatement>> statements;
@@ -237,14 +244,15 @@ public:
 
 bool bindText(sqlite3_stmt* statement, int index, const QByteArray& text)
 {
-    return sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT)
+    return sqliteLibrary().bind_text(
+               statement, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT)
         == SQLITE_OK;
 }
 
 void bindCell(sqlite3_stmt* statement, int index, const QByteArray& cell, bool text)
 {
     if (cell.isEmpty()) {
-        sqlite3_bind_null(statement, index);
+        sqliteLibrary().bind_null(statement, index);
         return;
     }
     if (!text) {
@@ -252,9 +260,9 @@ void bindCell(sqlite3_stmt* statement, int index, const QByteArray& cell, bool t
         const double value = std::strtod(cell.constData(), &end);
         if (end == cell.constData() + cell.size()) {
             if (std::isnan(value))
-                sqlite3_bind_null(statement, index);
+                sqliteLibrary().bind_null(statement, index);
             else
-                sqlite3_bind_double(statement, index, value);
+                sqliteLibrary().bind_double(statement, index, value);
             return;
         }
     }
@@ -372,8 +380,8 @@ public:
                 = database.prepare("DELETE FROM " + quotedName(table) + " WHERE file_id = ?", error);
             if (!statement)
                 return false;
-            sqlite3_bind_int64(statement, 1, fileId);
-            if (sqlite3_step(statement) != SQLITE_DONE) {
+            sqliteLibrary().bind_int64(statement, 1, fileId);
+            if (sqliteLibrary().step(statement) != SQLITE_DONE) {
                 error = database.message();
                 return false;
             }
@@ -461,15 +469,15 @@ public:
                               .arg(header.size());
                 return false;
             }
-            sqlite3_reset(statement);
-            sqlite3_bind_int64(statement, 1, fileId);
+            sqliteLibrary().reset(statement);
+            sqliteLibrary().bind_int64(statement, 1, fileId);
             bindText(statement, 2, entry);
             bindText(statement, 3, stamp);
             if (name.model)
-                sqlite3_bind_int(statement, 4, *name.model);
+                sqliteLibrary().bind_int(statement, 4, *name.model);
             for (std::size_t c = 0; c < record.size(); ++c)
                 bindCell(statement, static_cast<int>(c) + 5, record[c], text[c]);
-            if (sqlite3_step(statement) != SQLITE_DONE) {
+            if (sqliteLibrary().step(statement) != SQLITE_DONE) {
                 problem = database.message();
                 databaseFailed = true;
                 return false;
@@ -511,24 +519,24 @@ public:
                 = database.prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", problem);
             if (!statement)
                 return false;
-            sqlite3_bind_int64(statement, 1, fileId);
+            sqliteLibrary().bind_int64(statement, 1, fileId);
             bindText(statement, 2, entry);
             bindText(statement, 3, stamp);
             if (name.model)
-                sqlite3_bind_int(statement, 4, *name.model);
+                sqliteLibrary().bind_int(statement, 4, *name.model);
             bindCell(statement, 5, firstValue(sourceIndex), true);
             bindCell(statement, 6, firstValue(pdbIndex), true);
             bindCell(statement, 7, firstValue(typeIndex), true);
             if (chain)
                 bindText(statement, 8, *chain);
             else
-                sqlite3_bind_int64(statement, 8, chainCount);
-            sqlite3_bind_int64(statement, 9, sums.residues);
+                sqliteLibrary().bind_int64(statement, 8, chainCount);
+            sqliteLibrary().bind_int64(statement, 9, sums.residues);
             for (std::size_t a = 0; a < std::size(areaColumns); ++a) {
                 if (sums.present[a])
-                    sqlite3_bind_double(statement, static_cast<int>(a) + 10, sums.sums[a]);
+                    sqliteLibrary().bind_double(statement, static_cast<int>(a) + 10, sums.sums[a]);
             }
-            if (sqlite3_step(statement) != SQLITE_DONE) {
+            if (sqliteLibrary().step(statement) != SQLITE_DONE) {
                 problem = database.message();
                 return false;
             }
@@ -606,10 +614,10 @@ bool collectArchive(const QString& outputDirectory, const QString& databasePath,
         sqlite3_stmt* statement = database.prepare("SELECT id, path, size, mtime_ns FROM files", error);
         if (!statement)
             return false;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            known.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))),
-                { sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 2),
-                    sqlite3_column_int64(statement, 3), false });
+        while (sqliteLibrary().step(statement) == SQLITE_ROW) {
+            known.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqliteLibrary().column_text(statement, 1))),
+                { sqliteLibrary().column_int64(statement, 0), sqliteLibrary().column_int64(statement, 2),
+                    sqliteLibrary().column_int64(statement, 3), false });
         }
     }
 
@@ -659,20 +667,20 @@ bool collectArchive(const QString& outputDirectory, const QString& databasePath,
             if (!statement)
                 return false;
             if (replacing)
-                sqlite3_bind_int64(statement, 1, file.id);
+                sqliteLibrary().bind_int64(statement, 1, file.id);
             bindText(statement, 2, file.relative.toUtf8());
             bindText(statement, 3, file.name.kind->table);
             bindText(statement, 4, file.name.entry.toUtf8());
             bindText(statement, 5, file.name.stamp.toLatin1());
             if (file.name.model)
-                sqlite3_bind_int(statement, 6, *file.name.model);
-            sqlite3_bind_int64(statement, 7, file.size);
-            sqlite3_bind_int64(statement, 8, file.modified);
-            if (sqlite3_step(statement) != SQLITE_DONE) {
+                sqliteLibrary().bind_int(statement, 6, *file.name.model);
+            sqliteLibrary().bind_int64(statement, 7, file.size);
+            sqliteLibrary().bind_int64(statement, 8, file.modified);
+            if (sqliteLibrary().step(statement) != SQLITE_DONE) {
                 error = database.message();
                 return false;
             }
-            const qint64 id = replacing ? file.id : sqlite3_last_insert_rowid(database.db);
+            const qint64 id = replacing ? file.id : sqliteLibrary().last_insert_rowid(database.db);
             qint64 rows = 0;
             QString problem;
             bool databaseFailed = false;
@@ -698,9 +706,9 @@ bool collectArchive(const QString& outputDirectory, const QString& databasePath,
             sqlite3_stmt* rowCount = database.prepare("UPDATE files SET rows = ? WHERE id = ?", error);
             if (!rowCount)
                 return false;
-            sqlite3_bind_int64(rowCount, 1, rows);
-            sqlite3_bind_int64(rowCount, 2, id);
-            if (sqlite3_step(rowCount) != SQLITE_DONE || !database.execute("RELEASE one_file", error)) {
+            sqliteLibrary().bind_int64(rowCount, 1, rows);
+            sqliteLibrary().bind_int64(rowCount, 2, id);
+            if (sqliteLibrary().step(rowCount) != SQLITE_DONE || !database.execute("RELEASE one_file", error)) {
                 error = database.message();
                 return false;
             }

@@ -446,10 +446,18 @@ __attribute__((target("avx2"))) inline void narrowToBall(
 {
     const double low = std::floor((centre - reach) * inverseCellSize);
     const double high = std::floor((centre + reach) * inverseCellSize) + 1;
-    if (low > static_cast<double>(first))
-        first = low < static_cast<double>(end) ? static_cast<unsigned>(low) : end;
-    if (high < static_cast<double>(end))
-        end = high > static_cast<double>(first) ? static_cast<unsigned>(high) : first;
+    // Chosen without branching, in double precision, where every end it may choose lies between
+    // the old ends: first = low when first < low < end, end when low >= end; end = high when
+    // first < high < end (with the new first), first when high <= first. A bound that is not a
+    // number keeps the old end.
+    const __m128d lowBound = _mm_set_sd(low);
+    const __m128d highBound = _mm_set_sd(high);
+    const __m128d oldFirst = _mm_set_sd(static_cast<double>(first));
+    const __m128d oldEnd = _mm_set_sd(static_cast<double>(end));
+    const __m128d newFirst = _mm_blendv_pd(oldFirst, _mm_min_sd(lowBound, oldEnd), _mm_cmpgt_sd(lowBound, oldFirst));
+    const __m128d newEnd = _mm_blendv_pd(oldEnd, _mm_max_sd(highBound, newFirst), _mm_cmplt_sd(highBound, oldEnd));
+    first = static_cast<unsigned>(_mm_cvtsd_f64(newFirst));
+    end = static_cast<unsigned>(_mm_cvtsd_f64(newEnd));
 }
 
 // Distance from centre to the coordinates of cell c, which for a border cell run on to infinity,
@@ -498,18 +506,6 @@ __attribute__((target("avx2"), always_inline)) inline unsigned radiusTestTakes(
         _mm256_and_pd(_mm256_cmp_pd(d, limit, _CMP_LE_OQ), _mm256_cmp_pd(d, _mm256_setzero_pd(), _CMP_NEQ_UQ))));
 }
 
-// Moves the entry positions e + lane of the taken lanes to out, in order; returns their number.
-__attribute__((target("avx2,popcnt"), always_inline)) inline unsigned storeTaken(
-    unsigned e, unsigned take, unsigned* out)
-{
-    using lane_compression::laneCompression;
-    const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(e)), _mm_setr_epi32(0, 1, 2, 3));
-    const __m128i chosen = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[take]));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), chosen)));
-    return static_cast<unsigned>(__builtin_popcount(take));
-}
-
 // The first test of eight entries in single precision: the distances that lie clearly inside or
 // outside the limit, by more than the rounding of the shifted coordinates and of the single
 // precision arithmetic can explain, are settled; a group with any other lane (at its limit, at
@@ -526,7 +522,7 @@ struct sSingleTest {
 
 __attribute__((target("avx2,popcnt"), always_inline)) inline unsigned singleTestTakes(const sSingleTest& single,
     const sRadiusTest& test, const float* sxs, const float* sys, const float* szs, const float* sradii,
-    const double* xs, const double* ys, const double* zs, const double* radii, unsigned e)
+    const double* xs, const double* ys, const double* zs, const double* radii, unsigned e, unsigned lanes)
 {
     const __m256 dx = _mm256_sub_ps(single.x, _mm256_loadu_ps(sxs + e));
     const __m256 dy = _mm256_sub_ps(single.y, _mm256_loadu_ps(sys + e));
@@ -539,9 +535,11 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline unsigned singleTest
     const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(square, _mm256_mul_ps(nearer, nearer), _CMP_LT_OQ),
         _mm256_cmp_ps(square, _mm256_setzero_ps(), _CMP_GT_OQ));
     const __m256 outside = _mm256_cmp_ps(square, _mm256_mul_ps(farther, farther), _CMP_GT_OQ);
-    if (_mm256_movemask_ps(_mm256_or_ps(inside, outside)) == 0xff)
-        return static_cast<unsigned>(_mm256_movemask_ps(inside));
-    return radiusTestTakes(test, xs, ys, zs, radii, e) | radiusTestTakes(test, xs, ys, zs, radii, e + 4) << 4;
+    // Lanes beyond the group's own entries are dropped, whatever they hold.
+    const unsigned settled = static_cast<unsigned>(_mm256_movemask_ps(_mm256_or_ps(inside, outside))) | ~lanes;
+    if ((settled & 0xff) == 0xff)
+        return static_cast<unsigned>(_mm256_movemask_ps(inside)) & lanes;
+    return (radiusTestTakes(test, xs, ys, zs, radii, e) | radiusTestTakes(test, xs, ys, zs, radii, e + 4) << 4) & lanes;
 }
 
 // Moves the entry positions e + lane of the taken lanes of eight to out, in order; returns their
@@ -555,6 +553,39 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline unsigned storeEight
         = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_compression::eightLaneCompression.lanes[take]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(lanes, chosen));
     return static_cast<unsigned>(__builtin_popcount(take));
+}
+
+// The entry arrays the radius test reads.
+struct sEntryArrays {
+    const double* x;
+    const double* y;
+    const double* z;
+    const double* radius;
+    const float* singleX;
+    const float* singleY;
+    const float* singleZ;
+    const float* singleRadius;
+};
+
+// Tests the groups of up to eight consecutive entries that start at starts[g] and whose rows end
+// at ends[g], and moves the positions of the taken entries to out, in order; returns their number.
+__attribute__((target("avx2,popcnt"), always_inline)) inline unsigned takeGroups(const sSingleTest& single,
+    const sRadiusTest& test, bool singleFirst, const sEntryArrays& entries, const unsigned* starts,
+    const unsigned* ends, unsigned groups, unsigned* out)
+{
+    const sEntryArrays a = entries;
+    unsigned found = 0;
+    for (unsigned g = 0; g < groups; ++g) {
+        const unsigned e = starts[g];
+        const unsigned lanes = 0xffu >> (8 - std::min(ends[g] - e, 8u));
+        const unsigned take = singleFirst ? singleTestTakes(single, test, a.singleX, a.singleY, a.singleZ,
+                                  a.singleRadius, a.x, a.y, a.z, a.radius, e, lanes)
+                                          : (radiusTestTakes(test, a.x, a.y, a.z, a.radius, e)
+                                                | radiusTestTakes(test, a.x, a.y, a.z, a.radius, e + 4) << 4)
+                & lanes;
+        found += storeEightTaken(e, take, out + found);
+    }
+    return found;
 }
 
 } // namespace
@@ -610,10 +641,6 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
     test.twoProbes = _mm256_set1_pd(2 * probeRadius);
     test.squaresSettle = atom.radius + smallestRadius + 2 * probeRadius >= 1e-100
         && atom.radius + largestRadius + 2 * probeRadius <= 1e100;
-    const double* xs = entryX.data();
-    const double* ys = entryY.data();
-    const double* zs = entryZ.data();
-    const double* radii = entryRadius.data();
     // The single-precision test where the coordinates, the offsets and the limits are small
     // enough for it; its tolerance is many times the rounding of all of them.
     const double largestCoordinate = std::max({ largestShifted, std::fabs(shiftedX), std::fabs(shiftedY),
@@ -628,10 +655,8 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
     single.radius = _mm256_set1_ps(static_cast<float>(atom.radius));
     single.twoProbes = _mm256_set1_ps(static_cast<float>(2 * probeRadius));
     single.tolerance = _mm256_set1_ps(static_cast<float>((largestCoordinate + largestLimit + 1) * 0x1p-17));
-    const float* sxs = singleX.data();
-    const float* sys = singleY.data();
-    const float* szs = singleZ.data();
-    const float* sradii = singleRadius.data();
+    const sEntryArrays entries { entryX.data(), entryY.data(), entryZ.data(), entryRadius.data(), singleX.data(),
+        singleY.data(), singleZ.data(), singleRadius.data() };
     const unsigned* starts = cellStart.data();
     // Room for every entry the searched cells hold and a whole group of eight beyond: cells are
     // stored row after row, so those entries lie between the first cell's start and the last
@@ -644,6 +669,18 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
     }
     unsigned* out = positions.data();
     unsigned found = 0;
+    // The searched rows' entries as groups of up to eight consecutive ones, gathered row by row and
+    // then tested in one loop: a loop per row would end after a different number of groups in
+    // every row, which branch prediction cannot follow. The groups keep the order of the rows.
+    constexpr unsigned groupCapacity = 64;
+    unsigned groupStart[groupCapacity];
+    unsigned groupEnd[groupCapacity];
+    unsigned groups = 0;
+    auto testGroups = [&]() __attribute__((target("avx2,popcnt")))
+    {
+        found += takeGroups(single, test, singleFirst, entries, groupStart, groupEnd, groups, out + found);
+        groups = 0;
+    };
     for (unsigned cx = firstX; cx < endX; ++cx) {
         const double dx = distanceToCell(shiftedX, cx, cellsX, size, slack);
         const double restX = reachSquare - dx * dx;
@@ -658,31 +695,37 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
                 dySquare = dy * dy;
             }
             const double restXY = restX - dySquare;
-            if (restXY < 0)
-                continue;
+            // A row beyond the reach adds no group: decided without branching, like the groups.
+            const bool reaches = !(restXY < 0);
             unsigned firstZ = range.first[2];
             unsigned endZ = range.end[2];
-            narrowToBall(shiftedZ, std::sqrt(restXY), inverseSize, firstZ, endZ);
+            narrowToBall(shiftedZ, std::sqrt(std::max(restXY, 0.0)), inverseSize, firstZ, endZ);
             const unsigned rowStart = (cx * storageY + cy) * storageZ;
             const unsigned begin = starts[rowStart + firstZ];
-            const unsigned end = starts[rowStart + endZ];
-            unsigned e = begin;
-            if (singleFirst) {
-                for (; e + 8 <= end; e += 8) {
-                    const unsigned take = singleTestTakes(single, test, sxs, sys, szs, sradii, xs, ys, zs, radii, e);
-                    found += storeEightTaken(e, take, out + found);
+            const unsigned end = reaches ? starts[rowStart + endZ] : begin;
+            // Up to four groups are written whether the row fills them or not; longer rows, rare
+            // with cells of about one atom, add the rest one by one.
+            const unsigned rowGroups = (end - begin + 7) / 8;
+            for (unsigned g = 0; g < 4; ++g) {
+                groupStart[groups + g] = begin + 8 * g;
+                groupEnd[groups + g] = end;
+            }
+            if (rowGroups <= 4) {
+                groups += rowGroups;
+            } else {
+                for (unsigned e = begin; e < end; e += 8) {
+                    if (groups == groupCapacity)
+                        testGroups();
+                    groupStart[groups] = e;
+                    groupEnd[groups] = end;
+                    ++groups;
                 }
             }
-            for (; e + 4 <= end; e += 4)
-                found += storeTaken(e, radiusTestTakes(test, xs, ys, zs, radii, e), out + found);
-            // The last group reads on into the next row or the padding, and keeps the lanes of
-            // its own row only.
-            if (e < end) {
-                const unsigned take = radiusTestTakes(test, xs, ys, zs, radii, e) & ((1u << (end - e)) - 1);
-                found += storeTaken(e, take, out + found);
-            }
+            if (groups > groupCapacity - 4)
+                testGroups();
         }
     }
+    testGroups();
     return found;
 }
 #endif

@@ -34,13 +34,21 @@ struct sLineBlock {
     std::size_t index = 0;
 };
 
+// The size of the blocks a stream is cut into unless a caller asks for others.
+constexpr std::size_t lineBlockBytes = std::size_t(1) << 20;
+
 // Cuts a stream into blocks of about blockBytes, each ending at a line feed; a line longer than
-// that makes its block longer.
+// that makes its block longer. expectedBytes, when known (the size of a file), only sizes the
+// first read: a small file is read into a buffer of its own size, not one of blockBytes whose
+// untouched pages the zero-filling of the buffer would fault in anyway. Which bytes make up
+// which block does not depend on it.
 class cLineBlockReader {
 public:
-    explicit cLineBlockReader(std::istream& input, std::size_t blockBytes = std::size_t(1) << 20)
+    explicit cLineBlockReader(
+        std::istream& input, std::size_t blockBytes = lineBlockBytes, std::uint64_t expectedBytes = 0)
         : input(input)
         , blockBytes(blockBytes)
+        , expectedBytes(expectedBytes)
     {
     }
 
@@ -54,12 +62,7 @@ public:
         block.index = count;
         while (!exhausted) {
             const std::size_t start = block.text.size();
-            block.text.resize(start + blockBytes);
-            input.read(block.text.data() + start, static_cast<std::streamsize>(blockBytes));
-            const std::size_t read = static_cast<std::size_t>(std::max<std::streamsize>(input.gcount(), 0));
-            block.text.resize(start + read);
-            // A read comes back short only at the stream's end: a small file is one read.
-            exhausted = read < blockBytes;
+            const std::size_t read = readStep(block.text);
             if (read == 0)
                 break;
             const std::size_t lastLineFeed = std::string_view(block.text).substr(start).rfind('\n');
@@ -78,11 +81,46 @@ public:
     }
 
 private:
+    // Appends up to blockBytes bytes of the stream to text; fewer only at the stream's end. The
+    // first step of a stream reads in pieces, from one of the expected size (or of 64 KiB when
+    // that is unknown) doubling up to blockBytes in all, so that a small stream grows its buffer
+    // no larger than it is; every later step is one read of blockBytes into a buffer that is
+    // already that large.
+    std::size_t readStep(std::string& text)
+    {
+        std::size_t piece = blockBytes;
+        if (firstStep) {
+            firstStep = false;
+            // One byte more than expected: the read comes back short at the end of the stream.
+            const std::uint64_t wanted = expectedBytes > 0 ? expectedBytes + 1 : std::uint64_t(1) << 16;
+            piece = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, blockBytes));
+        }
+        std::size_t got = 0;
+        while (got < blockBytes) {
+            piece = std::min(piece, blockBytes - got);
+            const std::size_t at = text.size();
+            text.resize(at + piece);
+            input.read(text.data() + at, static_cast<std::streamsize>(piece));
+            const std::size_t read = static_cast<std::size_t>(std::max<std::streamsize>(input.gcount(), 0));
+            text.resize(at + read);
+            got += read;
+            // A read comes back short only at the stream's end: a small file is one read.
+            if (read < piece) {
+                exhausted = true;
+                break;
+            }
+            piece *= 2;
+        }
+        return got;
+    }
+
     std::istream& input;
     std::size_t blockBytes;
+    std::uint64_t expectedBytes;
     std::string carry;
     std::uint64_t position = 0;
     std::size_t count = 0;
+    bool firstStep = true;
     bool exhausted = false;
 };
 
@@ -101,8 +139,9 @@ public:
     };
 
     cLineBlockPipeline(std::istream& input, const sComputeOptions& options, std::function<State()> makeState,
-        std::function<void(const sLineBlock&, Parsed&, State&)> parse, std::size_t blockBytes = std::size_t(1) << 20)
-        : reader(input, blockBytes)
+        std::function<void(const sLineBlock&, Parsed&, State&)> parse, std::size_t blockBytes = lineBlockBytes,
+        std::uint64_t expectedBytes = 0)
+        : reader(input, blockBytes, expectedBytes)
         , options(options)
         , threads(effectiveThreadCount(options))
         , makeState(std::move(makeState))
@@ -361,11 +400,11 @@ enum class eLineBlocksEnd {
 // and consume(block, parsed) on the calling thread in stream order, until consume returns false.
 template <class Parsed, class MakeState, class Parse, class Consume>
 eLineBlocksEnd forEachLineBlock(std::istream& input, const sComputeOptions& options, MakeState&& makeState,
-    Parse&& parse, Consume&& consume, std::size_t blockBytes = std::size_t(1) << 20)
+    Parse&& parse, Consume&& consume, std::size_t blockBytes = lineBlockBytes, std::uint64_t expectedBytes = 0)
 {
     using tState = std::decay_t<std::invoke_result_t<MakeState&>>;
     cLineBlockPipeline<Parsed, tState> pipeline(input, options, std::function<tState()>(makeState),
-        std::function<void(const sLineBlock&, Parsed&, tState&)>(parse), blockBytes);
+        std::function<void(const sLineBlock&, Parsed&, tState&)>(parse), blockBytes, expectedBytes);
     while (auto* slot = pipeline.next()) {
         if (!consume(slot->block, static_cast<const Parsed&>(slot->parsed)))
             return eLineBlocksEnd::stopped;

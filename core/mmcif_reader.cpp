@@ -441,7 +441,7 @@ public:
         , pipeline(
               input, compute, [] { return tRowCells(); },
               [this](const sLineBlock& block, sParsedRows& parsed, tRowCells& row) { parseBlock(block, parsed, row); },
-              blockBytes)
+              blockBytes, expectedBytes)
         , tokens(static_cast<cCifTokenizer::cSource&>(*this))
         , c(content)
         , error(error)

@@ -241,9 +241,9 @@ private:
 
 } // namespace
 
-unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
-    const sReadingOptions& options, std::size_t modelIndex, std::size_t expectedBytes, std::string* reason,
-    const sComputeOptions& compute)
+unsigned cPdbPeptide::loadFromStream(std::istream& input, const tRadiiTable& radii,
+    std::set<std::string>& radiiNotFound, const sReadingOptions& options, std::size_t modelIndex,
+    std::size_t expectedBytes, std::string* reason, const sComputeOptions& compute)
 {
     cStructureBuilder builder(*this, radii, radiiNotFound, options, effectiveThreadCount(compute));
 
@@ -352,7 +352,8 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, tRadiiTable radii, std
     auto parse = [](const sLineBlock& block, sParsedPdbBlock& parsed, cPdbBlockParser& parser) {
         parser.parse(block, parsed);
     };
-    const eLineBlocksEnd end = forEachLineBlock<sParsedPdbBlock>(input, compute, makeParser, parse, consume);
+    const eLineBlocksEnd end
+        = forEachLineBlock<sParsedPdbBlock>(input, compute, makeParser, parse, consume, lineBlockBytes, knownBytes);
     if (end == eLineBlocksEnd::cancelled) {
         // Nothing of a stopped read may pass for a smaller structure.
         builder.abandon();

@@ -36,7 +36,7 @@ public:
     // A large text is read ahead on a thread of its own and parsed on compute's threads, with the
     // same structure for every thread count; a cancel request of compute stops reading between
     // blocks of lines and leaves the structure without atoms.
-    unsigned loadFromStream(std::istream& input, tRadiiTable radii, std::set<std::string>& radiiNotFound,
+    unsigned loadFromStream(std::istream& input, const tRadiiTable& radii, std::set<std::string>& radiiNotFound,
         const sReadingOptions& options = {}, std::size_t modelIndex = 0, std::size_t expectedBytes = 0,
         std::string* reason = nullptr, const sComputeOptions& compute = {});
 

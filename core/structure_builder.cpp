@@ -73,17 +73,19 @@ bool isHydrogen(std::string_view element, std::string_view atomName)
 } // namespace
 
 cRadiusLookup::cRadiusLookup(const tRadiiTable& radii)
+    : table(&radii)
 {
-    known.reserve(radii.size());
-    for (const auto& [key, radius] : radii)
-        known.emplace(key, sEntry { radius, true });
 }
 
 bool cRadiusLookup::find(std::string_view key, double& radius)
 {
     auto found = known.find(key);
-    if (found == known.end())
-        found = known.emplace(std::string(key), sEntry { 0, false }).first;
+    if (found == known.end()) {
+        std::string name(key);
+        const auto inTable = table->find(name);
+        const sEntry entry = inTable != table->end() ? sEntry { inTable->second, true } : sEntry { 0, false };
+        found = known.emplace(std::move(name), entry).first;
+    }
     radius = found->second.radius;
     return found->second.inTable;
 }

@@ -52,8 +52,10 @@ struct sAtomRecord {
     double radius = 0;
 };
 
-// The radii table as a hash map that also remembers the keys it lacks: a structure asks for
-// the same few hundred keys again and again.
+// The radii table's answers for the keys met so far, in a hash map that remembers the keys the
+// table lacks too: a structure asks for the same few hundred keys again and again. It is filled
+// as keys are met, not with the whole table: a small file meets a few dozen of its entries, and
+// one lookup (with its table) is made per file and thread. radii must outlive the lookup.
 class cRadiusLookup {
 public:
     explicit cRadiusLookup(const tRadiiTable& radii);
@@ -71,6 +73,7 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view> {}(key); }
     };
+    const tRadiiTable* table;
     std::unordered_map<std::string, sEntry, sHash, std::equal_to<>> known;
 };
 

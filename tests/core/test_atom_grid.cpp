@@ -208,8 +208,10 @@ TEST(AtomGrid, IndexQueriesMatchCopyingQueries)
 // The radius query of the area computations runs with the slice kernel's instruction set; every
 // kernel must return the same atoms in the same order as the plain loop: on real entries with cells
 // of 4 and 8 A, with and without probe; on a flat sheet whose grid merges cells; with radii beyond
-// the query's allowance, which the wider loops' cell bounds must not cut; and on neighbours placed
-// exactly at the reach, where the square of the distance cannot decide.
+// the query's allowance, which the wider loops' cell bounds must not cut; on neighbours placed
+// exactly at the reach, where the square of the distance cannot decide; and on a crowded cluster in
+// a wide box, whose few cells hold hundreds of atoms each, so that a query reads rows of every
+// length and more groups of entries than the wider loop holds at once.
 TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
 {
     const eSliceKernel previous = activeSliceKernel();
@@ -248,7 +250,12 @@ TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
         touching.push_back(atomAt(base[0], base[1], base[2]));
         touching.push_back(atomAt(base[0] + 0.6 * distance, base[1] + 0.8 * distance, base[2]));
     }
-    for (const std::vector<cResidueAtom>* atoms : { &structure->atoms, &sheet, &large, &sparse, &touching }) {
+    std::vector<cResidueAtom> crowded;
+    std::uniform_real_distribution<double> cluster(0, 12);
+    for (unsigned i = 0; i < 1500; ++i)
+        crowded.push_back(atomAt(cluster(random), cluster(random), cluster(random)));
+    crowded.push_back(atomAt(300, 300, 300));
+    for (const std::vector<cResidueAtom>* atoms : { &structure->atoms, &sheet, &large, &sparse, &touching, &crowded }) {
         const cAtomGrid grid(atoms->data(), static_cast<unsigned>(atoms->size()), fixtures::maxCorner(*atoms),
             fixtures::minCorner(*atoms), -1, cAtomGrid::eCopies::spheres);
         for (double probe : { 2.8, 0.0 }) {

@@ -79,6 +79,41 @@ TEST(LineBlocks, EveryLineWholeAndInOrder)
     EXPECT_TRUE(linesThroughBlocks("", 4, 64).empty());
 }
 
+// The blocks of a text (where each starts and how long it is) as the reader cuts it.
+std::vector<std::pair<std::uint64_t, std::size_t>> blockBounds(
+    const std::string& text, std::size_t blockBytes, std::uint64_t expectedBytes)
+{
+    std::istringstream input(text);
+    cLineBlockReader reader(input, blockBytes, expectedBytes);
+    std::vector<std::pair<std::uint64_t, std::size_t>> bounds;
+    std::string joined;
+    for (sLineBlock block; reader.next(block);) {
+        bounds.emplace_back(block.firstByte, block.text.size());
+        joined += block.text;
+    }
+    EXPECT_EQ(joined, text);
+    return bounds;
+}
+
+TEST(LineBlocks, ExpectedSizeChangesNoBlock)
+{
+    // A first read sized to the file, one smaller or larger than it (a file that grew or shrank
+    // since it was measured) and one of unknown size, read in pieces: the same blocks. Lines of
+    // 70 kB make the first block of the default size longer than the first piece of 64 KiB.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += std::string(i % 7 == 0 ? 70000 : 50 + i, char('a' + i % 26)) + '\n';
+    text += "last line without a line feed";
+    for (std::size_t blockBytes : { std::size_t(64), std::size_t(100000), lineBlockBytes }) {
+        const auto reference = blockBounds(text, blockBytes, 0);
+        EXPECT_GT(reference.size(), blockBytes == lineBlockBytes ? 0u : 1u);
+        for (std::uint64_t expected : { std::uint64_t(1), std::uint64_t(text.size() - 1), std::uint64_t(text.size()),
+                 std::uint64_t(text.size() + 1), std::uint64_t(text.size()) * 8 })
+            EXPECT_EQ(blockBounds(text, blockBytes, expected), reference) << blockBytes << " " << expected;
+    }
+    EXPECT_TRUE(blockBounds("", lineBlockBytes, 100).empty());
+}
+
 TEST(LineBlocks, StopsCancelsAndPassesOnFailures)
 {
     std::string text;
