@@ -386,18 +386,26 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     return j;
 }
 
-// Four neighbours' offsets and rough directions, their exact directions not yet computed.
+// Four neighbours' offsets and rough directions, their exact directions not yet computed: the
+// three registers turned into one (dx, dy, rough, 0) per neighbour, each stored whole.
 __attribute__((target("avx2"))) static inline void storeNeighbours(
     __m256d dx, __m256d dy, __m256d rough, sSliceNeighbour* neighbours)
 {
-    alignas(32) double lanesX[4];
-    alignas(32) double lanesY[4];
-    alignas(32) double lanesRough[4];
-    _mm256_store_pd(lanesX, dx);
-    _mm256_store_pd(lanesY, dy);
-    _mm256_store_pd(lanesRough, rough);
+    static_assert(offsetof(sSliceNeighbour, dy) == 1 * sizeof(double)
+        && offsetof(sSliceNeighbour, roughDirection) == 2 * sizeof(double)
+        && offsetof(sSliceNeighbour, direction) == 3 * sizeof(double));
+    const __m256d zero = _mm256_setzero_pd();
+    // dx0 dy0 dx2 dy2, dx1 dy1 dx3 dy3, rough0 0 rough2 0, rough1 0 rough3 0.
+    const __m256d offsets02 = _mm256_unpacklo_pd(dx, dy);
+    const __m256d offsets13 = _mm256_unpackhi_pd(dx, dy);
+    const __m256d rough02 = _mm256_unpacklo_pd(rough, zero);
+    const __m256d rough13 = _mm256_unpackhi_pd(rough, zero);
+    _mm256_storeu_pd(&neighbours[0].dx, _mm256_permute2f128_pd(offsets02, rough02, 0x20));
+    _mm256_storeu_pd(&neighbours[1].dx, _mm256_permute2f128_pd(offsets13, rough13, 0x20));
+    _mm256_storeu_pd(&neighbours[2].dx, _mm256_permute2f128_pd(offsets02, rough02, 0x31));
+    _mm256_storeu_pd(&neighbours[3].dx, _mm256_permute2f128_pd(offsets13, rough13, 0x31));
     for (unsigned lane = 0; lane < 4; ++lane)
-        neighbours[lane] = { lanesX[lane], lanesY[lane], lanesRough[lane], 0, false };
+        neighbours[lane].hasDirection = false;
 }
 
 // roughDirection of four offsets, with the same operations; the branches become blends.
