@@ -446,10 +446,18 @@ __attribute__((target("avx2"))) inline void narrowToBall(
 {
     const double low = std::floor((centre - reach) * inverseCellSize);
     const double high = std::floor((centre + reach) * inverseCellSize) + 1;
-    if (low > static_cast<double>(first))
-        first = low < static_cast<double>(end) ? static_cast<unsigned>(low) : end;
-    if (high < static_cast<double>(end))
-        end = high > static_cast<double>(first) ? static_cast<unsigned>(high) : first;
+    // Chosen without branching, in double precision, where every end it may choose lies between
+    // the old ends: first = low when first < low < end, end when low >= end; end = high when
+    // first < high < end (with the new first), first when high <= first. A bound that is not a
+    // number keeps the old end.
+    const __m128d lowBound = _mm_set_sd(low);
+    const __m128d highBound = _mm_set_sd(high);
+    const __m128d oldFirst = _mm_set_sd(static_cast<double>(first));
+    const __m128d oldEnd = _mm_set_sd(static_cast<double>(end));
+    const __m128d newFirst = _mm_blendv_pd(oldFirst, _mm_min_sd(lowBound, oldEnd), _mm_cmpgt_sd(lowBound, oldFirst));
+    const __m128d newEnd = _mm_blendv_pd(oldEnd, _mm_max_sd(highBound, newFirst), _mm_cmplt_sd(highBound, oldEnd));
+    first = static_cast<unsigned>(_mm_cvtsd_f64(newFirst));
+    end = static_cast<unsigned>(_mm_cvtsd_f64(newEnd));
 }
 
 // Distance from centre to the coordinates of cell c, which for a border cell run on to infinity,

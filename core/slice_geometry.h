@@ -298,10 +298,16 @@ inline void sortByStart(std::vector<cCircleSegment>& segments)
     std::copy(bucketed, bucketed + count, segments.begin());
 }
 
-// Sum of the gaps between the sorted covered segments, the closing (2 pi, 2 pi) included,
-// truncated to three decimals and at least 0. The sum does not depend on the order of segments
-// with equal starts.
-inline double freeAngle(const std::vector<cCircleSegment>& sortedSegments)
+// A free angle truncated to three decimals and at least 0.
+inline double truncatedFreeAngle(double free)
+{
+    const double truncated = truncateDecimals(free, 1000);
+    return truncated < 0 ? 0 : truncated;
+}
+
+// Sum of the gaps between the sorted covered segments, the closing (2 pi, 2 pi) included, before
+// the truncation of freeAngle. The sum does not depend on the order of segments with equal starts.
+inline double sweptFreeAngle(const std::vector<cCircleSegment>& sortedSegments)
 {
     double coveredUpTo = 0;
     double free = 0;
@@ -311,9 +317,50 @@ inline double freeAngle(const std::vector<cCircleSegment>& sortedSegments)
         if (segment.end > coveredUpTo)
             coveredUpTo = segment.end;
     }
-    free += fullTurn - coveredUpTo;
-    const double truncated = truncateDecimals(free, 1000);
-    return truncated < 0 ? 0 : truncated;
+    return free + (fullTurn - coveredUpTo);
+}
+
+// That sum truncated to three decimals and at least 0.
+inline double freeAngle(const std::vector<cCircleSegment>& sortedSegments)
+{
+    return truncatedFreeAngle(sweptFreeAngle(sortedSegments));
+}
+
+// sweptFreeAngle of the sorted crossing segments and the zero-length segments at points, without
+// sorting them together. gaps are the gaps of the sweep over the crossing segments (each from
+// the end reached so far to the start of the next segment, in order) and coveredUpTo the end
+// that sweep reached; every point lies strictly inside a gap. In the sweep over all segments
+// only the segments that start a gap or lie in one add more than +0, so the sum is that of the
+// gaps split at their points, in the order of the sweep, to the last bit. Sorts the points.
+inline double sweptFreeAngleOfGaps(
+    const std::vector<cCircleSegment>& gaps, std::vector<double>& points, double coveredUpTo)
+{
+    const std::size_t count = points.size();
+    for (std::size_t i = 1; i < count; ++i) {
+        const double moving = points[i];
+        std::size_t j = i;
+        while (j > 0 && moving < points[j - 1]) {
+            points[j] = points[j - 1];
+            --j;
+        }
+        points[j] = moving;
+    }
+    double free = 0;
+    std::size_t p = 0;
+    for (const cCircleSegment& gap : gaps) {
+        double from = gap.start;
+        for (; p < count && points[p] < gap.end; ++p) {
+            free += points[p] - from;
+            from = points[p];
+        }
+        free += gap.end - from;
+    }
+    return free + (fullTurn - coveredUpTo);
+}
+
+inline double freeAngleOfGaps(const std::vector<cCircleSegment>& gaps, std::vector<double>& points, double coveredUpTo)
+{
+    return truncatedFreeAngle(sweptFreeAngleOfGaps(gaps, points, coveredUpTo));
 }
 
 } // namespace slice_geometry

@@ -48,10 +48,10 @@ double directionOf(sSliceNeighbour& neighbour)
 }
 
 // Adds the zero-length segment of a circle that does not cross the own circle, when its direction
-// falls strictly inside one of the gaps of the crossing arcs; true when it did. A rough direction
-// well away from every gap (and from angle 0, where the exact one may wrap) spares the exact one.
-bool addIfInGap(
-    sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<cCircleSegment>& segments)
+// falls strictly inside one of the gaps of the crossing arcs, to the points in the gaps; true when
+// it did. A rough direction well away from every gap (and from angle 0, where the exact one may
+// wrap) spares the exact one.
+bool addIfInGap(sSliceNeighbour& neighbour, const std::vector<cCircleSegment>& gaps, std::vector<double>& points)
 {
     constexpr double slack = 1e-5;
     const double rough = neighbour.roughDirection;
@@ -62,10 +62,11 @@ bool addIfInGap(
         if (!near)
             return false;
     }
+    // Where appendSegments would put the segment of half-angle 0.
     const double at = reduceAngle(directionOf(neighbour));
     for (const cCircleSegment& gap : gaps) {
         if (gap.start < at && at < gap.end) {
-            appendSegments(directionOf(neighbour), 0, segments);
+            points.push_back(at);
             return true;
         }
     }
@@ -215,12 +216,12 @@ bool settledByHintsOf(eSliceKernel kernel, double ownRadius, double planeZ, sSli
 // Sets up the separate neighbours (see below).
 void setUpSeparate(sSliceBuffers& buffers);
 
-// The separate neighbours' zero-length segments of freeArcLength: only those whose rough
+// The separate neighbours' points in the gaps of freeArcLength: only those whose rough
 // directions lie in the bins near the gaps can join them, and the neighbours are listed by bin
-// (see setUpSeparate), so each run of such bins is one stretch of the list. The segments join in
-// another order than the neighbours', which changes no area (see freeAngle).
+// (see setUpSeparate), so each run of such bins is one stretch of the list. The points join in
+// another order than the neighbours', which changes no area (see freeAngleOfGaps).
 void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<cCircleSegment>& gaps,
-    std::vector<cCircleSegment>& segments, sSliceBuffers& buffers)
+    std::vector<double>& points, sSliceBuffers& buffers)
 {
     const unsigned* binStart = buffers.separateBinStart.data();
     const unsigned* byBin = buffers.separateByBin.data();
@@ -239,7 +240,7 @@ void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<
             // As for the overlapping neighbours, a plane that only grazes the pole adds no circle.
             const double dz = planeZ - separateZ[s];
             const bool cuts = (separateBelow[s] < planeZ) & (planeZ < separateAbove[s]);
-            if (cuts & (separateExpandedSquare[s] - dz * dz > 0) && addIfInGap(separateSeen[s], gaps, segments))
+            if (cuts & (separateExpandedSquare[s] - dz * dz > 0) && addIfInGap(separateSeen[s], gaps, points))
                 noteInGap(buffers.separateIndex[s], buffers);
         }
     }
@@ -250,8 +251,8 @@ void addSeparateInGaps(double planeZ, std::uint64_t nearGaps, const std::vector<
 // A circle that does not cross the own circle covers the zero-length segment at its direction.
 // Such a segment changes the free sum only where it falls strictly inside a gap of the crossing
 // arcs, where it splits one addition into two; anywhere else it adds nothing at all. So the
-// crossing arcs are swept first, and only the other circles inside the gaps found join them: the
-// sum is that of all segments to the last bit.
+// crossing arcs are swept first, and only the other circles inside the gaps found split them: the
+// sum is that of the sweep over all segments to the last bit (see freeAngleOfGaps).
 template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSliceBuffers& buffers)
 {
 #if defined(ZELKON_WIDE_SLICES)
@@ -281,8 +282,8 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
             meeting[c] = binsMeeting(buffers.crossingDirectionBins[c], buffers.roughHalf[c]);
     std::vector<cCircleSegment>& segments = buffers.segments;
     segments.clear();
-    // Two pieces for each crossing arc, the closing segment, and one for each other circle.
-    segments.reserve(2 * buffers.crossingCount + 1 + buffers.notCrossingCount + buffers.separateCount);
+    // Two pieces for each crossing arc and the closing segment.
+    segments.reserve(2 * buffers.crossingCount + 1);
     const std::uint64_t* within = buffers.crossingWithin.data();
     const unsigned* crossingLane = buffers.crossingLane.data();
     const double* cosines = buffers.crossingCosine.data();
@@ -325,25 +326,24 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
         if (segment.end > coveredUpTo)
             coveredUpTo = segment.end;
     }
+    std::vector<double>& points = buffers.gapPoints;
+    points.clear();
     if (gaps.empty())
-        return freeAngle(segments) * ownRadius;
+        return freeAngleOfGaps(gaps, points, coveredUpTo) * ownRadius;
 
     // Only the few circles whose rough directions lie near a gap are looked at closely; the test
     // is decided without branching.
-    const std::size_t crossingCount = segments.size();
     const std::uint64_t nearGaps = binsNearGaps(gaps);
     for (unsigned c = 0; c < buffers.notCrossingCount; ++c) {
         const unsigned n = buffers.notCrossingLane[c];
         if ((nearGaps >> binOfShiftedBins(buffers.laneDirectionBins[n])) & 1
-            && addIfInGap(buffers.overlapping[n], gaps, segments))
+            && addIfInGap(buffers.overlapping[n], gaps, points))
             noteInGap(buffers.overlappingIndex[n], buffers);
     }
     if (!buffers.separateReady)
         setUpSeparate(buffers);
-    addSeparateInGaps(planeZ, nearGaps, gaps, segments, buffers);
-    if (segments.size() != crossingCount)
-        insertionSortByStart(segments.data(), segments.size());
-    return freeAngle(segments) * ownRadius;
+    addSeparateInGaps(planeZ, nearGaps, gaps, points, buffers);
+    return freeAngleOfGaps(gaps, points, coveredUpTo) * ownRadius;
 }
 
 unsigned laneWidth(eSliceKernel kernel)

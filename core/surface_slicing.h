@@ -105,6 +105,8 @@ struct sSliceBuffers {
     bool hintLanesReady = false;
     std::vector<cCircleSegment> segments;
     std::vector<cCircleSegment> gaps;
+    // The directions of the other circles that fall strictly inside the gaps.
+    std::vector<double> gapPoints;
     // For the area with the atom's chain alone (see sliceAtomSurfaceAndAlone): which candidates
     // belong to another chain (null otherwise), each plane's truncated slice area in the whole
     // structure (0 for a plane that adds nothing), and how each plane's area alone follows (see

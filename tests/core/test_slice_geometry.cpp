@@ -226,3 +226,39 @@ TEST(SliceGeometry, SortByStartOrdersListsOfEveryLength)
     }
 #endif
 }
+
+// The gaps of random crossing arcs split at points inside them, some at the same angle, sum as
+// the sweep over all segments sorted together does, to the last bit before the truncation.
+TEST(SliceGeometry, FreeAngleOfGapsEqualsTheSweepOverAllSegments)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (unsigned round = 0; round < 2000; ++round) {
+        std::vector<cCircleSegment> segments;
+        const unsigned arcs = 1 + round % 7;
+        for (unsigned a = 0; a < arcs; ++a)
+            appendSegments(fullTurn * unit(random), 0.05 + 0.6 * unit(random), segments);
+        segments.emplace_back(fullTurn, fullTurn);
+        sortByStart(segments);
+        std::vector<cCircleSegment> gaps;
+        double coveredUpTo = 0;
+        for (const cCircleSegment& segment : segments) {
+            if (segment.start > coveredUpTo)
+                gaps.emplace_back(coveredUpTo, segment.start);
+            coveredUpTo = std::max(coveredUpTo, segment.end);
+        }
+        std::vector<double> points;
+        for (const cCircleSegment& gap : gaps) {
+            for (unsigned p = 0; p < round % 4; ++p)
+                points.push_back(gap.start + (gap.end - gap.start) * (0.01 + 0.98 * unit(random)));
+            if (!points.empty() && round % 3 == 0)
+                points.push_back(points.back());
+        }
+        std::shuffle(points.begin(), points.end(), random);
+        std::vector<cCircleSegment> all = segments;
+        for (const double point : points)
+            appendSegments(point, 0, all);
+        sortByStart(all);
+        ASSERT_EQ(sweptFreeAngleOfGaps(gaps, points, coveredUpTo), sweptFreeAngle(all)) << "round " << round;
+    }
+}
