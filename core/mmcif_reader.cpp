@@ -871,7 +871,8 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
         bool numbersRead;
     };
     const unsigned threads = effectiveThreadCount(compute);
-    std::vector<cRadiusResolver> resolvers(threads, cRadiusResolver(radii));
+    // Copied with the whole table: the threads look radii up without allocating.
+    std::vector<cRadiusResolver> resolvers(threads, cRadiusResolver(radii, threads > 1));
     constexpr std::size_t batchRows = std::size_t(1) << 15;
     const std::size_t rowCount = c.rowStart.size();
     auto computeBatch = [&](std::size_t first, std::vector<sRowValues>& values, unsigned parts) {
