@@ -23,6 +23,10 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +44,21 @@ void printError(const QString& message)
     for (const QString& line : lines)
         text += printableText(line) + '\n';
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+}
+
+// One file at a time: the run's threads (the one computing, the one waiting for the disk, the
+// writers) share one malloc arena, and blocks of up to 4 MiB come from it and stay there, up to
+// 8 MiB of them free, for the next file. Each file's arrays then reuse the pages of the file
+// before instead of faulting in fresh ones, where otherwise every thread's arena gave its pages
+// back and the arrays of a few hundred kilobytes were mapped anew for every file. Several jobs
+// keep an arena per thread, whose locks they would otherwise contend for.
+void shareOneArena()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
 }
 
 bool stderrIsTerminal()
@@ -143,6 +162,8 @@ int main(int argc, char** argv)
 
     sPoolOptions options;
     options.jobs = invocation->jobs != 0 ? invocation->jobs : defaultJobCount();
+    if (options.jobs == 1)
+        shareOneArena();
     options.quiet = invocation->quiet;
     options.layout = invocation->outputLayout;
     options.skipExisting = invocation->skipExisting;

@@ -90,7 +90,13 @@ bool isValidTimeStamp(const QString& text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     }
-    return QDateTime::fromString(text, QStringLiteral("yyyyMMddhhmm")).isValid();
+    // The date and the time checked on their own and then as a local time, as parsing the text
+    // by the pattern would (a time in the hour that summer time skips is no local time), without
+    // the pattern parser, whose first use costs more than the rest of a small run's set-up.
+    auto digits = [&](int from, int count) { return QStringView(text).mid(from, count).toInt(); };
+    const QDate date(digits(0, 4), digits(4, 2), digits(6, 2));
+    const QTime time(digits(8, 2), digits(10, 2));
+    return date.isValid() && time.isValid() && QDateTime(date, time).isValid();
 }
 
 QString readOrCreateTimeStampFile(const QString& path, const QString& stampIfNew, QString& error, bool create)

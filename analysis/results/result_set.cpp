@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -33,13 +34,18 @@ struct sStructureLeaf {
     QString path;
     eResultAttribute attribute;
 };
-const sStructureLeaf structureLeaves[] = {
-    { elementPath({ asaElement, totalElement }), eResultAttribute::asaTotal },
-    { elementPath({ relativeAsaElement, totalElement }), eResultAttribute::relativeAsaTotal },
-    { elementPath({ depthIndexElement, averageElement }), eResultAttribute::depthIndexAverage },
-    { elementPath({ protrusionIndexElement, averageElement }), eResultAttribute::protrusionIndexAverage },
-    { elementPath({ hydrophobicityElement }), eResultAttribute::hydrophobicity },
-};
+// Made when a document is first read back, not at every start of a program that links this.
+const std::array<sStructureLeaf, 5>& structureLeaves()
+{
+    static const std::array<sStructureLeaf, 5> leaves { {
+        { elementPath({ asaElement, totalElement }), eResultAttribute::asaTotal },
+        { elementPath({ relativeAsaElement, totalElement }), eResultAttribute::relativeAsaTotal },
+        { elementPath({ depthIndexElement, averageElement }), eResultAttribute::depthIndexAverage },
+        { elementPath({ protrusionIndexElement, averageElement }), eResultAttribute::protrusionIndexAverage },
+        { elementPath({ hydrophobicityElement }), eResultAttribute::hydrophobicity },
+    } };
+    return leaves;
+}
 
 // The writers mark a value that was not computed as −1; areas and indices are never negative.
 // A hydrophobicity of −1 is a real value of a scale.
@@ -330,7 +336,7 @@ bool cResultSet::read(QIODevice& device, const QString& name, QString* error)
                 sResultResidue& residue = next.residue(chainId, residueId,
                     leaves.value(QLatin1String(residueNameElement)), occurrence(chainId, residueId));
                 const int modeIndex = static_cast<int>(mode);
-                for (const sStructureLeaf& leaf : structureLeaves) {
+                for (const sStructureLeaf& leaf : structureLeaves()) {
                     const auto found = leaves.constFind(leaf.path);
                     if (found == leaves.constEnd())
                         continue;

@@ -108,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, BatchRejects,
             "option --timestamp: \"202613011200\" is not a date" },
         sRejectedCase {
             "time_stamp_too_short", plus(structureRun, { "--timestamp", "2026121812" }), {}, "is not a date" },
+        sRejectedCase { "time_stamp_past_the_month_end", plus(structureRun, { "--timestamp", "202502291200" }), {},
+            "option --timestamp: \"202502291200\" is not a date" },
+        sRejectedCase { "time_stamp_hour_24", plus(structureRun, { "--timestamp", "202612182400" }), {},
+            "option --timestamp: \"202612182400\" is not a date" },
+        sRejectedCase { "time_stamp_minute_60", plus(structureRun, { "--timestamp", "202612181260" }), {},
+            "option --timestamp: \"202612181260\" is not a date" },
         sRejectedCase {
             "no_threads", plus(structureRun, { "--jobs", "0" }), {}, "option --jobs: \"0\" is not a number" },
         sRejectedCase { "threads_past_the_limit", plus(structureRun, { "--jobs", "100000" }), {},
