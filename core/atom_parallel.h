@@ -69,3 +69,34 @@ template <class Work> void forEachPart(std::size_t count, unsigned parts, Work&&
     for (std::thread& thread : threads)
         thread.join();
 }
+
+// Calls work(thread, begin, end) for consecutive chunks [begin, end) of [0, count), `chunk`
+// elements each, on up to `threads` threads (thread 0 being the calling one). A chunk goes to
+// whichever thread is free, so a thread that the system holds back takes fewer of them. For
+// passes whose chunks are independent of one another; thread numbers pick per-thread state.
+template <class Work> void forEachChunk(std::size_t count, std::size_t chunk, unsigned threads, Work&& work)
+{
+    chunk = std::max<std::size_t>(chunk, 1);
+    const std::size_t chunkCount = (count + chunk - 1) / chunk;
+    threads = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, chunkCount)));
+    std::atomic<std::size_t> nextChunk { 0 };
+    auto worker = [&](unsigned thread) {
+        for (;;) {
+            const std::size_t taken = nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (taken >= chunkCount)
+                return;
+            work(thread, taken * chunk, std::min(count, (taken + 1) * chunk));
+        }
+    };
+    if (threads <= 1) {
+        worker(0);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned thread = 1; thread < threads; ++thread)
+        helpers.emplace_back(worker, thread);
+    worker(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}

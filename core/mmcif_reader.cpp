@@ -16,7 +16,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <sstream>
 #include <streambuf>
 #include <string_view>
@@ -863,30 +862,36 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
             modified[byAuthor ? MODIFIED_AUTH_COMP : MODIFIED_LABEL_COMP], modified[MODIFIED_PARENT]);
     }
 
-    // The numbers and radii of the model's rows, a batch at a time on the threads (the next batch
-    // while this thread builds the atoms of the last), as the builder would find them itself.
+    // The numbers and radii of the model's rows, a batch at a time on the threads, as the builder
+    // would find them itself; then the batch's atoms, on the threads too.
     struct sRowValues {
         double x, y, z, radius;
         bool radiusFound;
         bool numbersRead;
+        // Of the model, and of a group and residue the builder reads.
+        bool taken;
     };
     const unsigned threads = effectiveThreadCount(compute);
     // Copied with the whole table: the threads look radii up without allocating.
     std::vector<cRadiusResolver> resolvers(threads, cRadiusResolver(radii, threads > 1));
-    constexpr std::size_t batchRows = std::size_t(1) << 15;
+    constexpr std::size_t batchRows = std::size_t(1) << 18;
     const std::size_t rowCount = c.rowStart.size();
-    auto computeBatch = [&](std::size_t first, std::vector<sRowValues>& values, unsigned parts) {
-        const std::size_t end = std::min(rowCount, first + batchRows);
+    std::vector<sRowValues> values;
+    auto computeBatch = [&](std::size_t first, std::size_t end) {
         values.resize(end - first);
-        forEachPart(end - first, parts, [&](unsigned part, std::size_t begin, std::size_t stop) {
+        forEachChunk(end - first, 2048, threads, [&](unsigned part, std::size_t begin, std::size_t stop) {
             cRadiusResolver& resolver = resolvers[part];
             sContent::sUnpackedRow row;
             for (std::size_t i = begin; i < stop; ++i) {
                 const std::size_t rowIndex = first + i;
+                sRowValues& value = values[i];
+                value.taken = false;
                 if (c.rowModel[rowIndex] != modelIndex)
                     continue;
                 c.unpack(rowIndex, row);
-                sRowValues& value = values[i];
+                value.taken = builder.readsRecord(row.text[COLUMN_GROUP] == "HETATM", row.text[compColumn]);
+                if (!value.taken)
+                    continue;
                 value.numbersRead = readCifNumber(row.text[COLUMN_X], value.x) == eNumberRead::ok
                     && readCifNumber(row.text[COLUMN_Y], value.y) == eNumberRead::ok
                     && readCifNumber(row.text[COLUMN_Z], value.z) == eNumberRead::ok;
@@ -895,89 +900,70 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
             }
         });
     };
-    std::vector<sRowValues> current;
-    std::vector<sRowValues> ahead;
-    std::future<void> next;
-    // The batch being computed reads this call's locals: it ends before they do.
-    struct sWaitAhead {
-        std::future<void>& next;
-        ~sWaitAhead()
-        {
-            if (next.valid())
-                next.wait();
-        }
-    } waitAhead { next };
-    if (rowCount > 0)
-        computeBatch(0, current, threads);
 
-    std::string residueId;
-    sAtomRecord record;
-    record.radiusGiven = true;
-    sContent::sUnpackedRow row;
-    for (std::size_t first = 0; first < rowCount; first += batchRows) {
+    std::size_t first = 0;
+    // The batch's record of row `i`, its residue id (number and insertion code) in the scratch text.
+    auto recordAt = [&](std::size_t i, sAtomRecord& record, std::string& residueId) {
+        const sRowValues& value = values[i];
+        if (!value.taken)
+            return false;
+        sContent::sUnpackedRow row;
+        c.unpack(first + i, row);
+        record.hetero = row.text[COLUMN_GROUP] == "HETATM";
+        record.residueName = row.text[compColumn];
+        record.atomId = row.text[COLUMN_ID];
+        record.atomName = row.text[atomColumn];
+        record.alternateLocation = row.text[COLUMN_ALTLOC];
+        record.chainId = row.text[asymColumn];
+        // A chain the file leaves unnamed is the PDB format's blank chain.
+        if (record.chainId.empty())
+            record.chainId = " ";
+        residueId = row.text[seqColumn];
+        residueId += row.text[COLUMN_INSERTION];
+        record.residueId = residueId;
+        record.element = row.text[COLUMN_ELEMENT];
+        // The label ids go back into the mmCIF files written from this structure.
+        record.labelAsymId = row.text[COLUMN_LABEL_ASYM];
+        record.labelSeqId = row.text[COLUMN_LABEL_SEQ];
+        record.labelEntityId = row.text[COLUMN_LABEL_ENTITY];
+        record.x = value.x;
+        record.y = value.y;
+        record.z = value.z;
+        record.radiusGiven = true;
+        record.radius = value.radius;
+        record.radiusFound = value.radiusFound;
+        return true;
+    };
+    for (; first < rowCount; first += batchRows) {
         if (compute.isCancelled()) {
             builder.abandon();
             error = sStructureReadError();
             return false;
         }
-        if (first + batchRows < rowCount) {
-            const std::size_t following = first + batchRows;
-            if (threads > 1)
-                next = std::async(std::launch::async, [&, following] { computeBatch(following, ahead, threads - 1); });
-            else
-                computeBatch(following, ahead, 1);
-        }
         const std::size_t end = std::min(rowCount, first + batchRows);
-        for (std::size_t rowIndex = first; rowIndex < end; ++rowIndex) {
-            if (c.rowModel[rowIndex] != modelIndex)
-                continue;
-            c.unpack(rowIndex, row);
-            record.hetero = row.text[COLUMN_GROUP] == "HETATM";
-            record.residueName = row.text[compColumn];
-            if (!builder.readsRecord(record.hetero, record.residueName))
-                continue;
-            record.atomId = row.text[COLUMN_ID];
-            record.atomName = row.text[atomColumn];
-            record.alternateLocation = row.text[COLUMN_ALTLOC];
-            record.chainId = row.text[asymColumn];
-            // A chain the file leaves unnamed is the PDB format's blank chain.
-            if (record.chainId.empty())
-                record.chainId = " ";
-            residueId = row.text[seqColumn];
-            residueId += row.text[COLUMN_INSERTION];
-            record.residueId = residueId;
-            record.element = row.text[COLUMN_ELEMENT];
-            // The label ids go back into the mmCIF files written from this structure.
-            record.labelAsymId = row.text[COLUMN_LABEL_ASYM];
-            record.labelSeqId = row.text[COLUMN_LABEL_SEQ];
-            record.labelEntityId = row.text[COLUMN_LABEL_ENTITY];
-
-            const sRowValues& value = current[rowIndex - first];
-            if (!value.numbersRead) {
-                double* coordinates[3] = { &record.x, &record.y, &record.z };
-                for (int axis = 0; axis < 3; ++axis) {
-                    const std::string_view number = row.text[COLUMN_X + axis];
-                    const eNumberRead read = readCifNumber(number, *coordinates[axis]);
-                    if (read != eNumberRead::ok) {
-                        error.line = row.line[COLUMN_X + axis];
-                        error.message = "coordinate _atom_site." + std::string(atomSiteItems[COLUMN_X + axis]) + " "
-                            + numberProblemText(number, read);
-                        builder.abandon();
-                        return false;
-                    }
+        computeBatch(first, end);
+        // The atoms before the first coordinate that is no number are built; that one ends the reading.
+        std::size_t goodRows = 0;
+        while (goodRows < values.size() && (!values[goodRows].taken || values[goodRows].numbersRead))
+            ++goodRows;
+        builder.addAtoms(goodRows, recordAt);
+        if (goodRows < values.size()) {
+            sContent::sUnpackedRow row;
+            c.unpack(first + goodRows, row);
+            for (int axis = 0; axis < 3; ++axis) {
+                const std::string_view number = row.text[COLUMN_X + axis];
+                double coordinate = 0;
+                const eNumberRead read = readCifNumber(number, coordinate);
+                if (read != eNumberRead::ok) {
+                    error.line = row.line[COLUMN_X + axis];
+                    error.message = "coordinate _atom_site." + std::string(atomSiteItems[COLUMN_X + axis]) + " "
+                        + numberProblemText(number, read);
+                    break;
                 }
-            } else {
-                record.x = value.x;
-                record.y = value.y;
-                record.z = value.z;
             }
-            record.radius = value.radius;
-            record.radiusFound = value.radiusFound;
-            builder.addAtom(record);
+            builder.abandon();
+            return false;
         }
-        if (next.valid())
-            next.get();
-        current.swap(ahead);
     }
     builder.finish();
     return true;

@@ -56,6 +56,24 @@ public:
             advance(vector);
     }
 
+    // Before the vector is resized to newSize: the pages up to there are mapped once this
+    // returns, and the next stretch is begun on the helper.
+    void beforeResize(const std::vector<T>& vector, std::size_t newSize)
+    {
+        if (!enabled)
+            return;
+        wait();
+        const std::size_t end = std::min(newSize, vector.capacity());
+        if (faulted < end) {
+            const std::size_t first = std::max(vector.size(), faulted);
+            prefaultForWriting(storage(vector, first), (end - first) * sizeof(T));
+            faulted = end;
+        }
+        // The next growth is likely as large as this one.
+        if (newSize <= vector.capacity())
+            prefaultFrom(vector, newSize, std::max(stretch, newSize - std::min(newSize, vector.size())));
+    }
+
     void wait()
     {
         if (pending.valid())
@@ -63,16 +81,27 @@ public:
     }
 
 private:
+    // The storage past size() is the vector's own, reserved and not yet holding elements.
+    static char* storage(const std::vector<T>& vector, std::size_t index)
+    {
+        return reinterpret_cast<char*>(const_cast<T*>(vector.data())) + index * sizeof(T);
+    }
+
     void advance(const std::vector<T>& vector)
     {
         wait();
-        const std::size_t first = std::max(vector.size(), faulted);
-        const std::size_t end = std::min(vector.capacity(), vector.size() + stretch);
-        mark = vector.size() + stretch / 2;
+        prefaultFrom(vector, vector.size(), stretch);
+    }
+
+    // Starts the helper on the `length` elements after element `from`.
+    void prefaultFrom(const std::vector<T>& vector, std::size_t from, std::size_t length)
+    {
+        const std::size_t first = std::max(from, faulted);
+        const std::size_t end = std::min(vector.capacity(), from + length);
+        mark = from + length / 2;
         if (first >= end)
             return;
-        // The storage past size() is the vector's own, reserved and not yet holding elements.
-        char* const begin = reinterpret_cast<char*>(const_cast<T*>(vector.data())) + first * sizeof(T);
+        char* const begin = storage(vector, first);
         const std::size_t bytes = (end - first) * sizeof(T);
         faulted = end;
         try {

@@ -264,11 +264,45 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, const tRadiiTable& rad
     bool inWantedModel = modelIndex == 0;
     std::uint64_t linesBefore = 0;
     unsigned rejectedLine = 0;
-    sAtomRecord record;
-    record.radiusGiven = true;
+    // The atom records met since the last other record, built together.
+    std::vector<std::uint32_t> atomRun;
+    auto buildRun = [&](const sLineBlock& block, const sParsedPdbBlock& parsed) {
+        if (atomRun.empty())
+            return;
+        const char* const text = block.text.data();
+        builder.addAtoms(atomRun.size(), [&](std::size_t i, sAtomRecord& record, std::string&) {
+            const sPdbAtom& atom = parsed.atoms[atomRun[i]];
+            const char* line = text + atom.lineStart;
+            auto field
+                = [&](int which) { return std::string_view(line + atom.fieldStart[which], atom.fieldLength[which]); };
+            record.hetero = atom.hetero;
+            record.atomId = field(sPdbAtom::atomId);
+            record.atomName = field(sPdbAtom::atomName);
+            record.alternateLocation = field(sPdbAtom::alternateLocation);
+            record.residueName = field(sPdbAtom::residueName);
+            record.chainId = field(sPdbAtom::chainId);
+            record.residueId = field(sPdbAtom::residueId);
+            record.element = field(sPdbAtom::element);
+            record.x = atom.x;
+            record.y = atom.y;
+            record.z = atom.z;
+            record.radiusGiven = true;
+            record.radius = atom.radius;
+            record.radiusFound = atom.radiusFound;
+            return true;
+        });
+        atomRun.clear();
+    };
     auto consume = [&](const sLineBlock& block, const sParsedPdbBlock& parsed) {
         const char* const text = block.text.data();
         for (const sPdbEvent& event : parsed.events) {
+            if (event.kind == ePdbLine::atom) {
+                if (inWantedModel)
+                    atomRun.push_back(event.start);
+                continue;
+            }
+            // Every other record comes after the atoms before it.
+            buildRun(block, parsed);
             switch (event.kind) {
             case ePdbLine::end:
                 return false;
@@ -302,32 +336,11 @@ unsigned cPdbPeptide::loadFromStream(std::istream& input, const tRadiiTable& rad
                 builder.addModifiedResidue(trimmed(paddedColumns(line, 13, 15)), trimmed(paddedColumns(line, 25, 27)));
                 break;
             }
-            case ePdbLine::atom: {
-                if (!inWantedModel)
-                    break;
-                const sPdbAtom& atom = parsed.atoms[event.start];
-                const char* line = text + atom.lineStart;
-                auto field = [&](int which) {
-                    return std::string_view(line + atom.fieldStart[which], atom.fieldLength[which]);
-                };
-                record.hetero = atom.hetero;
-                record.atomId = field(sPdbAtom::atomId);
-                record.atomName = field(sPdbAtom::atomName);
-                record.alternateLocation = field(sPdbAtom::alternateLocation);
-                record.residueName = field(sPdbAtom::residueName);
-                record.chainId = field(sPdbAtom::chainId);
-                record.residueId = field(sPdbAtom::residueId);
-                record.element = field(sPdbAtom::element);
-                record.x = atom.x;
-                record.y = atom.y;
-                record.z = atom.z;
-                record.radius = atom.radius;
-                record.radiusFound = atom.radiusFound;
-                builder.addAtom(record);
+            case ePdbLine::atom:
                 break;
             }
-            }
         }
+        buildRun(block, parsed);
         linesBefore += parsed.lineCount;
         if (compute.progressed && knownBytes > 0)
             compute.progressed(std::min(

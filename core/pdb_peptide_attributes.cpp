@@ -2,6 +2,7 @@
 // The whole structure (bound): atom values over all atoms at once, the attributes of every
 // residue, and the chain and structure area sums over every atom read.
 #include "area_sums.h"
+#include "atom_parallel.h"
 #include "atom_space_calculations.h"
 #include "pdb_peptide.h"
 
@@ -35,8 +36,14 @@ void cPdbPeptide::setAccessibleSurfaceArea(
     // Kept for the chain-by-chain areas, which differ from these only near other chains.
     kept->slicing = slicing;
     kept->areas.resize(count);
-    for (unsigned i = 0; i < count; ++i)
-        kept->areas[i] = atoms[i].asa;
+    // A large structure's residues on the threads, each on its own; the totals below add them up
+    // in order on this thread.
+    constexpr unsigned fewestAtomsPerPart = 1 << 15;
+    const unsigned parts = std::min(effectiveThreadCount(options), std::max(1u, count / fewestAtomsPerPart));
+    forEachPart(count, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            kept->areas[i] = atoms[i].asa;
+    });
     // One chain that holds every atom is the whole structure: its areas alone are these.
     if (chainsTile && chains.size() == 1)
         kept->areasAlone = kept->areas;
@@ -44,11 +51,13 @@ void cPdbPeptide::setAccessibleSurfaceArea(
 
     // Every residue, of whatever kind, has its areas and adds them to the totals, so that the
     // totals are those of every atom read, as in the unbound mode.
+    forEachPart(residues.size(), parts, [&](unsigned, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r)
+            residues[r].setAsa();
+    });
     clearAreaSums(*this);
-    for (cChainResidue& residue : residues) {
-        residue.setAsa();
+    for (const cChainResidue& residue : residues)
         addAreaSums(*this, residue);
-    }
     for (cProteinChain& chain : chains)
         chain.setASASummingResidueAsa();
 }

@@ -11,7 +11,10 @@
 #include "residue_aliases.h"
 #include "string_operation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -258,14 +261,18 @@ void cStructureBuilder::setResidueKinds()
     });
 }
 
+bool cStructureBuilder::takesRecord(const sAtomRecord& record) const
+{
+    // The bundled radii are united-atom radii: hydrogens are part of their heavy atom.
+    return readsRecord(record.hetero, record.residueName)
+        && (options.keepHydrogens || !isHydrogen(elementSymbol(record.element), record.atomName));
+}
+
 void cStructureBuilder::addAtom(const sAtomRecord& record)
 {
-    if (!readsRecord(record.hetero, record.residueName))
+    if (!takesRecord(record))
         return;
-    // The bundled radii are united-atom radii: hydrogens are part of their heavy atom.
     const std::string_view element = elementSymbol(record.element);
-    if (!options.keepHydrogens && isHydrogen(element, record.atomName))
-        return;
 
     // Chain ids compare exactly (A and a are two chains of a large complex); residue ids ignore
     // letter case.
@@ -327,6 +334,195 @@ void cStructureBuilder::addAtom(const sAtomRecord& record)
         currentChainId = record.chainId;
         chainFirstResidue = structure.residues.size();
         chainFirstAtom = appended;
+    }
+}
+
+void cStructureBuilder::addAtoms(std::size_t rowCount, const tRecordAt& recordAt)
+{
+    // Small batches are not worth the threads.
+    constexpr std::size_t fewestRowsPerPart = 4096;
+    // Rows per chunk handed to a free thread.
+    constexpr std::size_t rowsPerChunk = 2048;
+    const unsigned parts = static_cast<unsigned>(std::min<std::size_t>(threads, rowCount / fewestRowsPerPart));
+    if (parts <= 1) {
+        sAtomRecord record;
+        std::string scratch;
+        for (std::size_t row = 0; row < rowCount; ++row) {
+            if (recordAt(row, record, scratch))
+                addAtom(record);
+        }
+        return;
+    }
+
+    // Per row: whether addAtom would take it past its filters, and where it starts a chain or a
+    // residue. Both depend only on the record taken last before it, which a record left out by
+    // its alternate location never changes: such a record is of the same chain and residue.
+    enum : std::uint8_t { rowTaken = 1, startsChain = 2, startsResidue = 4, hasLocation = 8, fromHetero = 16 };
+    std::vector<std::uint8_t> rowFlags(rowCount, 0);
+    forEachChunk(rowCount, rowsPerChunk, parts, [&](unsigned, std::size_t begin, std::size_t end) {
+        // Two records in turn: the one read and the one taken before it, each with its texts.
+        sAtomRecord records[2];
+        std::string scratches[2];
+        int before = 1;
+        bool anyBefore = false;
+        for (std::size_t row = begin; row-- > 0;) {
+            if (recordAt(row, records[before], scratches[before]) && takesRecord(records[before])) {
+                anyBefore = true;
+                break;
+            }
+        }
+        const bool nothingBefore = !anyBefore && firstAtom;
+        std::string_view chainBefore = anyBefore ? records[before].chainId : std::string_view(currentChainId);
+        std::string_view residueBefore = anyBefore ? records[before].residueId : std::string_view(currentResidueId);
+        bool firstTaken = true;
+        for (std::size_t row = begin; row < end; ++row) {
+            sAtomRecord& record = records[1 - before];
+            if (!recordAt(row, record, scratches[1 - before]) || !takesRecord(record))
+                continue;
+            const bool newChain = (firstTaken && nothingBefore) || !sameText(record.chainId, chainBefore);
+            const bool newResidue = newChain || caseInvarCompare(record.residueId, residueBefore) != 0;
+            rowFlags[row] = rowTaken | (newChain ? startsChain : 0) | (newResidue ? startsResidue : 0)
+                | (isBlankLocation(record.alternateLocation) ? 0 : hasLocation) | (record.hetero ? fromHetero : 0);
+            chainBefore = record.chainId;
+            residueBefore = record.residueId;
+            before = 1 - before;
+            firstTaken = false;
+        }
+    });
+
+    // In order: the alternate locations kept, and the residues and chains closed, as addAtom
+    // keeps them, with the records' texts read again only where they are needed.
+    const bool residueOpenBefore = !firstAtom;
+    std::vector<std::uint32_t> keptRows;
+    // The first rows of the residues opened in this batch, and the atom counts of those closed.
+    std::vector<std::uint32_t> residueRows;
+    std::vector<std::uint32_t> residueFirstKept;
+    std::vector<unsigned> closedAtomCounts;
+    std::size_t atomCount = structure.atoms.size();
+    std::size_t residueCount = structure.residues.size();
+    sAtomRecord record;
+    std::string scratch;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        const std::uint8_t flags = rowFlags[row];
+        if (!(flags & rowTaken))
+            continue;
+        const bool newChain = flags & startsChain;
+        const bool newResidue = flags & startsResidue;
+        if (!options.allAlternateLocations) {
+            if (newResidue)
+                residueLocation.clear();
+            if (flags & hasLocation) {
+                recordAt(row, record, scratch);
+                if (residueLocation.empty())
+                    residueLocation = record.alternateLocation;
+                else if (!sameText(record.alternateLocation, residueLocation))
+                    continue;
+            }
+        }
+        const std::size_t appended = atomCount++;
+        keptRows.push_back(static_cast<std::uint32_t>(row));
+        if (firstAtom) {
+            recordAt(row, record, scratch);
+            currentChainId = record.chainId;
+            currentResidueHetero = record.hetero;
+            residueRows.push_back(static_cast<std::uint32_t>(row));
+            residueFirstKept.push_back(static_cast<std::uint32_t>(keptRows.size() - 1));
+            firstAtom = false;
+            continue;
+        }
+        if (newResidue) {
+            closedAtomCounts.push_back(static_cast<unsigned>(appended - residueFirstAtom));
+            heteroResidues.push_back(currentResidueHetero);
+            ++residueCount;
+            currentResidueHetero = flags & fromHetero;
+            residueRows.push_back(static_cast<std::uint32_t>(row));
+            residueFirstKept.push_back(static_cast<std::uint32_t>(keptRows.size() - 1));
+            residueFirstAtom = appended;
+        }
+        if (newChain) {
+            closedChains.push_back({ structure.pdbId, currentChainId == " " ? std::string("*") : currentChainId,
+                static_cast<unsigned>(residueCount - chainFirstResidue),
+                static_cast<unsigned>(appended - chainFirstAtom) });
+            recordAt(row, record, scratch);
+            currentChainId = record.chainId;
+            chainFirstResidue = residueCount;
+            chainFirstAtom = appended;
+        }
+    }
+
+    // The new atoms and closed residues, each from its record, on the threads; their pages were
+    // mapped on the helper while the last batch was built.
+    std::vector<cResidueAtom>& atoms = structure.atoms;
+    std::vector<cChainResidue>& residues = structure.residues;
+    const std::size_t firstNewAtom = atoms.size();
+    const std::size_t firstNewResidue = residues.size();
+    atomsAhead.beforeResize(atoms, atomCount);
+    residuesAhead.beforeResize(residues, residueCount);
+    atoms.resize(atomCount);
+    residues.resize(residueCount);
+
+    // A residue closed here that opened before the batch has the texts kept of its first atom;
+    // the others, those of their first rows.
+    const std::size_t openedBefore = residueOpenBefore ? 1 : 0;
+    if (openedBefore && !closedAtomCounts.empty()) {
+        cChainResidue& closed = residues[firstNewResidue];
+        closed.residueName = currentResidueName;
+        closed.residueId = currentResidueId;
+        closed.labelAsymId = currentLabelAsymId;
+        closed.labelSeqId = currentLabelSeqId;
+        closed.labelEntityId = currentLabelEntityId;
+        closed.atomCount = closedAtomCounts[0];
+    }
+    std::vector<std::vector<sPendingRadius>> partPending(parts);
+    // A chunk of the kept atoms, and the closed residues whose first atoms are among them.
+    forEachChunk(keptRows.size(), rowsPerChunk, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+        sAtomRecord kept;
+        std::string keptScratch;
+        auto openedFrom = [&](std::size_t keptIndex) {
+            return std::size_t(std::lower_bound(residueFirstKept.begin(), residueFirstKept.end(), keptIndex)
+                - residueFirstKept.begin());
+        };
+        const std::size_t residueEnd = std::min(openedFrom(end) + openedBefore, closedAtomCounts.size());
+        for (std::size_t j = openedFrom(begin) + openedBefore; j < residueEnd; ++j) {
+            recordAt(residueRows[j - openedBefore], kept, keptScratch);
+            cChainResidue& closed = residues[firstNewResidue + j];
+            closed.residueName = kept.residueName;
+            closed.residueId = kept.residueId;
+            closed.labelAsymId = kept.labelAsymId;
+            closed.labelSeqId = kept.labelSeqId;
+            closed.labelEntityId = kept.labelEntityId;
+            closed.atomCount = closedAtomCounts[j];
+        }
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t row = keptRows[k];
+            recordAt(row, kept, keptScratch);
+            cResidueAtom& atom = atoms[firstNewAtom + k];
+            atom.x = kept.x;
+            atom.y = kept.y;
+            atom.z = kept.z;
+            atom.radius = kept.radius;
+            atom.zTop = kept.z + kept.radius;
+            atom.zBottom = kept.z - kept.radius;
+            atom.atomName
+                = (rowFlags[row] & startsChain) && kept.atomName == "N" ? std::string_view("NXT") : kept.atomName;
+            atom.atomId = kept.atomId;
+            const std::string_view element = elementSymbol(kept.element);
+            std::copy(element.begin(), element.end(), atom.element);
+            if (!kept.radiusFound)
+                partPending[part].push_back({ firstNewAtom + k, std::string(kept.residueName),
+                    std::string(kept.atomName), std::string(element), kept.hetero });
+        }
+    });
+    for (std::vector<sPendingRadius>& pending : partPending)
+        pendingRadii.insert(
+            pendingRadii.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+
+    // The residue still open keeps the texts of its first atom.
+    if (!residueRows.empty()) {
+        recordAt(residueRows.back(), record, scratch);
+        currentResidueName = record.residueName;
+        currentResidueId = record.residueId;
+        setCurrentLabels(record);
     }
 }
 

@@ -118,6 +118,16 @@ public:
 
     void addAtom(const sAtomRecord& record);
 
+    // Row `row` of a batch: false where the row holds no record (a row of another model). Called
+    // on several threads at once and more than once for a row; the texts of the record stay valid
+    // until the next call with the same scratch text. The record gives its radius (radiusGiven).
+    using tRecordAt = std::function<bool(std::size_t row, sAtomRecord& record, std::string& scratch)>;
+    // The records of rows [0, rowCount) in order, exactly as addAtom takes them one by one; on
+    // several threads the records are filtered, delimited and turned into atoms on the threads,
+    // and only the choice of alternate locations and the residue and chain bookkeeping stay in
+    // order on this thread.
+    void addAtoms(std::size_t rowCount, const tRecordAt& recordAt);
+
     // The standard parent of a modified residue as the file names it (MODRES records, the
     // _pdbx_struct_mod_residue table), before or after the residue's atoms. A parent that is no
     // standard residue, or a name that is one itself, is passed over; the first parent given
@@ -154,6 +164,9 @@ private:
     void resolvePendingRadii();
     void setResidueKinds();
     void setCurrentLabels(const sAtomRecord& record);
+    // Whether addAtom passes the record on to the alternate locations, which alone depend on the
+    // records before it.
+    bool takesRecord(const sAtomRecord& record) const;
     void closeResidue(std::size_t endAtom);
     void closeChain(std::size_t endAtom);
     void linkWindows();

@@ -348,6 +348,10 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
     const __m256d margin = _mm256_set1_pd(separationMarginA);
     unsigned* overlappingIndex = buffers.overlappingIndex.data();
     unsigned* separateIndex = buffers.separateIndex.data();
+    // The counts stay in registers: stored through the callers' references, each group's stores
+    // would wait on the last group's counts in memory, as the lists might alias them.
+    unsigned overlapping = overlappingCount;
+    unsigned separate = separateCount;
     unsigned j = 0;
     for (; j + 4 <= neighbourCount; j += 4) {
         const __m128i lanes = _mm_add_epi32(_mm_set1_epi32(int(j)), _mm_setr_epi32(0, 1, 2, 3));
@@ -376,13 +380,15 @@ __attribute__((target("avx2"))) unsigned sortCandidatesAvx2(const sSliceSphere& 
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[overlaps]));
         const __m128i separateSingles
             = _mm_load_si128(reinterpret_cast<const __m128i*>(laneCompression.singles[separates]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlappingCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&overlappingIndex[overlapping]),
             _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), overlapSingles)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separateCount]),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&separateIndex[separate]),
             _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(lanes), separateSingles)));
-        overlappingCount += laneCountOf(overlaps);
-        separateCount += laneCountOf(separates);
+        overlapping += laneCountOf(overlaps);
+        separate += laneCountOf(separates);
     }
+    overlappingCount = overlapping;
+    separateCount = separate;
     return j;
 }
 
@@ -444,6 +450,14 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
     const __m256d y = _mm256_set1_pd(buffers.atomY);
     const __m256d binScale = _mm256_set1_pd(binsPerRadian);
     const __m256d turnInBins = _mm256_set1_pd(64);
+    // The lists by pointer, read once: the stores below might otherwise alias the buffers' fields.
+    double* laneZ = buffers.laneZ.data();
+    double* laneExpandedSquare = buffers.laneExpandedSquare.data();
+    double* laneBelow = buffers.laneBelow.data();
+    double* laneAbove = buffers.laneAbove.data();
+    double* laneDistance = buffers.laneDistance.data();
+    double* laneDirectionBins = buffers.laneDirectionBins.data();
+    sSliceNeighbour* overlapping = buffers.overlapping.data();
     unsigned n = 0;
     for (; n + 4 <= overlappingCount; n += 4) {
         const sFourSpheres group
@@ -453,14 +467,13 @@ __attribute__((target("avx2"))) unsigned fillLanesAvx2(sSliceBuffers& buffers)
         const __m256d dy = _mm256_sub_pd(group.y, y);
         const __m256d expanded = _mm256_add_pd(group.radius, probe);
         const __m256d rough = roughDirections(dx, dy);
-        _mm256_storeu_pd(&buffers.laneZ[n], group.z);
-        _mm256_storeu_pd(&buffers.laneExpandedSquare[n], _mm256_mul_pd(expanded, expanded));
-        _mm256_storeu_pd(&buffers.laneBelow[n], _mm256_sub_pd(group.zBottom, probe));
-        _mm256_storeu_pd(&buffers.laneAbove[n], _mm256_add_pd(group.zTop, probe));
-        _mm256_storeu_pd(
-            &buffers.laneDistance[n], _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
-        _mm256_storeu_pd(&buffers.laneDirectionBins[n], _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
-        storeNeighbours(dx, dy, rough, &buffers.overlapping[n]);
+        _mm256_storeu_pd(laneZ + n, group.z);
+        _mm256_storeu_pd(laneExpandedSquare + n, _mm256_mul_pd(expanded, expanded));
+        _mm256_storeu_pd(laneBelow + n, _mm256_sub_pd(group.zBottom, probe));
+        _mm256_storeu_pd(laneAbove + n, _mm256_add_pd(group.zTop, probe));
+        _mm256_storeu_pd(laneDistance + n, _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy))));
+        _mm256_storeu_pd(laneDirectionBins + n, _mm256_add_pd(_mm256_mul_pd(rough, binScale), turnInBins));
+        storeNeighbours(dx, dy, rough, overlapping + n);
     }
     return n;
 }
@@ -477,6 +490,12 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
     const __m256d y = _mm256_set1_pd(buffers.atomY);
     const __m256d binScale = _mm256_set1_pd(binsPerRadian);
     const unsigned* separateIndex = buffers.separateIndex.data();
+    double* separateBelow = buffers.separateBelow.data();
+    double* separateAbove = buffers.separateAbove.data();
+    double* separateZ = buffers.separateZ.data();
+    double* separateExpandedSquare = buffers.separateExpandedSquare.data();
+    std::uint64_t* separateBin = buffers.separateBin.data();
+    sSliceNeighbour* separateSeen = buffers.separateSeen.data();
     unsigned s = 0;
     for (; s + 4 <= count; s += 4) {
         const sFourSpheres group
@@ -486,14 +505,14 @@ __attribute__((target("avx2"))) unsigned setUpSeparateAvx2(sSliceBuffers& buffer
         const __m256d dy = _mm256_sub_pd(group.y, y);
         const __m256d expanded = _mm256_add_pd(group.radius, probe);
         const __m256d rough = roughDirections(dx, dy);
-        _mm256_storeu_pd(&buffers.separateBelow[s], _mm256_sub_pd(group.zBottom, probe));
-        _mm256_storeu_pd(&buffers.separateAbove[s], _mm256_add_pd(group.zTop, probe));
-        _mm256_storeu_pd(&buffers.separateZ[s], group.z);
-        _mm256_storeu_pd(&buffers.separateExpandedSquare[s], _mm256_mul_pd(expanded, expanded));
+        _mm256_storeu_pd(separateBelow + s, _mm256_sub_pd(group.zBottom, probe));
+        _mm256_storeu_pd(separateAbove + s, _mm256_add_pd(group.zTop, probe));
+        _mm256_storeu_pd(separateZ + s, group.z);
+        _mm256_storeu_pd(separateExpandedSquare + s, _mm256_mul_pd(expanded, expanded));
         // binOfDirection: the directions lie in [0, 2 pi], so the truncation is at most 64.
         const __m128i bins = _mm_min_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(rough, binScale)), _mm_set1_epi32(63));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&buffers.separateBin[s]), _mm256_cvtepi32_epi64(bins));
-        storeNeighbours(dx, dy, rough, &buffers.separateSeen[s]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(separateBin + s), _mm256_cvtepi32_epi64(bins));
+        storeNeighbours(dx, dy, rough, separateSeen + s);
     }
     return s;
 }

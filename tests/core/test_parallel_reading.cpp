@@ -6,6 +6,7 @@
 #include "line_blocks.h"
 #include "mmcif_reader.h"
 #include "pdb_peptide.h"
+#include "structure_builder.h"
 #include "structure_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -332,6 +335,93 @@ TEST(ParallelPdbReading, ReportsTheShareReadAfterEachBlock)
         EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
         EXPECT_GT(shares.front(), 0);
         EXPECT_EQ(shares.back(), 1);
+    }
+}
+
+// Records handed to the builder in batches of many sizes: on 8 threads a batch is filtered,
+// delimited and built in chunks, and must give what one record after another gives. The rows put
+// what chunks and batches could cut wrongly at their edges: hydrogens before a chunk's first atom,
+// residues, chains and alternate locations running on into the next batch, residue ids that differ
+// in letter case only, leading nitrogens, blank and case-distinct chains, waters, names the radii
+// lack, and rows that hold no record.
+TEST(ParallelStructureBuilding, BatchesOnThreadsEqualRecordsOneByOne)
+{
+    struct sRow {
+        bool hetero, present;
+        std::string atomId, name, altloc, residueName, chain, residueId, element, seq;
+        double x, y, z;
+    };
+    const char* chains[] = { "A", " ", "BB", "a", "CCCC" };
+    const char* names[] = { "N", "CA", "C", "O", "CB", "HB" };
+    std::vector<sRow> rows;
+    for (int i = 0; i < 70000; ++i) {
+        const int residue = i / 6 + i / 7001;
+        sRow row;
+        row.present = i % 1000 != 999;
+        row.residueName = residue % 97 == 0 ? "HOH" : residue % 89 == 0 ? "SEP" : residue % 2 ? "ALA" : "GLY";
+        row.hetero = row.residueName != "ALA" && row.residueName != "GLY";
+        row.atomId = std::to_string(i + 1);
+        row.name = names[i % 6];
+        row.element = i % 6 == 5 || i % 2048 < 3 ? "H" : std::string(1, row.name[0]);
+        row.altloc = residue % 13 == 0 ? (i % 2 ? "A" : "B") : residue % 29 == 0 ? "A" : " ";
+        row.chain = chains[(i / 2500) % 5];
+        row.seq = std::to_string(residue);
+        row.residueId = row.seq + (residue % 11 == 0 ? (i % 2 ? "a" : "A") : "");
+        row.x = i * 0.01;
+        row.y = -(i % 977) * 0.5;
+        row.z = (i % 313) * 0.25;
+        rows.push_back(row);
+    }
+    const tRadiiTable radii = fixtures::bundledRadii();
+    cRadiusResolver resolver(radii);
+    std::vector<std::pair<double, bool>> rowRadii;
+    for (const sRow& row : rows) {
+        double radius = 0;
+        const bool found = resolver.findRadius(row.residueName, row.name, radius);
+        rowRadii.emplace_back(radius, found);
+    }
+    sReadingOptions everything;
+    everything.heteroAsAtoms = true;
+    everything.keepHydrogens = true;
+    everything.allAlternateLocations = true;
+    const std::size_t batches[] = { 5000, 4096, 1, 9000, 4095, 20000, 8192 };
+    for (const sReadingOptions& rules : { sReadingOptions {}, everything }) {
+        sRead built[2];
+        for (int which = 0; which < 2; ++which) {
+            cStructureBuilder builder(built[which].structure, radii, built[which].missing, rules, which == 0 ? 1 : 8);
+            builder.reserveAtoms(rows.size());
+            std::size_t first = 0;
+            for (std::size_t b = 0; first < rows.size(); ++b) {
+                const std::size_t count = std::min(rows.size() - first, batches[b % std::size(batches)]);
+                builder.addAtoms(count, [&](std::size_t i, sAtomRecord& record, std::string&) {
+                    const sRow& row = rows[first + i];
+                    if (!row.present)
+                        return false;
+                    record.hetero = row.hetero;
+                    record.atomId = row.atomId;
+                    record.atomName = row.name;
+                    record.alternateLocation = row.altloc;
+                    record.residueName = row.residueName;
+                    record.chainId = row.chain;
+                    record.residueId = row.residueId;
+                    record.element = row.element;
+                    record.labelAsymId = row.chain;
+                    record.labelSeqId = row.seq;
+                    record.labelEntityId = row.hetero ? "2" : "1";
+                    record.x = row.x;
+                    record.y = row.y;
+                    record.z = row.z;
+                    record.radiusGiven = true;
+                    std::tie(record.radius, record.radiusFound) = rowRadii[first + i];
+                    return true;
+                });
+                first += count;
+            }
+            builder.finish();
+        }
+        ASSERT_GT(built[0].structure.chains.size(), 20u);
+        ASSERT_FALSE(built[0].missing.empty());
+        expectSameStructure(built[0], built[1]);
     }
 }
 
