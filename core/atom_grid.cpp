@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -631,7 +632,15 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
             const double dy = distanceToCell(shiftedY, cy, cellsY, size, slack);
             squareY[cy - firstY] = dy * dy;
         }
+        for (unsigned row = endY - firstY; row < tabulatedCells; ++row)
+            squareY[row] = 0;
     }
+    // With the y distances tabulated, the z ranges of a column's rows are found four at a time,
+    // with the operations of narrowToBall; the cell numbers then fit 32-bit integers.
+    const bool rowsFourAtATime = tabulated && range.end[2] <= static_cast<unsigned>(INT_MAX);
+    alignas(16) int rowFirst[tabulatedCells];
+    alignas(16) int rowEnd[tabulatedCells];
+    unsigned rowReaches = 0;
 
     sRadiusTest test;
     test.x = _mm256_set1_pd(atom.x);
@@ -686,20 +695,53 @@ __attribute__((target("avx2,popcnt"))) unsigned cAtomGrid::collectByRadiusAvx2(
         const double restX = reachSquare - dx * dx;
         if (restX < 0)
             continue;
-        for (unsigned cy = firstY; cy < endY; ++cy) {
-            double dySquare;
-            if (tabulated) {
-                dySquare = squareY[cy - firstY];
-            } else {
-                const double dy = distanceToCell(shiftedY, cy, cellsY, size, slack);
-                dySquare = dy * dy;
+        if (rowsFourAtATime) {
+            const __m256d zero = _mm256_setzero_pd();
+            const __m256d rest = _mm256_set1_pd(restX);
+            const __m256d centre = _mm256_set1_pd(shiftedZ);
+            const __m256d inverse = _mm256_set1_pd(inverseSize);
+            const __m256d oldFirst = _mm256_set1_pd(static_cast<double>(range.first[2]));
+            const __m256d oldEnd = _mm256_set1_pd(static_cast<double>(range.end[2]));
+            rowReaches = 0;
+            for (unsigned row = 0; row < endY - firstY; row += 4) {
+                const __m256d restXY = _mm256_sub_pd(rest, _mm256_loadu_pd(squareY + row));
+                rowReaches |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(restXY, zero, _CMP_NLT_UQ)))
+                    << row;
+                // max(0, r) is r when r is not a number, as std::max(r, 0.0) is.
+                const __m256d reachZ = _mm256_sqrt_pd(_mm256_max_pd(zero, restXY));
+                const __m256d low = _mm256_floor_pd(_mm256_mul_pd(_mm256_sub_pd(centre, reachZ), inverse));
+                const __m256d high = _mm256_add_pd(
+                    _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(centre, reachZ), inverse)), _mm256_set1_pd(1));
+                const __m256d newFirst
+                    = _mm256_blendv_pd(oldFirst, _mm256_min_pd(low, oldEnd), _mm256_cmp_pd(low, oldFirst, _CMP_GT_OQ));
+                const __m256d newEnd
+                    = _mm256_blendv_pd(oldEnd, _mm256_max_pd(high, newFirst), _mm256_cmp_pd(high, oldEnd, _CMP_LT_OQ));
+                _mm_store_si128(reinterpret_cast<__m128i*>(rowFirst + row), _mm256_cvttpd_epi32(newFirst));
+                _mm_store_si128(reinterpret_cast<__m128i*>(rowEnd + row), _mm256_cvttpd_epi32(newEnd));
             }
-            const double restXY = restX - dySquare;
-            // A row beyond the reach adds no group: decided without branching, like the groups.
-            const bool reaches = !(restXY < 0);
+        }
+        for (unsigned cy = firstY; cy < endY; ++cy) {
             unsigned firstZ = range.first[2];
             unsigned endZ = range.end[2];
-            narrowToBall(shiftedZ, std::sqrt(std::max(restXY, 0.0)), inverseSize, firstZ, endZ);
+            // A row beyond the reach adds no group: decided without branching, like the groups.
+            bool reaches;
+            if (rowsFourAtATime) {
+                const unsigned row = cy - firstY;
+                firstZ = static_cast<unsigned>(rowFirst[row]);
+                endZ = static_cast<unsigned>(rowEnd[row]);
+                reaches = (rowReaches >> row) & 1;
+            } else {
+                double dySquare;
+                if (tabulated) {
+                    dySquare = squareY[cy - firstY];
+                } else {
+                    const double dy = distanceToCell(shiftedY, cy, cellsY, size, slack);
+                    dySquare = dy * dy;
+                }
+                const double restXY = restX - dySquare;
+                reaches = !(restXY < 0);
+                narrowToBall(shiftedZ, std::sqrt(std::max(restXY, 0.0)), inverseSize, firstZ, endZ);
+            }
             const unsigned rowStart = (cx * storageY + cy) * storageZ;
             const unsigned begin = starts[rowStart + firstZ];
             const unsigned end = reaches ? starts[rowStart + endZ] : begin;

@@ -872,7 +872,8 @@ bool cMmcifFile::loadModel(std::size_t modelIndex, cPdbPeptide& peptide, const t
         bool taken;
     };
     const unsigned threads = effectiveThreadCount(compute);
-    std::vector<cRadiusResolver> resolvers(threads, cRadiusResolver(radii));
+    // Copied with the whole table: the threads look radii up without allocating.
+    std::vector<cRadiusResolver> resolvers(threads, cRadiusResolver(radii, threads > 1));
     constexpr std::size_t batchRows = std::size_t(1) << 18;
     const std::size_t rowCount = c.rowStart.size();
     std::vector<sRowValues> values;

@@ -72,9 +72,14 @@ bool isHydrogen(std::string_view element, std::string_view atomName)
 
 } // namespace
 
-cRadiusLookup::cRadiusLookup(const tRadiiTable& radii)
+cRadiusLookup::cRadiusLookup(const tRadiiTable& radii, bool wholeTable)
     : table(&radii)
 {
+    if (!wholeTable)
+        return;
+    known.reserve(radii.size());
+    for (const auto& [key, radius] : radii)
+        known.emplace(key, sEntry { radius, true });
 }
 
 bool cRadiusLookup::find(std::string_view key, double& radius)
@@ -90,8 +95,8 @@ bool cRadiusLookup::find(std::string_view key, double& radius)
     return found->second.inTable;
 }
 
-cRadiusResolver::cRadiusResolver(const tRadiiTable& radii)
-    : lookup(radii)
+cRadiusResolver::cRadiusResolver(const tRadiiTable& radii, bool wholeTable)
+    : lookup(radii, wholeTable)
 {
 }
 

@@ -55,10 +55,12 @@ struct sAtomRecord {
 // The radii table's answers for the keys met so far, in a hash map that remembers the keys the
 // table lacks too: a structure asks for the same few hundred keys again and again. It is filled
 // as keys are met, not with the whole table: a small file meets a few dozen of its entries, and
-// one lookup (with its table) is made per file and thread. radii must outlive the lookup.
+// one lookup (with its table) is made per file and thread. With wholeTable it starts with every
+// entry, for a lookup copied to threads that would otherwise each allocate (and so open a heap
+// of their own) only for this. radii must outlive the lookup.
 class cRadiusLookup {
 public:
-    explicit cRadiusLookup(const tRadiiTable& radii);
+    explicit cRadiusLookup(const tRadiiTable& radii, bool wholeTable = false);
 
     // False when the table has no such key; radius is then 0.
     bool find(std::string_view key, double& radius);
@@ -82,7 +84,7 @@ private:
 // atoms. One per thread: the lookup remembers the keys it met.
 class cRadiusResolver {
 public:
-    explicit cRadiusResolver(const tRadiiTable& radii);
+    explicit cRadiusResolver(const tRadiiTable& radii, bool wholeTable = false);
 
     // False, with radius 0, when the table has none of the keys.
     bool findRadius(std::string_view residueName, std::string_view atomName, double& radius);

@@ -289,21 +289,28 @@ template <bool paired> double freeArcLength(double ownRadius, double planeZ, sSl
     const double* cosines = buffers.crossingCosine.data();
     sSliceNeighbour* overlapping = buffers.overlapping.data();
     const unsigned crossingCircles = buffers.crossingCount;
-    std::uint64_t* earlierBins = buffers.crossingEarlier.data();
+    // First the arcs that meet bins outside the earlier arcs, with those bins; decided without
+    // branching, as the outcome varies from one arc to the next.
+    std::uint64_t* outside = buffers.crossingEarlier.data();
+    unsigned* open = buffers.openArcs.data();
+    unsigned openCount = 0;
     std::uint64_t earlier = 0;
     for (unsigned c = 0; c < crossingCircles; ++c) {
-        earlierBins[c] = earlier;
+        const std::uint64_t bins = meeting[c] & ~earlier;
+        outside[openCount] = bins;
+        open[openCount] = c;
+        openCount += bins != 0;
         earlier |= within[c];
     }
-    // Decided without branching: which arcs are kept varies from one arc to the next.
     unsigned* kept = buffers.keptArcs.data();
     unsigned keptCount = 0;
     std::uint64_t later = 0;
-    for (unsigned c = crossingCircles; c-- > 0;) {
-        const bool keep = (meeting[c] & ~(earlierBins[c] | later)) != 0;
+    for (unsigned o = openCount; o-- > 0;) {
+        const unsigned c = open[o];
+        const bool keep = (outside[o] & ~later) != 0;
         kept[keptCount] = c;
         keptCount += keep;
-        later |= within[c] & (std::uint64_t(0) - keep);
+        later = keep ? later | within[c] : later;
     }
     // In the order of the arcs.
     for (unsigned k = keptCount; k-- > 0;) {
@@ -441,6 +448,7 @@ void fillLanes(std::size_t width, sSliceBuffers& buffers)
         buffers.crossingWithin.resize(laneCount + 8);
         buffers.crossingMeeting.resize(laneCount + 8);
         buffers.crossingEarlier.resize(laneCount + 8);
+        buffers.openArcs.resize(laneCount + 8);
         buffers.keptArcs.resize(laneCount + 8);
     }
     unsigned n = 0;

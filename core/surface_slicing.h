@@ -85,8 +85,10 @@ struct sSliceBuffers {
     std::vector<double> roughHalf;
     std::vector<std::uint64_t> crossingWithin;
     std::vector<std::uint64_t> crossingMeeting;
-    // While the exact arcs are chosen: the bins of the arcs before each one, and the arcs kept.
+    // While the exact arcs are chosen: the arcs that meet bins outside the arcs before them, with
+    // those bins, and the arcs kept.
     std::vector<std::uint64_t> crossingEarlier;
+    std::vector<unsigned> openArcs;
     std::vector<unsigned> keptArcs;
     std::vector<double> crossingCosine;
     // Overlapping neighbours whose circles settled the previous plane: the first hintCount.

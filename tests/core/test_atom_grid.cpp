@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -287,6 +288,28 @@ TEST(AtomGrid, RadiusQueryIsTheSameForEveryKernel)
                     }
                 }
             }
+        }
+    }
+    // Queries from points that are not finite, or far outside the box: the row bounds of the wider
+    // loop must keep or drop the same cells as the plain loop's.
+    const cAtomGrid grid(structure->atoms.data(), static_cast<unsigned>(structure->atoms.size()),
+        fixtures::maxCorner(structure->atoms), fixtures::minCorner(structure->atoms), -1, cAtomGrid::eCopies::spheres);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const cResidueAtom& inside = structure->atoms[100];
+    for (const cResidueAtom& query : { atomAt(nan, inside.y, inside.z), atomAt(inside.x, inf, inside.z),
+             atomAt(inside.x, inside.y, -inf), atomAt(inside.x, inside.y, 1e12),
+             atomAt(inside.x, inside.y, inside.z, nan), atomAt(inside.x, inside.y, inside.z, inf) }) {
+        std::vector<unsigned> plain;
+        ASSERT_TRUE(selectSliceKernel(eSliceKernel::plain));
+        grid.getNeighbourIndicesByRadius(query, 2.8, 2.0, plain);
+        for (eSliceKernel kernel : { eSliceKernel::avx2, eSliceKernel::avx512 }) {
+            if (!selectSliceKernel(kernel))
+                continue;
+            std::vector<unsigned> found;
+            grid.getNeighbourIndicesByRadius(query, 2.8, 2.0, found);
+            EXPECT_EQ(found, plain) << sliceKernelName(kernel) << " query at " << query.x << " " << query.y << " "
+                                    << query.z << " radius " << query.radius;
         }
     }
     selectSliceKernel(previous);
