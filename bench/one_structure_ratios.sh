@@ -12,11 +12,14 @@
 #     both structures, and of freesasa;
 #  3. one core: the ASA on one thread (probe 1.4 A, ProtOr radii, slices 0.25 A) against freesasa
 #     S&R 100 on one thread, on the 103 911-atom tiling and on the four real entries of tests/data,
-#     and the fixed cost of a process of each (one atom);
+#     and the fixed cost of a process of each (one atom); both tools pinned to the same processor
+#     (the last this script may use), as the processors of a shared machine differ in speed, and
+#     at least 10 runs of each (ONE_CORE_RUNS);
 #  4. Stop: the full analysis of the 1 000 000 atoms on THREADS threads stopped (SIGINT, the same
 #     request as the window's Stop) at shares of its time from reading to writing, and the time
 #     until the process has ended (bench/stop_latency.py).
-# Every time is the median of RUNS hyperfine runs; the commands of one ratio run interleaved.
+# Every time is the median of RUNS hyperfine runs; hyperfine runs the commands of one ratio one
+# after the other.
 # Usage: bench/one_structure_ratios.sh [BUILD_DIR]   (a build configured with scripts/setup.sh --bench)
 # Environment: RUNS (default 3), THREADS (default: the processors), BIG_ATOMS (default 4500000).
 set -euo pipefail
@@ -73,11 +76,17 @@ alone="$tool structure --quiet --timestamp 202601010000 --calc-asa --write-table
 mkdir -p $(seq -f "$work/ceiling/%g" "$threads")
 time_commands ceiling 1 -n alone "$alone --output-dir $work/ceiling/1 $work/tiled.pdb" \
     -n together "for copy in $(seq -s ' ' "$threads"); do $alone --output-dir $work/ceiling/\$copy $work/tiled.pdb & done; wait"
-time_commands tiled 1 -n asa "$asa --jobs 1 $work/tiled.pdb" -n shrake "$shrake --n-threads=1 $work/tiled.pdb"
-time_commands real 1 -n asa "$asa --jobs 1 $real" -n shrake "$shrake --n-threads=1 $real"
+# One core: both tools on the same processor, more runs, as the times are short.
+core=$(/usr/bin/python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+pin="taskset -c $core"
+echo "$core" > "$work/core"
+one_core_runs=${ONE_CORE_RUNS:-$(( runs > 10 ? runs : 10 ))}
+time_one_core() { local saved=$runs; runs=$one_core_runs; time_commands "$@"; runs=$saved; }
+time_one_core tiled 1 -n asa "$pin $asa --jobs 1 $work/tiled.pdb" -n shrake "$pin $shrake --n-threads=1 $work/tiled.pdb"
+time_one_core real 2 -n asa "$pin $asa --jobs 1 $real" -n shrake "$pin $shrake --n-threads=1 $real"
 # The fixed cost of a process: one atom, read, computed and written.
 grep -m1 '^ATOM' "$work/real/1ubq.pdb" > "$work/one.pdb"
-time_commands start 3 -n asa "$asa --jobs 1 $work/one.pdb" -n shrake "$shrake --n-threads=1 $work/one.pdb"
+time_one_core start 3 -n asa "$pin $asa --jobs 1 $work/one.pdb" -n shrake "$pin $shrake --n-threads=1 $work/one.pdb"
 {
     echo "million asa $(peak $asa --jobs "$threads" "$work/million.pdb")"
     echo "million full $(peak $full --jobs "$threads" "$work/million.pdb")"
@@ -124,7 +133,9 @@ for structure, atoms in (("million", million_atoms), ("big", big_atoms)):
             peak = peaks[structure, what]
             print(f"  {structure:8s} {what:7s} {peak / 2**20:8.0f} MiB {peak / atoms:7.0f} B/atom")
 
-print("\n3. One core: ASA on 1 thread against freesasa S&R 100 on 1 thread   goal: <= 0.7 (tiled), <= 0.9 (real)")
+core = open(f"{work}/core").read().strip()
+print(f"\n3. One core (processor {core}, both tools): ASA on 1 thread against freesasa S&R 100 on 1 thread"
+      "   goal: <= 0.7 (tiled), <= 0.9 (real)")
 for label, name in (("tiled", f"1tii tiled, {tiled_atoms} atoms"), ("real", "4 real entries"),
                     ("start", "one atom (a process's fixed cost)")):
     m = medians(label)

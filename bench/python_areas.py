@@ -5,7 +5,7 @@
 #      0.3 A on every atom): zelkon.atom_areas on one thread and on every CPU, against FreeSASA's
 #      Python module (freesasa.calcCoord, Shrake & Rupley 100 points and Lee & Richards 20 slices,
 #      one thread) and mdtraj's shrake_rupley (100 points, one OpenMP thread), on the same frames
-#      and radii;
+#      and radii; every one-thread figure on one CPU, the tools in turns;
 #   2. a call's own cost: a call on no atom (the fixed cost) and on one atom; and the time of a
 #      call on 100 atoms (one frame) less the time of the same 100 atoms as one frame among many
 #      in a single call, which is the slices' work alone (on one CPU, in turns);
@@ -145,34 +145,42 @@ def main():
 
 def per_frame_areas(structure, radii, threads):
     frames = frames_of(structure)
-    print("1. per-frame areas: 1tii, %d atoms, %d frames (ms per frame, median of %d)"
-          % (len(structure), FRAMES, REPEATS))
-    rows = [("zelkon slices 0.25 A, 1 thread", lambda: zelkon.atom_areas(frames, radii, threads=1)),
-            ("zelkon slices 0.25 A, %d threads" % threads, lambda: zelkon.atom_areas(frames, radii, threads=THREADS))]
+    print("1. per-frame areas: 1tii, %d atoms, %d frames (ms per frame, median of %d; one thread on CPU %d,"
+          " the one-thread rows in turns)" % (len(structure), FRAMES, REPEATS, CPU))
+    one_thread = [("zelkon slices 0.25 A, 1 thread", lambda: zelkon.atom_areas(frames, radii, threads=1))]
     try:
         import freesasa
 
-        rows.append(("FreeSASA Shrake & Rupley 100, 1 thread",
-                     freesasa_frames(frames, radii, freesasa.Parameters(
-                         {"algorithm": freesasa.ShrakeRupley, "n-points": 100, "n-threads": 1}))))
-        rows.append(("FreeSASA Lee & Richards 20, 1 thread",
-                     freesasa_frames(frames, radii, freesasa.Parameters(
-                         {"algorithm": freesasa.LeeRichards, "n-slices": 20, "n-threads": 1}))))
+        one_thread.append(("FreeSASA Shrake & Rupley 100, 1 thread",
+                           freesasa_frames(frames, radii, freesasa.Parameters(
+                               {"algorithm": freesasa.ShrakeRupley, "n-points": 100, "n-threads": 1}))))
+        one_thread.append(("FreeSASA Lee & Richards 20, 1 thread",
+                           freesasa_frames(frames, radii, freesasa.Parameters(
+                               {"algorithm": freesasa.LeeRichards, "n-slices": 20, "n-threads": 1}))))
     except ImportError:
         print("   (no freesasa module: apt-get install python3-freesasa)")
     try:
-        rows.append(("mdtraj shrake_rupley 100, 1 thread", mdtraj_frames(structure, frames, radii)))
+        one_thread.append(("mdtraj shrake_rupley 100, 1 thread", mdtraj_frames(structure, frames, radii)))
     except ImportError:
         print("   (no mdtraj: apt-get install python3-mdtraj)")
-    figures = {}
-    for label, work in rows:
-        figures[label] = median_seconds(work) / FRAMES * 1000
+    # The processors of a shared machine differ in speed and load: every one-thread figure is
+    # taken on the same CPU, the tools in turns.
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {CPU})
+    try:
+        seconds = in_turns([work for _, work in one_thread], REPEATS)
+    finally:
+        os.sched_setaffinity(0, allowed)
+    figures = {label: taken / FRAMES * 1000 for (label, _), taken in zip(one_thread, seconds)}
+    every = "zelkon slices 0.25 A, %d threads" % threads
+    figures[every] = median_seconds(lambda: zelkon.atom_areas(frames, radii, threads=THREADS)) / FRAMES * 1000
+    for label in [one_thread[0][0], every] + [label for label, _ in one_thread[1:]]:
         print("   %-44s %8.2f" % (label, figures[label]))
-    one = figures[rows[0][0]]
+    one = figures[one_thread[0][0]]
     fastest = min((v for k, v in figures.items() if k.startswith("FreeSASA")), default=None)
     if fastest:
         print("   zelkon 1 thread / FreeSASA's fastest: %.2f (goal <= 1)" % (one / fastest))
-    print("   speed-up on %d threads: %.2f (goal >= %.1f)" % (threads, one / figures[rows[1][0]], 0.7 * threads))
+    print("   speed-up on %d threads: %.2f (goal >= %.1f)" % (threads, one / figures[every], 0.7 * threads))
 
 
 def call_overhead(structure, radii):
