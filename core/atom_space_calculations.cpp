@@ -144,12 +144,19 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
     areaPass(atoms, count, maxPoint, minPoint, slicing, {}, options);
 }
 
-bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count)
+bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count, unsigned threads)
 {
     // With every radius within the neighbour query's allowance, the query finds exactly the atoms
     // within reach, whatever grid it runs on; a larger radius makes it depend on the cells.
-    return std::all_of(
-        atoms, atoms + count, [](const cResidueAtom& atom) { return atom.radius <= maximumAtomRadiusA; });
+    auto withinAllowance = [](const cResidueAtom& atom) { return atom.radius <= maximumAtomRadiusA; };
+    // A large structure in parts on the threads.
+    constexpr unsigned fewestAtomsPerPart = 1 << 15;
+    const unsigned parts = std::min(std::max(threads, 1u), std::max(1u, count / fewestAtomsPerPart));
+    std::vector<unsigned char> partHolds(parts, 0);
+    forEachPart(count, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+        partHolds[part] = std::all_of(atoms + begin, atoms + end, withinAllowance);
+    });
+    return std::all_of(partHolds.begin(), partHolds.end(), [](unsigned char holds) { return holds != 0; });
 }
 
 void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,

@@ -19,7 +19,7 @@ void calculateAtomASA(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPo
 // without it, the second pass computes only the marked atoms, against their own chain. Either
 // way the areas alone equal those of computing every chain alone to the last bit, while
 // chainAreasFollowFromComplex holds.
-bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count);
+bool chainAreasFollowFromComplex(const cResidueAtom* atoms, unsigned count, unsigned threads = 1);
 void calculateAtomASAMarkingChainContacts(cResidueAtom* atoms, unsigned count, sPoint& maxPoint, sPoint& minPoint,
     const sSliceParameters& slicing, const std::vector<unsigned>& chainOfAtom,
     std::vector<unsigned char>& nearOtherChain, std::vector<double>* areasAlone = nullptr,

@@ -776,7 +776,7 @@ sInterfaceSummary findChainInterfaces(const cPdbPeptide& structure, const sInter
         bodyAtoms.keptAlone = nullptr;
     }
 
-    const bool computed = chainAreasFollowFromComplex(bodyAtoms.atoms, bodyAtoms.count)
+    const bool computed = chainAreasFollowFromComplex(bodyAtoms.atoms, bodyAtoms.count, effectiveThreadCount(options))
         ? computeAreasNearOtherBodies(structure, bodyAtoms, boxes, settings.slicing, options)
         : computeAreasBodyByBody(bodyAtoms, boxes, settings.slicing, options);
     if (!computed) {

@@ -22,8 +22,8 @@ void cPdbPeptide::setAccessibleSurfaceArea(
     boundAreas.reset();
     std::vector<unsigned> chainOfAtom;
     auto kept = std::make_unique<sBoundAreas>();
-    const bool chainsTile
-        = !chains.empty() && chainWindowsTileAtoms(chainOfAtom) && chainAreasFollowFromComplex(atoms.data(), count);
+    const bool chainsTile = !chains.empty() && chainWindowsTileAtoms(chainOfAtom)
+        && chainAreasFollowFromComplex(atoms.data(), count, effectiveThreadCount(options));
     if (chainsTile && chains.size() > 1) {
         calculateAtomASAMarkingChainContacts(atoms.data(), count, maxPoint, minPoint, slicing, chainOfAtom,
             kept->nearOtherChain, withAreasAlone ? &kept->areasAlone : nullptr, options);

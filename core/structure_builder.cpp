@@ -574,15 +574,29 @@ void cStructureBuilder::linkWindows()
                 residue.atoms[i].residue = &residue;
         }
     });
-    structure.chains.reserve(closedChains.size());
+    // The chains' windows here; their corners, each chain's own pass over its atoms, on the threads
+    // for a large structure.
+    std::vector<cProteinChain>& chains = structure.chains;
+    const std::size_t firstChain = chains.size();
+    chains.reserve(firstChain + closedChains.size());
     std::size_t residueOffset = 0;
     atomOffset = 0;
     for (const sClosedChain& closed : closedChains) {
-        structure.chains.emplace_back(closed.pdbId, closed.chainId, residues.data() + residueOffset,
-            closed.residueCount, atoms.data() + atomOffset, closed.atomCount);
+        cProteinChain& chain = chains.emplace_back();
+        chain.pdbId = closed.pdbId;
+        chain.chainId = closed.chainId;
+        chain.residues = residues.data() + residueOffset;
+        chain.residueCount = closed.residueCount;
+        chain.atoms = atoms.data() + atomOffset;
+        chain.atomCount = closed.atomCount;
         residueOffset += closed.residueCount;
         atomOffset += closed.atomCount;
     }
+    forEachChunk(
+        chains.size() - firstChain, 1, partsFor(atoms.size()), [&](unsigned, std::size_t begin, std::size_t end) {
+            for (std::size_t c = firstChain + begin; c < firstChain + end; ++c)
+                setMinMaxPoints(chains[c].atoms, chains[c].atomCount, &chains[c].maxPoint, &chains[c].minPoint);
+        });
 }
 
 void cStructureBuilder::setCorners()

@@ -342,6 +342,25 @@ TEST(ChainInterfaces, PartnersTakeEachSideAsOneBody)
     }
 }
 
+// The radius check of a large structure runs in parts; one atom beyond the allowance anywhere,
+// at a part's edge too, decides it on any number of threads.
+TEST(ChainInterfaces, RadiusCheckFindsOneLargeRadiusOnAnyThreadCount)
+{
+    constexpr unsigned count = 100000;
+    std::vector<cResidueAtom> atoms(count);
+    for (cResidueAtom& atom : atoms)
+        atom.radius = 1.5;
+    for (unsigned threads : { 1u, 3u, 8u })
+        EXPECT_TRUE(chainAreasFollowFromComplex(atoms.data(), count, threads)) << threads << " threads";
+    for (unsigned large : { 0u, count / 3 - 1, count / 3, count / 2, count - 1 }) {
+        atoms[large].radius = 2.4;
+        for (unsigned threads : { 1u, 3u, 8u })
+            EXPECT_FALSE(chainAreasFollowFromComplex(atoms.data(), count, threads))
+                << "atom " << large << ", " << threads << " threads";
+        atoms[large].radius = 1.5;
+    }
+}
+
 // Radii beyond the neighbour query's allowance take the body-by-body path, with the same result.
 TEST(ChainInterfaces, LargeRadiiGiveThePlainAreasToo)
 {

@@ -203,6 +203,12 @@ void expectSameStructure(const sRead& a, const sRead& b)
         EXPECT_EQ(x.residueCount, y.residueCount);
         EXPECT_EQ(atomAt(a.structure, x.atoms), atomAt(b.structure, y.atoms));
         EXPECT_EQ(residueAt(a.structure, x.residues), residueAt(b.structure, y.residues));
+        // The corners, also against a chain built alone over the same window.
+        const cProteinChain alone(x.pdbId, x.chainId, x.residues, x.residueCount, x.atoms, x.atomCount);
+        for (const sPoint& p : { x.maxPoint, y.maxPoint })
+            EXPECT_TRUE(p.x == alone.maxPoint.x && p.y == alone.maxPoint.y && p.z == alone.maxPoint.z) << "chain " << c;
+        for (const sPoint& p : { x.minPoint, y.minPoint })
+            EXPECT_TRUE(p.x == alone.minPoint.x && p.y == alone.minPoint.y && p.z == alone.minPoint.z) << "chain " << c;
     }
     if (!a.structure.atoms.empty()) {
         for (const auto& [p, q] : { std::pair { a.structure.maxPoint, b.structure.maxPoint },
