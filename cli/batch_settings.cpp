@@ -127,7 +127,8 @@ const sBatchOption batchOptions[] = {
             return setFileName(parsing.invocation.timeStampFile, "--timestamp-file", value, error);
         } },
     { "-j, --jobs", "N", "General options",
-        "files analysed at once, 1 to 4096 (default: the CPUs this process\nmay use, after its CPU affinity and cgroup quota)",
+        "files analysed at once, 1 to 4096 (default: the CPUs this process\nmay use, after its CPU affinity and cgroup "
+        "quota)",
         [](sParsing& parsing, const QString& value, QString& error) {
             if (!parsePositiveCount(value, parsing.invocation.jobs)) {
                 error = QStringLiteral("option --jobs: \"%1\" is not a number of threads from 1 to %2")
