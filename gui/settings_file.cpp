@@ -42,9 +42,12 @@ QStringList splitLatin1Lines(const QByteArray& data)
         if (end < 0)
             end = data.size();
         // A file saved by an editor with CR LF line ends: the carriage return is no part of the
-        // line (a path would not open with it).
-        const qsizetype length = end > start && data.at(end - 1) == '\r' ? end - start - 1 : end - start;
-        lines << QString::fromLatin1(data.constData() + start, length);
+        // line (a path would not open with it). Every carriage return at the end goes, so that a
+        // line saved again reads back the same.
+        qsizetype last = end;
+        while (last > start && data.at(last - 1) == '\r')
+            --last;
+        lines << QString::fromLatin1(data.constData() + start, last - start);
         start = end + 1;
     }
     return lines;
